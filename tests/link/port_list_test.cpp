@@ -4,15 +4,21 @@
 #include "link/port_list.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "link/serial_port.h"
+#include "pty_pair.h"
 
 namespace fs = std::filesystem;
 
@@ -234,4 +240,30 @@ TEST(SerialPortName, DeviceNameIsTheComPortDevice) {
     EXPECT_EQ(SerialPort::DeviceName(n), "/dev/%s%n%d") << n;
   }
   EXPECT_EQ(SerialPort::DeviceName(0), "");
+}
+
+TEST(PortProbe, NamesTheRealProcessThatHoldsATty) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.IsOpen());
+  const std::string redirect = "exec sleep 30 3<>" + pty.DevicePath();
+  const char* argv[] = {"sh", "-c", redirect.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+  // Wait for the shell to have opened the tty and become sleep.
+  PortAccess access;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    access = ProbePort(pty.DevicePath());
+    if (access.state == PortState::IN_USE && access.holderName == "sleep") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(access.state, PortState::IN_USE);
+  EXPECT_EQ(access.holderName, "sleep");
+  EXPECT_EQ(access.holderPid, child);
+  EXPECT_EQ(DescribeAccess(access), "in use by sleep (pid " + std::to_string(child) + ")");
+  // This process holds it too (the test's own side): that does not count.
+  EXPECT_EQ(ProbePort(pty.DevicePath()).state, PortState::FREE);
 }
