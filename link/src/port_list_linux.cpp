@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "link/port_list.h"
+#include "port_list_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +140,13 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots) {
   });
   for (const NamedPort& port : rest) addAdapter(port.name);
   return ports;
+}
+
+std::string DefaultComDevice(std::int64_t port, const SystemRoots& roots) {
+  if (port < 1) return "";
+  const std::vector<PortInfo> ports = ListSerialPorts(roots);
+  if (static_cast<std::uint64_t>(port) > ports.size()) return "";
+  return ports[static_cast<std::size_t>(port - 1)].device;
 }
 
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
