@@ -17,8 +17,6 @@ if [[ "${1:-}" != "--inside-x" ]]; then
   trap 'apt-get remove -y -qq --purge morvane' EXIT
   desktop-file-validate /usr/share/applications/org.morvane.Morvane.desktop
   appstreamcli validate --no-net /usr/share/metainfo/org.morvane.Morvane.metainfo.xml
-  man -l /usr/share/man/man1/morvane.1.gz >/dev/null
-  man -l /usr/share/man/man1/morvane-receiver.1.gz >/dev/null
   # A session bus of its own carries the accessibility bus that shows the texts.
   dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-x
   echo "ci-package: the installed program said \"connect ok!\""

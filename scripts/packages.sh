@@ -6,4 +6,4 @@ RUN_PACKAGES=(fonts-arphic-uming)
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
-                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi man-db)
+                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
