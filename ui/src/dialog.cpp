@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -38,6 +39,7 @@ int Dialog::DoModal() {
                                                                                : nullptr;
   impl->ended = false;
   impl->result = 0;
+  const QPointer<QWidget> parentWindow = parent;
   impl->Build(*this, parent);
   impl->window->setWindowModality(Qt::ApplicationModal);
 
@@ -52,6 +54,7 @@ int Dialog::DoModal() {
       }
     }
     impl->window->show();
+    impl->window->activateWindow();
     QEventLoop loop;
     impl->loop = &loop;
     impl->running = true;
@@ -67,6 +70,13 @@ int Dialog::DoModal() {
   }
   const int result = impl->result;
   impl->Destroy();
+  // However the run ended (even from OnInitDialog), the owner takes the
+  // activation back, and with it the focus on the control that had it; the
+  // window manager alone may leave no window active.
+  if (parentWindow != nullptr && parentWindow->isVisible()) {
+    parentWindow->raise();
+    parentWindow->activateWindow();
+  }
   return result;
 }
 
@@ -147,7 +157,10 @@ void Dialog::CenterWindow() {
 }
 
 void Dialog::SetVisible(bool visible) {
-  if (impl->window) impl->window->setVisible(visible);
+  if (!impl->window) return;
+  impl->window->setVisible(visible);
+  // Showing a window activates it, as on the platform.
+  if (visible) impl->window->activateWindow();
 }
 
 bool Dialog::IsVisible() const { return impl->window && impl->window->isVisible(); }

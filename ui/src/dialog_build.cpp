@@ -61,8 +61,9 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
         break;
       }
       case ControlKind::AutoRadioButton: {
+        // Left auto-exclusive (the group decides anyway): assistive technology
+        // announces only an auto-exclusive button as a radio button.
         auto* r = new QRadioButton(text, w);
-        r->setAutoExclusive(false);
         if (!group || (c.style & CTL_GROUP)) {
           group = new QButtonGroup(w);
           group->setExclusive(true);
@@ -77,6 +78,8 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
         break;
       case ControlKind::StaticText: {
         auto* l = new QLabel(w);
+        // A static control paints its own background, over whatever it lies on.
+        l->setAutoFillBackground(true);
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         l->setAlignment((c.style & CTL_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);

@@ -1,6 +1,7 @@
 // The dialog window's own rules: closing, and the keys a dialog handles
 // itself (Esc, Enter, F1) before its controls see them.
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -13,6 +14,16 @@ namespace {
 
 bool IsPushButton(const ControlSlot& slot) {
   return slot.kind == ControlKind::PushButton || slot.kind == ControlKind::DefaultPushButton;
+}
+
+// The character after the single '&' of a caption, lower-cased; null if none.
+QChar MnemonicOf(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+    ++i;
+  }
+  return {};
 }
 
 }  // namespace
@@ -33,10 +44,37 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
   dialog.OnCancel();
 }
 
+bool DialogWindow::PressMnemonic(const QKeyEvent& key) {
+  // As in platform dialogs: a control that takes no characters (anything but
+  // an edit) lets the bare mnemonic letter press its button.
+  const ControlSlot* focus = SlotOf(focusWidget());
+  if (focus == nullptr || focus->kind == ControlKind::Edit) return false;
+  if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
+  const QString text = key.text();
+  if (text.size() != 1 || !text[0].isPrint()) return false;
+  const QChar typed = text[0].toLower();
+  for (const auto& slot : controls) {
+    const bool button = IsPushButton(*slot) || slot->kind == ControlKind::AutoRadioButton;
+    if (!button || slot->id == NO_CONTROL_ID || !slot->widget->isEnabled() || slot->widget->isHidden()) continue;
+    if (MnemonicOf(static_cast<QAbstractButton*>(slot->widget)->text()) != typed) continue;
+    if (IsPushButton(*slot)) {
+      dialog.OnCommand(slot->id);
+    } else {
+      slot->widget->setFocus(Qt::ShortcutFocusReason);
+      static_cast<QAbstractButton*>(slot->widget)->click();
+    }
+    return true;
+  }
+  return false;
+}
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  const unsigned vk = VirtualKeyFromQtKey(key->key(), static_cast<unsigned>(key->modifiers().toInt()));
+  // A key pressed with Alt is a system key: mnemonics and the window manager
+  // have it; neither the edits' hooks nor the dialog's own keys see it.
+  if ((key->modifiers() & Qt::AltModifier) != 0) return false;
+  const unsigned vk = VirtualKeyOfEvent(*key);
   ControlSlot* target = SlotOf(watched);
   if (target != nullptr && target->edit != nullptr && target->edit->PreTranslateKeyDown(vk)) return true;
   switch (vk) {
@@ -46,9 +84,9 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     case VK_RETURN: {
       ControlSlot* focus = SlotOf(focusWidget());
       if (focus != nullptr && focus->TakesReturn()) return false;
-      if (focus != nullptr && IsPushButton(*focus) && focus->id != NO_CONTROL_ID &&
-          dialog.EnterPressesFocusedButton()) {
-        if (focus->widget->isEnabled()) dialog.OnCommand(focus->id);
+      if (focus != nullptr && IsPushButton(*focus) && focus->id != NO_CONTROL_ID) {
+        const bool guardedCancel = focus->id == IDCANCEL && !dialog.EnterPressesFocusedButton();
+        if (!guardedCancel && focus->widget->isEnabled()) dialog.OnCommand(focus->id);
         return true;
       }
       for (const auto& slot : controls) {
@@ -63,6 +101,6 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     case VK_F1:
       return true;  // no help
     default:
-      return false;
+      return PressMnemonic(*key);
   }
 }
