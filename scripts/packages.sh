@@ -3,3 +3,6 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# The desktop test: a real X server, a window manager, key presses through
+# XTEST and the accessibility bus read from Python.
+DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}"
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${DESKTOP_TEST_PACKAGES[@]}"
 
 preset=${1:-default}
 cmake --preset "$preset" >/dev/null
