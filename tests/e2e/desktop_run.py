@@ -20,6 +20,7 @@ import time
 
 LIMIT = 10.0  # seconds any one awaited event may take
 PANEL = "Morvane 1.0"
+SHORT_IMAGE = "short.bin"  # in the working directory, where the file dialogs open
 
 
 def wait_for(condition, what, limit=LIMIT):
@@ -294,7 +295,15 @@ class Run:
         self.wait_active("open rom(*.bin) file")
         if first:
             self.file_filter("open rom(*.bin) file")
-        self.desktop.key("Escape")
+        # A file too short to be an image: the upgrade dialog ends from its
+        # initialisation, after the loader's message.
+        self.desktop.key("ctrl+a")
+        self.desktop.xdo("type", "--delay", "30", SHORT_IMAGE)
+        self.desktop.key("Return")
+        self.wait_active(PANEL, other_than_panel=True)
+        box = self.a11y.window(PANEL, active=True)
+        self.check(self.a11y.find_all(box, lambda n: n.name == "file size error！") != [], "file size error！ shown")
+        self.desktop.key("Return")
         return self.panel_back(focus)
 
     def keyboard_control(self, first):
@@ -362,6 +371,8 @@ def main():
     args = parser.parse_args()
     dialogs = ["setup_comm", "about", "read_software", "upgrade_software", "keyboard_control"]
     with tempfile.TemporaryDirectory(prefix="morvane-e2e-") as workdir:
+        with open(os.path.join(workdir, SHORT_IMAGE), "wb") as short:
+            short.write(bytes(100))
         run = Run(args, workdir)
         try:
             back = {name: 0 for name in dialogs}
