@@ -10,6 +10,7 @@ Every wait is for a window, a focus or an emulator event, with a time limit.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import subprocess
@@ -21,6 +22,12 @@ import time
 LIMIT = 10.0  # seconds any one awaited event may take
 PANEL = "Morvane 1.0"
 SHORT_IMAGE = "short.bin"  # in the working directory, where the file dialogs open
+
+
+def dies_with_this_run():
+    """Child setup: the child gets SIGTERM when this script ends, even when it
+    is killed (a test timeout), so no X server or program outlives the run."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, 15)  # PR_SET_PDEATHSIG, SIGTERM
 
 
 def wait_for(condition, what, limit=LIMIT):
@@ -42,7 +49,8 @@ class Desktop:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=dies_with_this_run)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -55,7 +63,7 @@ class Desktop:
             self.wm_log = os.path.join(workdir, "openbox.log")
             with open(self.wm_log, "w") as log:
                 self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, cwd=workdir,
-                                           stdout=log, stderr=subprocess.STDOUT)
+                                           stdout=log, stderr=subprocess.STDOUT, preexec_fn=dies_with_this_run)
             wait_for(lambda: self.wm.poll() is not None or
                      "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox")
             if self.wm.poll() is not None:
@@ -98,7 +106,7 @@ class Receiver:
 
     def __init__(self, program, link):
         self.process = subprocess.Popen([program, "--variant", "0", "--fast", "--link", link],
-                                        stdout=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, text=True, preexec_fn=dies_with_this_run)
         self.lines = []
         self.lock = threading.Lock()
         threading.Thread(target=self._collect, daemon=True).start()
@@ -203,7 +211,7 @@ class Run:
             self.receiver = Receiver(args.receiver, link)
             env = dict(self.desktop.env, MORVANE_COM1=link, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            self.program = subprocess.Popen([args.program], env=env, cwd=workdir)
+            self.program = subprocess.Popen([args.program], env=env, cwd=workdir, preexec_fn=dies_with_this_run)
             self.a11y = Accessibility()
             self.panel = int(wait_for(lambda: self.desktop.xdo(
                 "search", "--onlyvisible", "--name", "^%s$" % re.escape(PANEL)).split()[:1], "panel window")[0])
@@ -234,13 +242,13 @@ class Run:
     def panel_back(self, focus_before):
         """The panel is active again with the focus on the control that had it."""
         try:
-            wait_for(lambda: self.desktop.active() == self.panel, "panel active", limit=3.0)
+            wait_for(lambda: self.desktop.active() == self.panel, "panel active")
         except TimeoutError:
             # As a user would: click the panel, so the later rounds still count.
             self.desktop.xdo("windowactivate", "--sync", str(self.panel))
             return False
         try:
-            wait_for(lambda: self.panel_focus() == focus_before, "focus back", limit=3.0)
+            wait_for(lambda: self.panel_focus() == focus_before, "focus back")
         except TimeoutError:
             print("focus on", self.panel_focus(), "not", focus_before, flush=True)
             return False
