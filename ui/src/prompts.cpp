@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <utility>
