@@ -283,7 +283,8 @@ class Run:
 
     def about(self, first):
         focus = self.panel_focus()
-        self.desktop.key("alt+a")
+        # With the focus on a button the bare mnemonic letter does as Alt+letter.
+        self.desktop.key("alt+a" if first else "a")
         self.wait_active("About " + PANEL)
         self.desktop.key("Return")
         return self.panel_back(focus)
