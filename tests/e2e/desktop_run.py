@@ -269,7 +269,7 @@ class Run:
     # The dialogs of the panel, each opened with its Alt mnemonic and ended as a user would.
 
     def setup_comm(self, first):
-        focus = self.panel_focus()
+        focus = wait_for(self.panel_focus, "a focused button on the panel")
         self.desktop.key("alt+s")
         self.wait_active("Communication Setup")
         if first:
@@ -282,7 +282,7 @@ class Run:
         return self.panel_back(focus)
 
     def about(self, first):
-        focus = self.panel_focus()
+        focus = wait_for(self.panel_focus, "a focused button on the panel")
         # With the focus on a button the bare mnemonic letter does as Alt+letter.
         self.desktop.key("alt+a" if first else "a")
         self.wait_active("About " + PANEL)
@@ -290,7 +290,7 @@ class Run:
         return self.panel_back(focus)
 
     def read_software(self, first):
-        focus = self.panel_focus()
+        focus = wait_for(self.panel_focus, "a focused button on the panel")
         self.desktop.key("alt+r")
         self.wait_active("save as rom(*.bin) file")
         if first:
@@ -299,7 +299,7 @@ class Run:
         return self.panel_back(focus)
 
     def upgrade_software(self, first):
-        focus = self.panel_focus()
+        focus = wait_for(self.panel_focus, "a focused button on the panel")
         self.desktop.key("alt+u")
         self.wait_active("open rom(*.bin) file")
         if first:
@@ -316,7 +316,7 @@ class Run:
         return self.panel_back(focus)
 
     def keyboard_control(self, first):
-        focus = self.panel_focus()
+        focus = wait_for(self.panel_focus, "a focused button on the panel")
         self.desktop.key("alt+k")
         keypad = self.wait_active(PANEL, other_than_panel=True)
         if first:
