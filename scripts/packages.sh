@@ -3,6 +3,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# Building the Debian package (scripts/package.sh) and trying it installed
+# under a virtual X server (scripts/ci-package.sh).
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
+                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
 # The desktop test: a real X server, a window manager, key presses through
 # XTEST and the accessibility bus read from Python.
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)
