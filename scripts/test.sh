@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 # The Windows build runs its tests under Wine.
 [[ "${1:-}" == windows ]] && exec scripts/test-windows.sh
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}"
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${DESKTOP_TEST_PACKAGES[@]}"
 
 preset=${1:-default}
 cmake --preset "$preset" >/dev/null

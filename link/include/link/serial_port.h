@@ -23,8 +23,9 @@ class SerialPort {
   // is a plain number that fails to open, not an overflow. An open port is
   // closed first, also when the new open fails. Fails when another program
   // holds the device or `baud` is not a standard rate; parity, stop bits and
-  // flow control stay as the device had them (over termios Close also puts
-  // back the raw-line settings Open made).
+  // hardware flow control stay as the device had them (XON/XOFF is off, as
+  // on a raw line; over termios Close also puts back the raw-line settings
+  // Open made).
   bool Open(std::int64_t port, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
@@ -33,7 +34,9 @@ class SerialPort {
   // bytes, topped up from the device on every call. After the device has gone
   // (hang-up, adapter unplugged) only bytes taken in before remain.
   std::uint32_t BytesWaiting();
-  // Bytes the device took within WRITE_TIMEOUT_MS; 0 when closed or gone.
+  // Returns when the bytes have left the device (its output queue is empty)
+  // or WRITE_TIMEOUT_MS have passed: the bytes the device took; 0 when closed
+  // or gone. Bytes still queued at Close are dropped, never sent later.
   std::uint32_t Write(const void* buffer, std::uint32_t length);
   // Takes at most `length` of the waiting bytes and never waits; with nothing
   // waiting it returns 0 and leaves `buffer` as it was.
