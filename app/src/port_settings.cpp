@@ -21,17 +21,10 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReadWorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path directory = std::filesystem::current_path(error);
-  if (error) return std::nullopt;
-  return directory.string();
-}
-
-void PortSettings::FixConfigPath(std::string_view directory) {
-  workingDirectory = std::string(Trimmed(directory));
+void PortSettings::FixConfigPath(std::string_view directory, DirectoryRule rule) {
+  workingDirectory = std::string(rule.trimWhiteSpace ? Trimmed(directory) : directory);
   configPath = workingDirectory;
-  if (configPath.empty() || configPath.back() != '/') configPath += '/';
+  if (configPath.empty() || configPath.back() != rule.separator) configPath += rule.separator;
   configPath += CONFIG_FILE_NAME;
 }
 
