@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a cross-built Windows program under 64-bit Wine.
+# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# PREFIX is the Wine prefix to use; it is made on first use, quietly, without
+# the offers to install Mono and Gecko, which the programs here never need.
+set -eu
+export WINEPREFIX="$1"
+shift
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+wine64="${MORVANE_WINE64:-/usr/lib/wine/wine64}"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Test discovery may start several programs at once: one of them makes the prefix.
+  flock "$WINEPREFIX/.made-by-lock" sh -c '
+    [ -f "$WINEPREFIX/system.reg" ] && exit 0
+    "$1" wineboot --init >/dev/null 2>&1
+    # wineboot returns before the registry is on disk.
+    "$(dirname "$1")/wineserver" --wait 2>/dev/null || true' sh "$wine64"
+fi
+
+# Wine's helper processes (services, device drivers) outlive the program for a
+# few seconds and inherit its output: a caller waiting for the end of a pipe
+# (ctest) would wait for them too. The output goes through a file instead.
+output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$output"' EXIT
+status=0
+"$wine64" "$@" </dev/null >"$output" 2>&1 || status=$?
+cat "$output"
+exit "$status"
