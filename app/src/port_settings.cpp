@@ -6,6 +6,7 @@
 
 #include "app/config_archive.h"
 #include "resources/product.h"
+#include "ui/platform_files.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -21,15 +22,17 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-void PortSettings::FixConfigPath(std::string_view directory, DirectoryRule rule) {
-  workingDirectory = std::string(rule.trimWhiteSpace ? Trimmed(directory) : directory);
+void PortSettings::FixConfigPath(std::string_view directory, bool trimBlanks, char separator) {
+  workingDirectory = std::string(trimBlanks ? Trimmed(directory) : directory);
   configPath = workingDirectory;
-  if (configPath.empty() || configPath.back() != rule.separator) configPath += rule.separator;
+  if (configPath.empty() || configPath.back() != separator) configPath += separator;
   configPath += CONFIG_FILE_NAME;
 }
 
 void PortSettings::Load() {
-  std::FILE* file = std::fopen(configPath.c_str(), "rb");
+  // Anything but a regular file reads as a missing one, and nothing here may
+  // wait (a FIFO would hold the start for ever).
+  std::FILE* file = OpenRegularFileForReading(configPath);
   if (file == nullptr) {
     ResetPortIndex();
     return;

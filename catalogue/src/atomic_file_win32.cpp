@@ -1,7 +1,7 @@
 #include "atomic_file.h"
 
 AtomicFile::~AtomicFile() { Discard(); }
-bool AtomicFile::Create(const std::string&) { return false; }
+bool AtomicFile::Create(const std::string&, std::uint64_t) { return false; }
 bool AtomicFile::Write(std::span<const std::uint8_t>) { return false; }
 bool AtomicFile::Commit() { return false; }
 void AtomicFile::Discard() {}

@@ -122,7 +122,7 @@ class WindowsConfigPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(WindowsConfigPath, IsTheTrimmedDirectoryWithOneBackslash) {
   PortSettings settings;
-  settings.FixConfigPath(GetParam().directory, DirectoryRule{'\\', true});
+  settings.FixConfigPath(GetParam().directory, true, '\\');
   EXPECT_EQ(settings.workingDirectory, GetParam().workingDirectory);
   EXPECT_EQ(settings.configPath, GetParam().configPath);
 }

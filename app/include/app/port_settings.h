@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/start_directory.h"
+#include "ui/platform_files.h"
 
 class ConfigArchive;
 
@@ -22,10 +22,10 @@ class PortSettings {
   PortSettings(const PortSettings&) = delete;
   PortSettings& operator=(const PortSettings&) = delete;
 
-  // Stores directory in workingDirectory (trimmed of blanks and control white
-  // space at both ends when the rule says so) and builds configPath from it
-  // with one separator between.
-  void FixConfigPath(std::string_view directory, DirectoryRule rule = PlatformDirectoryRule());
+  // Stores directory in workingDirectory and builds configPath from it with
+  // one separator between (never doubled). With trimBlanks, blanks and control
+  // white space at both ends go first: only where a folder's name cannot hold them.
+  void FixConfigPath(std::string_view directory, bool trimBlanks = true, char separator = DirectorySeparator());
 
   void Load();  // portIndex from the first 4 bytes of the file, else 0
   void Save();  // portIndex as 4 bytes; tells the user when that fails

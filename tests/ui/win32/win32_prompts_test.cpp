@@ -11,7 +11,7 @@
 
 #include "resources/product.h"
 #include "ui/prompts.h"
-#include "ui/start_directory.h"
+#include "ui/platform_files.h"
 #include "win32_internal.h"
 
 #include <commdlg.h>
@@ -170,7 +170,7 @@ TEST(Win32Prompts, OpenDialogReturnsAnExistingFileAndNothingWhenCancelled) {
   DeleteFileW(target.c_str());
 }
 
-TEST(Win32StartDirectory, ReadsTheWorkingDirectoryWithTheBackslashRule) {
+TEST(Win32PlatformFiles, ReadsTheWorkingDirectoryWithTheBackslashRule) {
   wchar_t saved[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, saved);
   ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
@@ -178,9 +178,20 @@ TEST(Win32StartDirectory, ReadsTheWorkingDirectoryWithTheBackslashRule) {
   ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\windows"));
   EXPECT_EQ(ReadWorkingDirectory(), std::optional<std::string>("C:\\windows"));
   SetCurrentDirectoryW(saved);
-  const DirectoryRule rule = PlatformDirectoryRule();
-  EXPECT_EQ(rule.separator, '\\');
-  EXPECT_TRUE(rule.trimWhiteSpace);
+  EXPECT_EQ(DirectorySeparator(), '\\');
+  EXPECT_FALSE(FolderNamesKeepBlanks());
+}
+
+TEST(Win32PlatformFiles, OnlyARegularFileOpensForReading) {
+  const std::wstring directory = TempDirectory();
+  const std::string file = Utf8(directory) + "\\Tovel.cfg";
+  CloseHandle(CreateFileW(Wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  std::FILE* opened = OpenRegularFileForReading(file);
+  EXPECT_NE(opened, nullptr);
+  if (opened != nullptr) std::fclose(opened);
+  EXPECT_EQ(OpenRegularFileForReading(Utf8(directory)), nullptr);
+  EXPECT_EQ(OpenRegularFileForReading(Utf8(directory) + "\\missing.cfg"), nullptr);
+  DeleteFileW(Wide(file).c_str());
 }
 
 }  // namespace
