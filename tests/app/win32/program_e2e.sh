@@ -10,6 +10,9 @@ wine_run=$1 prefix=$2 exe=$3 receiver=$4 work=$5
 
 fail() {
   echo "FAIL: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null && echo "the screen at that moment: $work/failure.png" >&2
+  echo "--- windows" >&2
+  xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null || true
   echo "--- emulator lines" >&2
   tail -n 20 "$work/events.log" >&2 || true
   echo "--- program output" >&2
@@ -34,12 +37,16 @@ has_windows() { (($(windows_named "$1") == $2)); }
 event_seen() { grep -qxF "$1" "$work/events.log"; }
 file_of_size() { [[ -f "$1" && $(stat -c %s "$1") -eq $2 ]]; }
 
-press() {  # on the window named $1, already up: the keys that follow
+press_once() {
   local window
-  window=$(xdotool search --onlyvisible --name "^$1\$" | tail -n 1)
+  window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1)
+  [[ -n "$window" ]] || return 1
   shift
   xdotool windowactivate --sync "$window" key --clearmodifiers "$@"
 }
+# The keys that follow, on the newest window named $1. Retried while windows
+# come and go: a search can meet one that is just being destroyed.
+press() { wait_until 20 "keys for '$1'" press_once "$@"; }
 
 emulator= program=
 cleanup() {
@@ -59,10 +66,10 @@ mkdir -p "$work/run"
 emulator=$!
 wait_until 10 "the emulator's line" test -e "$work/com1"
 
-# COM1 of the prefix is the emulator's line; the link is read when Wine starts.
-"$wine_run" "$prefix" cmd /c exit >/dev/null
+# COM1 of the prefix is the emulator's line. Wine's mount manager remakes
+# dosdevices/com1 when Wine starts, from this registry value.
+"$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$work/com1" /f >/dev/null
 WINEPREFIX=$prefix "$(dirname "${MORVANE_WINE64:-/usr/lib/wine/wine64}")/wineserver" -k 2>/dev/null || true
-ln -sfn "$work/com1" "$prefix/dosdevices/com1"
 
 (cd "$work/run" && exec "$wine_run" "$prefix" "$exe") >"$work/program.log" 2>&1 &
 program=$!
@@ -93,15 +100,15 @@ wait_until 20 "the read dialog to close" has_windows "Read Receiver Software" 0
 cmp "$work/flash.bin" "$work/read.bin" || fail "the ROM image file differs from the receiver's flash"
 
 # The frames of both exchanges, in order.
-expected=("frame CMD_CONNECT" "reply PLAIN_ACK" "frame CMD_READ" "reply VARIANT 0" "block-sent 1"
-          "frame VARIANT 0" "block-sent 256" "frame CMD_READ_DONE" "read-complete blocks=256")
+expected=("frame CMD_CONNECT" "reply PLAIN_ACK" "frame CMD_READ" "reply VARIANT 0" "block-sent 0"
+          "frame VARIANT 0" "block-sent 255" "frame VARIANT 0" "frame CMD_READ_DONE" "read-complete blocks=256")
 line=0
 for wanted in "${expected[@]}"; do
-  found=$(grep -nxF "$wanted" "$work/events.log" | cut -d: -f1 | awk -v after="$line" '$1 > after' | head -n 1)
+  found=$(grep -nxF "$wanted" "$work/events.log" | cut -d: -f1 | awk -v after="$line" '$1 > after' | head -n 1 || true)
   [[ -n "$found" ]] || fail "no '$wanted' after line $line of the emulator's output"
   line=$found
 done
-blocks_acked=$(grep -cxF "frame VARIANT 0" "$work/events.log")
+blocks_acked=$(grep -cxF "frame VARIANT 0" "$work/events.log" || true)
 ((blocks_acked == 256)) || fail "256 blocks acknowledged expected, saw $blocks_acked"
 
 echo "exit"
