@@ -10,7 +10,9 @@ wine_run=$1 prefix=$2 exe=$3 receiver=$4 work=$5
 
 fail() {
   echo "FAIL: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null && echo "the screen at that moment: $work/failure.png" >&2
+  if command -v import >/dev/null; then
+    import -window root "$work/failure.png" 2>/dev/null && echo "the screen at that moment: $work/failure.png" >&2
+  fi
   echo "--- windows" >&2
   xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null || true
   echo "--- emulator lines" >&2
@@ -56,6 +58,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+[[ -x "$receiver" ]] || fail "no emulator at $receiver: build morvane-receiver in the default (Linux) preset first"
 rm -rf "$work"
 mkdir -p "$work/run"
 : >"$work/events.log"
