@@ -121,4 +121,6 @@ kill -0 "$program" 2>/dev/null && fail "the program did not end after Escape"
 wait "$program" || true
 program=
 [[ "$(od -An -tx1 "$work/run/Tovel.cfg" | tr -d ' \n')" == 00000000 ]] || fail "Tovel.cfg is not 00 00 00 00"
+# The save-as dialog's folder is not where the settings go: the path was fixed at start-up.
+[[ ! -e "$work/Tovel.cfg" ]] || fail "Tovel.cfg was written in the folder browsed to"
 echo "PASS"
