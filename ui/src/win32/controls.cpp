@@ -1,5 +1,5 @@
 // Control wrappers on Win32, and the two hooks the layer keeps on control
-// windows: an Edit's key callbacks and the Enter rule of push buttons.
+// windows: an Edit's key callbacks and the Enter rule of the cancel button.
 
 #include "win32_internal.h"
 
@@ -57,15 +57,18 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     } else if (message == WM_KEYDOWN) {
       return EditKeyDown(hwnd, wParam, lParam, slot);
     }
-  } else if (IsPushButton(slot) && message == WM_GETDLGCODE && slot.dialog != nullptr &&
+  } else if (slot.id == IDCANCEL && IsPushButton(slot) && slot.dialog != nullptr &&
              !slot.dialog->EnterPressesFocusedButton()) {
-    // A focused button that does not call itself the default one leaves Enter
-    // to the dialog's default button or its OK command.
-    LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
-    if (slot.kind == ControlKind::PushButton && (code & DLGC_DEFPUSHBUTTON)) {
-      code = (code & ~static_cast<LRESULT>(DLGC_DEFPUSHBUTTON)) | DLGC_UNDEFPUSHBUTTON;
+    // Enter on the focused cancel button does nothing here: the dialog
+    // manager hands the key to the button, which drops it.
+    if (message == WM_GETDLGCODE && lParam != 0) {
+      const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
+      if ((msg.message == WM_KEYDOWN || msg.message == WM_CHAR) && msg.wParam == VK_RETURN) {
+        return DLGC_WANTMESSAGE | DefSubclassProc(hwnd, message, wParam, lParam);
+      }
+    } else if ((message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_RETURN) {
+      return 0;
     }
-    return code;
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ControlProc, SUBCLASS_ID);
   return DefSubclassProc(hwnd, message, wParam, lParam);
@@ -74,7 +77,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 void SubclassControl(ControlSlot& slot) {
-  if (slot.kind == ControlKind::Edit || IsPushButton(slot)) {
+  if (slot.kind == ControlKind::Edit || (IsPushButton(slot) && slot.id == IDCANCEL)) {
     SetWindowSubclass(slot.hwnd, ControlProc, SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(&slot));
   }
 }

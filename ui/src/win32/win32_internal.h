@@ -74,7 +74,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t);
 DWORD ControlWindowStyle(const ControlTemplate& c);
 DWORD DialogWindowStyle(const DialogTemplate& t);
 
-// Hooks the layer needs on a control's window (Edit key hooks, Enter on push buttons).
+// Hooks the layer needs on a control's window (Edit key hooks, Enter on the cancel button).
 void SubclassControl(ControlSlot& slot);
 void UnsubclassControl(ControlSlot& slot);
 
