@@ -65,7 +65,7 @@ DWORD ControlWindowStyle(const ControlTemplate& c) {
     case ControlKind::Icon:
       return style | SS_ICON;
     case ControlKind::Edit:
-      if (c.style & CTL_MULTI_LINE) style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+      if (c.style & CTL_MULTI_LINE) style |= ES_MULTILINE | ES_AUTOVSCROLL;
       if (c.style & CTL_WANT_RETURN) style |= ES_WANTRETURN;
       if (c.style & CTL_READ_ONLY) style |= ES_READONLY;
       if (c.style & CTL_CENTER) style |= ES_CENTER;
