@@ -338,6 +338,8 @@ class KeypadProbe : public ScriptDialog {
   KeypadProbe() : ScriptDialog(DIALOG_REMOTE_KEYPAD) {}
   void DoDataExchange(DataExchange& exchange) override { exchange.Control(1076, capture); }
   RecordingEdit capture;
+  std::string editTextAtStart;
+  std::string editTextAtEnd;
 };
 
 TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing) {
@@ -349,11 +351,16 @@ TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing
     switch (step++) {
       case 0:
         EXPECT_EQ(GetFocus(), edit);  // the first tab stop
+        // Writable and with the caret at the end, an edit would show a line break from Enter.
+        SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+        SendMessageW(edit, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);
+        dialog.editTextAtStart = WindowTextOf(edit);
         PostKey(edit, VK_ESCAPE);
         PostKey(edit, VK_RETURN);
         PostKey(edit, VK_LEFT);
         break;
       case 5:
+        dialog.editTextAtEnd = WindowTextOf(edit);
         d.EndDialog(ENDED_BY_TEST);
         break;
       default:
@@ -365,6 +372,7 @@ TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing
   EXPECT_EQ(dialog.capture.offered, (std::vector<unsigned>{VK_ESCAPE, VK_RETURN, VK_LEFT}));
   EXPECT_EQ(dialog.capture.keys, (std::vector<unsigned>{VK_LEFT}));
   EXPECT_TRUE(dialog.commands.empty());
+  EXPECT_EQ(dialog.editTextAtEnd, dialog.editTextAtStart);  // no line break from Enter
 }
 
 TEST(Win32Dialog, DataExchangeChecksOneRadioOrNone) {

@@ -30,7 +30,15 @@ LRESULT EditKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam, ControlSlot& slot) 
     taken = slot.edit->PreTranslateKeyDown(vk);
   }
   slot.offeredValid = false;
-  if (taken) return 0;
+  if (taken) {
+    // Kept from the edit entirely: the character the key made is already
+    // queued (TranslateMessage runs before dispatch) and goes too.
+    MSG made{};
+    if (PeekMessageW(&made, hwnd, WM_CHAR, WM_CHAR, PM_NOREMOVE) && made.lParam == lParam) {
+      PeekMessageW(&made, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+    }
+    return 0;
+  }
   const LRESULT result = DefSubclassProc(hwnd, WM_KEYDOWN, wParam, lParam);
   if (slot.edit != nullptr) {
     const unsigned repeat = std::max(1u, static_cast<unsigned>(LOWORD(lParam)));
