@@ -23,7 +23,8 @@ class SerialPort {
   // is a plain number that fails to open, not an overflow. An open port is
   // closed first, also when the new open fails. Fails when another program
   // holds the device or `baud` is not a standard rate; parity, stop bits and
-  // flow control stay as the device had them, and Close puts the rest back.
+  // flow control stay as the device had them (over termios Close also puts
+  // back the raw-line settings Open made).
   bool Open(std::int64_t port, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
@@ -39,12 +40,15 @@ class SerialPort {
   std::uint32_t Read(void* buffer, std::uint32_t length);
   // The line is always binary: raw 8-bit, no byte translated either way. With
   // bit 0 set this puts those raw settings back (should another program have
-  // changed them) and is true when the device took them; with bit 0 clear it
-  // asks for a text mode this port does not offer: false, nothing changes.
+  // changed them) and is true when the device took them. With bit 0 clear it
+  // asks for a text mode: over termios, which offers none, false and nothing
+  // changes; on Windows the binary flag is cleared and the driver, which only
+  // transfers binary, decides (true when it took the settings).
   bool SetBinaryMode(std::uint32_t on);
 
-  // The device that port n opens: $MORVANE_COM<n> when set and not empty,
-  // else /dev/ttyS<n-1> (port 0 gives /dev/ttyS-1, which never exists).
+  // The device that port n opens. On Windows "COM<n>". Elsewhere
+  // $MORVANE_COM<n> when set and not empty, else /dev/ttyS<n-1> (port 0 gives
+  // /dev/ttyS-1, which never exists).
   static std::string DeviceName(std::int64_t port);
 
  private:
