@@ -3,6 +3,13 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# Building the Debian package (scripts/package.sh) and trying it installed
+# under a virtual X server (scripts/ci-package.sh).
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
+                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
+# The Windows build: the mingw-w64 cross compiler (POSIX threads flavour),
+# GoogleTest's source to build it with, Wine to run the tests, zip to pack.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
 # The Windows program's desktop tests (ctest --preset windows): Wine on a
 # virtual X display with a window manager, driven through X.
 WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -92,7 +93,7 @@ SerialPort::SerialPort() : impl(std::make_unique<Impl>()) {}
 
 SerialPort::~SerialPort() { Close(); }
 
-std::string SerialPort::DeviceName(std::int64_t port) { return "COM" + std::to_string(port); }
+std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
 
 bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
   Impl& d = *impl;
