@@ -461,6 +461,34 @@ TEST(Win32Dialog, ADialogWithoutOwnerBelongsToTheMainWindowWhichTakesNoInputMean
   EXPECT_NE(owner, nullptr);
 }
 
+TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
+  struct Probe : ScriptDialog {
+    Probe() : ScriptDialog(DIALOG_COMM_SETUP) {}
+    void DoDataExchange(DataExchange& exchange) override {
+      exchange.Control(1070, com1);
+      exchange.Control(1071, com2);
+    }
+    Button com1;
+    Button com2;
+  } dialog;
+  std::vector<std::string> seen;
+  dialog.onInit = [&](ScriptDialog& d) {
+    auto& p = static_cast<Probe&>(d);
+    p.com1.SetToolTip("COM1\nin use by NAME (pid 7)");
+    p.com2.SetToolTip("no serial port！");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
+    p.com2.SetToolTip("COM2");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
+    p.com1.SetToolTip("");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(seen, (std::vector<std::string>{"COM1\r\nin use by NAME (pid 7)", "no serial port！", "COM2", ""}));
+  dialog.com1.SetToolTip("no window: nothing happens");
+}
+
 TEST(Win32Dialog, TheProgramIconIsAResourceOf32By32) {
   HICON icon = static_cast<HICON>(
       LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON, 32, 32, 0));

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+  classes.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
   InitCommonControlsEx(&classes);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

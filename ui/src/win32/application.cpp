@@ -23,10 +23,10 @@ Dialog* Application::ActiveMainWindow() const { return activeMainWindow; }
 Application* Application::Current() { return g_current; }
 
 int RunApplication(int, char**, Application& app) {
-  // The progress bar's window class lives in the common controls.
+  // The progress bar's and tooltips' window classes live in the common controls.
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+  classes.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
   InitCommonControlsEx(&classes);
   app.InitInstance();
   return 0;

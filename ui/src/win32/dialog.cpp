@@ -52,6 +52,7 @@ void DialogAccess::ForgetWindow(Dialog& dialog) {
   }
   impl.controls.clear();
   impl.timers.clear();
+  impl.toolTips = nullptr;
   impl.hwnd = nullptr;
 }
 

@@ -50,6 +50,7 @@ struct Dialog::Impl {
   Dialog* owner;
   const DialogTemplate* tmpl = nullptr;
   HWND hwnd = nullptr;
+  HWND toolTips = nullptr;  // made on the first tooltip, owned by hwnd
   std::vector<std::shared_ptr<ControlSlot>> controls;
   std::set<int> timers;
   bool initialised = false;  // OnInitDialog has returned
@@ -90,4 +91,6 @@ struct DialogAccess {
 };
 
 HWND WindowOf(const Dialog& dialog);
+// The tooltip text of a control of the dialog, "" when it has none.
+std::string ToolTipText(const Dialog& dialog, HWND control);
 HICON ProgramIconHandle(bool large);
