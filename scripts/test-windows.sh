@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_DESKTOP_PACKAGES[@]}"
 
 # The emulator lives on Linux pseudo-terminals: it is built natively.
 cmake --preset default >/dev/null
@@ -21,4 +21,5 @@ ctest --preset windows || status=$?
 
 # Wine's server lingers a few seconds after the last program; leave nothing running.
 WINEPREFIX=$PWD/build/windows/wine /usr/lib/wine/wineserver --wait || true
+WINEPREFIX=$PWD/build/windows/wine-desktop /usr/lib/wine/wineserver --wait || true
 exit "$status"

@@ -75,7 +75,7 @@ int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::w
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Create(const std::string& path) {
+bool AtomicFile::Create(const std::string& path, std::uint64_t) {
   Discard();
   committed_ = false;
   std::wstring destination;

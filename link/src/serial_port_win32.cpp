@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
@@ -40,6 +42,11 @@ struct SerialPort::Impl {
   UniqueHandle readEvent;
   UniqueHandle writeEvent;
   bool opened = false;
+  // Bytes taken from the driver and not yet read. A driver's own queue can be
+  // smaller than one 4096-byte block (a pseudo-terminal under Wine holds at
+  // most 4095 bytes), which would leave a reader waiting for a whole block for
+  // ever; this queue holds up to the size asked of the driver.
+  std::vector<std::uint8_t> input;
 
   // Waits up to `timeoutMs` for a transfer that went pending and returns the
   // bytes it moved. One that runs out is cancelled and waited for: the driver
@@ -61,6 +68,24 @@ struct SerialPort::Impl {
     COMSTAT status{};
     if (!::ClearCommError(portHandle.Get(), &errors, &status)) return 0;
     return status.cbInQue;
+  }
+
+  // Moves what the driver holds into `input`, up to QUEUE_SIZE in all.
+  void TakeFromDriver() {
+    while (input.size() < QUEUE_SIZE) {
+      const DWORD queued = InputQueued();
+      if (queued == 0) return;
+      const std::size_t held = input.size();
+      const DWORD wanted = std::min<DWORD>(queued, static_cast<DWORD>(QUEUE_SIZE - held));
+      input.resize(held + wanted);
+      DWORD read = 0;
+      if (!::ReadFile(portHandle.Get(), input.data() + held, wanted, &read, &readOverlapped)) {
+        read = ::GetLastError() == ERROR_IO_PENDING ? FinishPending(readOverlapped, readEvent.Get(), READ_TIMEOUT_MS)
+                                                     : 0;
+      }
+      input.resize(held + read);
+      if (read == 0) return;
+    }
   }
 };
 
@@ -133,6 +158,7 @@ void SerialPort::Close() {
   d.readEvent.Reset();
   d.writeEvent.Reset();
   d.opened = false;
+  d.input.clear();
   d.readOverlapped.hEvent = nullptr;
   d.writeOverlapped.hEvent = nullptr;
 }
@@ -141,7 +167,8 @@ bool SerialPort::IsOpen() const { return impl->opened; }
 
 std::uint32_t SerialPort::BytesWaiting() {
   if (!IsOpen()) return 0;
-  return impl->InputQueued();
+  impl->TakeFromDriver();
+  return static_cast<std::uint32_t>(impl->input.size());
 }
 
 std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
@@ -157,13 +184,12 @@ std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
 std::uint32_t SerialPort::Read(void* buffer, std::uint32_t length) {
   Impl& d = *impl;
   if (!IsOpen() || buffer == nullptr) return 0;
-  const DWORD waiting = d.InputQueued();
-  if (waiting == 0) return 0;
-  length = std::min<DWORD>(length, waiting);
-  DWORD read = 0;
-  if (::ReadFile(d.portHandle.Get(), buffer, length, &read, &d.readOverlapped)) return read;
-  if (::GetLastError() != ERROR_IO_PENDING) return 0;
-  return d.FinishPending(d.readOverlapped, d.readEvent.Get(), READ_TIMEOUT_MS);
+  d.TakeFromDriver();
+  const std::size_t count = std::min<std::size_t>(length, d.input.size());
+  if (count == 0) return 0;
+  std::memcpy(buffer, d.input.data(), count);
+  d.input.erase(d.input.begin(), d.input.begin() + static_cast<std::ptrdiff_t>(count));
+  return static_cast<std::uint32_t>(count);
 }
 
 bool SerialPort::SetBinaryMode(std::uint32_t on) {

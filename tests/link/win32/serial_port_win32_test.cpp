@@ -194,3 +194,18 @@ TEST(SerialPortWin32, WholeTwoMebibyteReadArrivesByteForByte) {
       << "first difference at byte " << (mismatch.first - received.begin());
   EXPECT_TRUE(WaitForReceiverEvent(TWO_MIB_PORT, "read-complete blocks=512"));
 }
+
+// As the read dialog drives it: a block is read only once all 4096 bytes are
+// counted waiting. A pseudo-terminal under Wine holds at most 4095, so the
+// port must count what it has already taken from the driver.
+TEST(SerialPortWin32, AWholeBlockIsCountedWaitingThoughTheDriverHoldsLess) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
+  WriteFrame(port, MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0));
+  ASSERT_EQ(ReadReply(port), VariantFrameOf(TWO_MIB_VARIANT));
+  EXPECT_EQ(WaitForBytes(port, BLOCK_SIZE), BLOCK_SIZE);
+  std::vector<std::uint8_t> block(BLOCK_SIZE);
+  EXPECT_EQ(port.Read(block.data(), BLOCK_SIZE), BLOCK_SIZE);
+  EXPECT_EQ(port.BytesWaiting(), 0U);
+  WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
+}
