@@ -3,3 +3,5 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# libFuzzer targets: clang with its runtime libraries (scripts/fuzz.sh).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset `fuzz`, clang) and runs each from its
+# seed corpus in fuzz/corpus/<name>/ for a few seconds, so they keep building
+# and keep passing. Longer runs: scripts/fuzz.sh 1800 read_exchange
+# Usage: scripts/fuzz.sh [seconds per target (default 5)] [target...]
+# A crash fails the script; its input is kept in build/fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+
+seconds=${1:-5}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(rom_image lookups config read_exchange upgrade_exchange)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+# New inputs found here go to a scratch folder; the seeds in git stay as they are.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p build/fuzz/artifacts
+for target in "${targets[@]}"; do
+  mkdir -p "$scratch/$target"
+  echo "== fuzz_$target for ${seconds}s"
+  build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/artifacts/$target-" "$scratch/$target" "fuzz/corpus/$target" 2>&1 |
+    grep -E '^(#|INFO: Seed|==|SUMMARY|stat::number_of_executed_units|stat::peak_rss)|ERROR|Crash|crash' |
+    grep -Ev '^#[0-9]+\s+(NEW|REDUCE|pulse)' || true
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "fuzz_$target failed" >&2; exit 1; }
+done
