@@ -24,9 +24,12 @@ mkdir -p build/fuzz/artifacts
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   echo "== fuzz_$target for ${seconds}s"
+  status=0
   build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/artifacts/$target-" "$scratch/$target" "fuzz/corpus/$target" 2>&1 |
-    grep -E '^(#|INFO: Seed|==|SUMMARY|stat::number_of_executed_units|stat::peak_rss)|ERROR|Crash|crash' |
-    grep -Ev '^#[0-9]+\s+(NEW|REDUCE|pulse)' || true
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || { echo "fuzz_$target failed" >&2; exit 1; }
+    -artifact_prefix="build/fuzz/artifacts/$target-" "$scratch/$target" "fuzz/corpus/$target" \
+    >"$scratch/$target.log" 2>&1 || status=$?
+  # The start, the end and any finding; not every new input on the way.
+  grep -E '^(#|INFO: Seed|==|SUMMARY|stat::number_of_executed_units|stat::peak_rss)|ERROR|[Cc]rash' \
+    "$scratch/$target.log" | grep -Ev '^#[0-9]+\s+(NEW|REDUCE|pulse)' || true
+  ((status == 0)) || { echo "fuzz_$target failed (exit $status)" >&2; exit 1; }
 done
