@@ -44,7 +44,7 @@ class SerialPort {
   bool SetBinaryMode(std::uint32_t on);
 
   // The device that port n opens: $MORVANE_COM<n> when set and not empty,
-  // else /dev/ttyS<n-1> (port 0 gives /dev/ttyS-1, which never exists).
+  // else the n-th port present (link/port_list.h); "" when there is none.
   static std::string DeviceName(std::int64_t port);
 
  private:
