@@ -3,6 +3,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# libFuzzer targets: clang with its runtime libraries (scripts/fuzz.sh).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream

@@ -114,8 +114,10 @@ TEST_P(HostileStreamTest, SavesOnlyAWholeReadAndKeepsTheOldBackupOtherwise) {
       if (answer.size() - std::min(answer.size(), end) < BLOCK) end = answer.size();
       ASSERT_TRUE(pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(offset),
                                     answer.begin() + static_cast<std::ptrdiff_t>(end))));
-      const std::uint32_t target = dialog.ReceivedBlocks() + 1;
-      if (!TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 4)) break;
+      // Every whole block behind the reply is taken before more is written;
+      // a byte too many or too few only moves where the blocks begin.
+      const auto target = static_cast<std::uint32_t>(std::min<std::size_t>(BLOCKS, (end - REPLY) / BLOCK));
+      if (!TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 200)) break;
       const Wire acks = pty.ReadAvailable(std::chrono::milliseconds(0));
       sent.insert(sent.end(), acks.begin(), acks.end());
     }
