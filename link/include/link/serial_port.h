@@ -25,6 +25,8 @@ class SerialPort {
   // holds the device or `baud` is not a standard rate; parity, stop bits and
   // flow control stay as the device had them, and Close puts the rest back.
   bool Open(std::int64_t port, std::uint32_t baud);
+  // Open on a device given by its path, as Open does for the device of port n.
+  bool OpenDevice(const std::string& device, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
 
@@ -42,6 +44,10 @@ class SerialPort {
   // changed them) and is true when the device took them; with bit 0 clear it
   // asks for a text mode this port does not offer: false, nothing changes.
   bool SetBinaryMode(std::uint32_t on);
+  // Waits until at least `count` bytes (at most QUEUE_SIZE) are waiting or
+  // `timeoutMs` has passed, without spinning; true when they are. A device
+  // that has gone never delivers more: the wait then runs out its time.
+  bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs);
 
   // The device that port n opens: $MORVANE_COM<n> when set and not empty,
   // else /dev/ttyS<n-1> (port 0 gives /dev/ttyS-1, which never exists).
