@@ -1,7 +1,5 @@
 #include "operations/read_software_dialog.h"
 
-#include <new>
-
 #include "catalogue/rom_image.h"
 #include "operation_texts.h"
 #include "resources/dialog_templates.h"
@@ -73,68 +71,38 @@ void ReadSoftwareDialog::OnCancel() {
 void ReadSoftwareDialog::OnTimer(int id) {
   // A tick for a phase that is not running (any more) does nothing.
   if (!IsTimerRunning(id)) return;
-  if (id == TIMER_IDENT) {
-    OnIdentTick();
-  } else if (id == TIMER_BLOCKS) {
-    OnBlockTick();
+  if (id != TIMER_IDENT && id != TIMER_BLOCKS) return;
+  switch (steps.Step(TICK_MS)) {
+    case ReadEvent::Identified:
+      KillTimer(TIMER_IDENT);
+      SetTimer(TIMER_BLOCKS, timerPeriod);
+      break;
+    case ReadEvent::BlockTaken:
+      ShowBlocks(steps.ReceivedBlocks());
+      break;
+    case ReadEvent::Complete:
+      FinishRead();
+      break;
+    case ReadEvent::Failed:
+      Fail(steps.FailureText());
+      break;
+    case ReadEvent::Waiting:
+    case ReadEvent::Ended:
+      break;
   }
 }
 
-void ReadSoftwareDialog::OnIdentTick() {
-  if (channel.BytesWaiting() < FRAME_SIZE) {
-    identWaitMs += TICK_MS;
-    if (identWaitMs >= WAIT_LIMIT_MS) Fail(MSG_NO_ANSWER_2);
-    return;
-  }
-  KillTimer(TIMER_IDENT);
-  // Exactly the 12 reply bytes: the receiver sends block 0 right behind its
-  // reply, and those bytes stay queued for the block phase.
-  FrameBytes reply{};
-  channel.Read(reply.data(), static_cast<std::uint32_t>(reply.size()));
-  const SoftwareVariant named = VariantFromReply(reply);
-  if (named == NO_VARIANT) {
-    Fail(MSG_NO_ANSWER_1);
-    return;
-  }
-  variant = named;
-  blockCount = BlockCount(variant);
-  try {
-    image.assign(std::size_t{blockCount} * ROM_BLOCK_SIZE, 0);
-  } catch (const std::bad_alloc&) {
-    Fail(MSG_ALLOC_MEMORY_ERROR);
-    return;
-  }
-  // Nothing is sent here: block 0 comes unasked.
-  SetTimer(TIMER_BLOCKS, timerPeriod);
-}
-
-void ReadSoftwareDialog::OnBlockTick() {
-  if (channel.BytesWaiting() < ROM_BLOCK_SIZE) {
-    blockWaitMs += TICK_MS;
-    if (blockWaitMs >= WAIT_LIMIT_MS) Fail(MSG_NO_ANSWER);
-    return;
-  }
-  if (receivedBlocks < blockCount) {
-    channel.Read(image.data() + std::size_t{receivedBlocks} * ROM_BLOCK_SIZE,
-                 static_cast<std::uint32_t>(ROM_BLOCK_SIZE));
-  }
-  const CommandFrame ack = VariantFrame(variant);
-  channel.SendCommand(ack.code, ack.kind, ack.param1, ack.param2);
-  ++receivedBlocks;
-  ShowBlocks(receivedBlocks);
-  if (receivedBlocks < blockCount) {
-    blockWaitMs = 0;
-    return;
-  }
+void ReadSoftwareDialog::FinishRead() {
   // Stopped first, so no tick can run the failure sequence over a write-error message.
   KillTimer(TIMER_BLOCKS);
-  channel.SendCommand(CMD_READ_DONE, 0, 0, 0);
+  ShowBlocks(steps.ReceivedBlocks());
   DialogRomMessages messages(*this);
-  WriteRomImage(savePath, variant, image, messages);
+  WriteRomImage(savePath, steps.Variant(), steps.Image(), messages);
   OnCancel();
 }
 
 void ReadSoftwareDialog::ShowBlocks(std::uint32_t count) {
+  const std::uint32_t blockCount = steps.BlockCount();
   const std::uint32_t percent = blockCount == 0 ? 0 : count * 100U / blockCount;
   progressBar.SetPos(static_cast<int>(percent));
   blocksText.SetText(BlocksText(count, blockCount));
@@ -142,8 +110,7 @@ void ReadSoftwareDialog::ShowBlocks(std::uint32_t count) {
   blocksText.Repaint();
 }
 
-void ReadSoftwareDialog::Fail(const char* message) {
-  channel.SendCommand(CMD_STOP, 0, 0, 0);
+void ReadSoftwareDialog::Fail(const std::string& message) {
   OnCancel();
   MessageBox(message);
 }

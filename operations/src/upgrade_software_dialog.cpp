@@ -1,8 +1,6 @@
 #include "operations/upgrade_software_dialog.h"
 
-#include <array>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "operation_texts.h"
@@ -14,21 +12,6 @@ constexpr int ID_CANCEL_BUTTON = IDCANCEL;
 constexpr int ID_WARNING_TEXT = 1093;
 constexpr int ID_PROGRESS_BAR = 1057;
 constexpr int ID_BLOCKS_TEXT = 1087;
-
-// Acknowledgements an upgrade accepts besides the image's own VariantFrame,
-// by receiver family, in the order they are tested.
-constexpr std::array<CommandFrame, 3> FTA_T_REPLIES = {
-    PLAIN_ACK,
-    MakeFrame(0x11, 0x11, 0x00, 0x00),
-    MakeFrame(0xAA, 0x00, 0x00, 0x00),
-};
-constexpr std::array<CommandFrame, 3> CI_HCI_REPLIES = {
-    MakeFrame(0xF0, 0x00, 0x00, 0x00),
-    MakeFrame(0xF2, 0x00, 0x00, 0x00),
-    MakeFrame(0xFF, 0x00, 0x00, 0x00),
-};
-
-bool UsesCiReplies(SoftwareVariant v) { return IsHciFamily(v) || IsCiFamily(v); }
 
 }  // namespace
 
@@ -62,9 +45,7 @@ bool UpgradeSoftwareDialog::LoadImage() {
   std::optional<RomImage> loaded = LoadRomImage(romPath, messages);
   if (!loaded) return false;
   // The loader has closed the file by now, before any port is opened.
-  image = std::move(*loaded);
-  fileVariant = image.variant;
-  blockCount = image.blockCount;
+  steps.SetImage(std::move(*loaded));
   return true;
 }
 
@@ -80,67 +61,36 @@ bool UpgradeSoftwareDialog::StartUpgrade() {
 
 void UpgradeSoftwareDialog::OnTimer(int id) {
   if (id != TIMER_UPGRADE) return;
-  if (channel.BytesWaiting() < FRAME_SIZE) {
-    replyWaitMs += TICK_MS;
-    if (replyWaitMs >= WAIT_LIMIT_MS) Fail(MSG_NO_ANSWER_1);
-    return;
+  switch (steps.Step(TICK_MS)) {
+    case UpgradeEvent::BlockSent:
+      ShowBlocks(steps.ShownBlocks());
+      break;
+    case UpgradeEvent::Complete:
+      FinishUpgrade();
+      break;
+    case UpgradeEvent::Failed:
+      Fail(steps.FailureText());
+      break;
+    case UpgradeEvent::Waiting:
+    case UpgradeEvent::Ended:
+      break;
   }
-  // Exactly one frame: whatever follows it stays queued for the next tick.
-  // A short read leaves zeros in the buffer, which match no frame.
-  FrameBytes reply{};
-  channel.Read(reply.data(), static_cast<std::uint32_t>(reply.size()));
-
-  const SoftwareVariant named = VariantFromReply(reply);
-  if (named != NO_VARIANT && named != fileVariant) {
-    Fail(VersionMismatchText(fileVariant, named));
-    return;
-  }
-  if (named == NO_VARIANT && !IsAcceptedReply(reply)) {
-    Fail(UsesCiReplies(fileVariant) ? MSG_NO_ANSWER_C : MSG_NO_ANSWER_F);
-    return;
-  }
-  SendNextBlock();
-}
-
-bool UpgradeSoftwareDialog::IsAcceptedReply(const FrameBytes& reply) const {
-  const CommandFrame frame = CommandFrame::FromBytes(reply);
-  const auto& accepted = UsesCiReplies(fileVariant) ? CI_HCI_REPLIES : FTA_T_REPLIES;
-  for (const CommandFrame& candidate : accepted) {
-    if (frame == candidate) return true;
-  }
-  return false;
-}
-
-void UpgradeSoftwareDialog::SendNextBlock() {
-  // Block() is empty for a block the image does not hold: such a block is
-  // never sent, and the upload ends there as after its last block.
-  const std::span<const std::uint8_t> block =
-      sentBlocks < blockCount ? image.Block(sentBlocks) : std::span<const std::uint8_t>{};
-  if (block.empty()) {
-    FinishUpgrade();
-    return;
-  }
-  channel.Write(block.data(), static_cast<std::uint32_t>(block.size()));
-  ++sentBlocks;
-  ShowBlocks(sentBlocks - 1);
-  replyWaitMs = 0;
 }
 
 void UpgradeSoftwareDialog::FinishUpgrade() {
-  // sentBlocks equals blockCount here unless the image held fewer blocks;
-  // the counter then shows what was really sent.
-  ShowBlocks(sentBlocks);
-  ++sentBlocks;
+  // CMD_STOP has gone out. The counter shows what was really sent, which is
+  // blockCount unless the image held fewer blocks.
+  KillTimer(TIMER_UPGRADE);
+  ShowBlocks(steps.ShownBlocks());
   cancelButton.SetText(TEXT_CLOSE);
   cancelButton.Repaint();
   warningText.Show(true);
   warningText.Repaint();
-  channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0, 0);
-  KillTimer(TIMER_UPGRADE);
   InvalidateWindow();
 }
 
 void UpgradeSoftwareDialog::ShowBlocks(std::uint32_t n) {
+  const std::uint32_t blockCount = steps.BlockCount();
   progressBar.SetPos(blockCount == 0 ? 0 : static_cast<int>(n * 100u / blockCount));
   blocksText.SetText(BlocksText(n, blockCount));
   progressBar.Repaint();
@@ -148,7 +98,6 @@ void UpgradeSoftwareDialog::ShowBlocks(std::uint32_t n) {
 }
 
 void UpgradeSoftwareDialog::Fail(const std::string& message) {
-  channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0, 0);
   OnCancel();
   MessageBox(message);
 }

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "catalogue/variants.h"
 #include "link/receiver_channel.h"
+#include "operations/byte_link.h"
+#include "operations/read_exchange.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
@@ -37,25 +37,20 @@ class ReadSoftwareDialog : public Dialog {
   void OnTimer(int id) override;
   void DoDataExchange(DataExchange& exchange) override;
 
-  std::uint32_t ReceivedBlocks() const { return receivedBlocks; }
-  std::uint32_t IdentWaitMs() const { return identWaitMs; }
-  std::uint32_t BlockWaitMs() const { return blockWaitMs; }
+  std::uint32_t ReceivedBlocks() const { return steps.ReceivedBlocks(); }
+  std::uint32_t IdentWaitMs() const { return steps.IdentWaitMs(); }
+  std::uint32_t BlockWaitMs() const { return steps.BlockWaitMs(); }
 
  private:
   bool StartRead();
-  void OnIdentTick();
-  void OnBlockTick();
+  void FinishRead();
   void ShowBlocks(std::uint32_t count);
-  // Sends CMD_STOP, stops the timers and ends the dialog, then shows the message.
-  void Fail(const char* message);
+  // CMD_STOP has gone out: stops the timers and ends the dialog, then shows the message.
+  void Fail(const std::string& message);
 
   ReceiverChannel channel;
-  SoftwareVariant variant = NO_VARIANT;
-  std::uint32_t blockCount = 0;
-  std::uint32_t receivedBlocks = 0;
-  std::uint32_t identWaitMs = 0;
-  std::uint32_t blockWaitMs = 0;
-  std::vector<std::uint8_t> image;
+  ChannelLink link{channel};
+  ReadExchange steps{link};
   std::string savePath;
   ProgressBar progressBar;
   Edit blocksText;

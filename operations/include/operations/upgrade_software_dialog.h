@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/rom_image.h"
-#include "catalogue/variants.h"
 #include "link/receiver_channel.h"
+#include "operations/byte_link.h"
+#include "operations/upgrade_exchange.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
@@ -30,25 +30,20 @@ class UpgradeSoftwareDialog : public Dialog {
   // An Enter while Cancel has the focus must not abandon a running upgrade.
   bool EnterPressesFocusedButton() const override { return false; }
 
-  std::uint32_t SentBlocks() const { return sentBlocks; }
-  std::uint32_t ReplyWaitMs() const { return replyWaitMs; }
+  std::uint32_t SentBlocks() const { return steps.SentBlocks(); }
+  std::uint32_t ReplyWaitMs() const { return steps.ReplyWaitMs(); }
 
  private:
   bool LoadImage();
   bool StartUpgrade();
-  bool IsAcceptedReply(const FrameBytes& reply) const;
-  void SendNextBlock();
   void FinishUpgrade();
   void ShowBlocks(std::uint32_t n);
-  // Sends CMD_STOP, ends the dialog, then shows the message.
+  // CMD_STOP has gone out: ends the dialog, then shows the message.
   void Fail(const std::string& message);
 
   ReceiverChannel channel;
-  SoftwareVariant fileVariant = NO_VARIANT;
-  std::uint32_t blockCount = 0;
-  std::uint32_t sentBlocks = 0;
-  std::uint32_t replyWaitMs = 0;
-  RomImage image;
+  ChannelLink link{channel};
+  UpgradeExchange steps{link};
   std::string romPath;
   std::int32_t& portIndex;
   Button cancelButton;

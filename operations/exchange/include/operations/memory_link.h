@@ -1,0 +1,36 @@
+#pragma once
+// A ByteLink in memory, for tests and fuzzers: Feed() puts bytes on the line
+// towards the PC, Sent() holds everything the PC wrote, frames included.
+//
+//   MemoryLink link;
+//   link.Feed(VariantFrame(0).Bytes());
+//   exchange.Step(50);                  // takes the reply
+//   link.Sent();                        // what went out
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "operations/byte_link.h"
+
+class MemoryLink : public ByteLink {
+ public:
+  void Feed(std::span<const std::uint8_t> bytes);
+  const std::vector<std::uint8_t>& Sent() const { return sent; }
+  void ClearSent() { sent.clear(); }
+  // Frames sent with SendCommand, in order (block writes are not frames).
+  const std::vector<FrameBytes>& Commands() const { return commands; }
+
+  std::uint32_t BytesWaiting() override;
+  std::uint32_t Read(void* buffer, std::uint32_t length) override;
+  std::uint32_t Write(const void* buffer, std::uint32_t length) override;
+  std::uint32_t SendCommand(std::uint8_t code, std::uint8_t kind, std::uint8_t param1,
+                            std::uint8_t param2) override;
+
+ private:
+  std::deque<std::uint8_t> incoming;
+  std::vector<std::uint8_t> sent;
+  std::vector<FrameBytes> commands;
+};

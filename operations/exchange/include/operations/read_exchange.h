@@ -1,0 +1,70 @@
+#pragma once
+// The read of the receiver's software as steps without a window. The caller
+// sends CMD_READ itself, then calls Step on every poll: a step takes at most
+// the identification reply or one 4096-byte block, acknowledges it, and says
+// what happened. A step that finds too little adds `silentMs` to the wait of
+// its phase; 3000 ms of it ends the read. On a failure CMD_STOP has already
+// gone out when Step returns, so the caller only stops and shows FailureText().
+//
+//   ReadExchange read(link);
+//   switch (read.Step(ReadExchange::TICK_MS)) {   // a dialog's 50 ms tick
+//     case ReadEvent::Complete: WriteRomImage(path, read.Variant(), read.Image(), m); break;
+//     case ReadEvent::Failed: Show(read.FailureText()); break;
+//     ...
+//   }
+// A program that polls faster passes the real time since its last step.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalogue/variants.h"
+#include "operations/byte_link.h"
+
+enum class ReadPhase { Ident, Blocks, Ended };
+
+enum class ReadEvent {
+  Waiting,     // too little data; the silence was counted
+  Identified,  // the reply named a variant; the image is allocated, blocks come next
+  BlockTaken,  // one block read into the image and acknowledged; more to come
+  Complete,    // the last block taken and acknowledged, CMD_READ_DONE sent
+  Failed,      // ended; FailureText() says why
+  Ended,       // the read had already ended; nothing was done
+};
+
+class ReadExchange {
+ public:
+  static constexpr std::uint32_t TICK_MS = 50;
+  static constexpr std::uint32_t WAIT_LIMIT_MS = 3000;
+
+  explicit ReadExchange(ByteLink& link);
+
+  ReadEvent Step(std::uint32_t silentMs = TICK_MS);
+
+  ReadPhase Phase() const { return phase; }
+  SoftwareVariant Variant() const { return variant; }
+  std::uint32_t BlockCount() const { return blockCount; }
+  std::uint32_t ReceivedBlocks() const { return receivedBlocks; }
+  std::uint32_t IdentWaitMs() const { return identWaitMs; }
+  std::uint32_t BlockWaitMs() const { return blockWaitMs; }
+  // The blocks received so far, without signature; whole once Complete.
+  std::span<const std::uint8_t> Image() const { return image; }
+  const std::string& FailureText() const { return failure; }
+
+ private:
+  ReadEvent IdentStep(std::uint32_t silentMs);
+  ReadEvent BlockStep(std::uint32_t silentMs);
+  // Sends CMD_STOP and ends the read with `message`.
+  ReadEvent Fail(const char* message);
+
+  ByteLink& link;
+  ReadPhase phase = ReadPhase::Ident;
+  SoftwareVariant variant = NO_VARIANT;
+  std::uint32_t blockCount = 0;
+  std::uint32_t receivedBlocks = 0;
+  std::uint32_t identWaitMs = 0;
+  std::uint32_t blockWaitMs = 0;
+  std::vector<std::uint8_t> image;
+  std::string failure;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Which 12-byte replies let an upgrade go on, and the message for one that
+// does not.
+//
+//   if (!IsAcceptedUpgradeReply(fileVariant, reply))
+//     Fail(RejectedUpgradeReplyText(fileVariant, reply));
+
+#include <string>
+
+#include "catalogue/variants.h"
+#include "link/command_frame.h"
+
+// The image's own VariantFrame, or an acknowledgement of its receiver family.
+bool IsAcceptedUpgradeReply(SoftwareVariant fileVariant, const FrameBytes& reply);
+
+// For a reply that is not accepted: VersionMismatchText when it names another
+// variant, else "no answer C！" for a CI or HCI image and "no answer F！" for
+// the others.
+std::string RejectedUpgradeReplyText(SoftwareVariant fileVariant, const FrameBytes& reply);
