@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "termios_line.h"
 
@@ -106,22 +107,14 @@ SerialPort::SerialPort() : impl(std::make_unique<Impl>()) {}
 
 SerialPort::~SerialPort() { Close(); }
 
-std::string SerialPort::DeviceName(std::int64_t port) {
-  const std::string variable = "MORVANE_COM" + std::to_string(port);
-  const char* named = std::getenv(variable.c_str());
-  // An empty value names no device; it reads as "not set".
-  if (named != nullptr && named[0] != '\0') return named;
-  // port - 1 without overflow at INT64_MIN.
-  if (port >= 1) return "/dev/ttyS" + std::to_string(port - 1);
-  const std::uint64_t magnitude = std::uint64_t{0} - static_cast<std::uint64_t>(port);
-  return "/dev/ttyS-" + std::to_string(magnitude + 1);
-}
+std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
 
 bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice(DeviceName(port), baud); }
 
 bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   Close();
 
+  // With no device the name is "", which open() rejects like a missing device.
   UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return false;
   // TIOCEXCL does not stop root; the lock stops every other opener that locks.

@@ -1,5 +1,7 @@
 #include "operations/comm_setup_dialog.h"
 
+#include "link/port_list.h"
+
 #include "operation_texts.h"
 #include "operations/connect_dialog.h"
 #include "resources/dialog_templates.h"
@@ -8,12 +10,17 @@ CommSetupDialog::CommSetupDialog(std::int32_t& index) : Dialog(DIALOG_COMM_SETUP
 
 CommSetupDialog::~CommSetupDialog() = default;
 
-void CommSetupDialog::DoDataExchange(DataExchange& exchange) { exchange.Radio(IDC_FIRST_PORT, selectedPort); }
+void CommSetupDialog::DoDataExchange(DataExchange& exchange) {
+  exchange.Radio(IDC_FIRST_PORT, selectedPort);
+  const int ids[4] = {IDC_FIRST_PORT, 1071, 1074, 1075};
+  for (std::size_t i = 0; i < comButtons.size(); ++i) exchange.Control(ids[i], comButtons[i]);
+}
 
 bool CommSetupDialog::OnInitDialog() {
   Dialog::OnInitDialog();
   selectedPort = portIndex;
   UpdateData(false);  // an index outside 0 to 3 leaves every button unchecked
+  for (std::size_t i = 0; i < comButtons.size(); ++i) comButtons[i].SetToolTip(DescribeComPort(static_cast<std::int64_t>(i) + 1));
   return true;
 }
 

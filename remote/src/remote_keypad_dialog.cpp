@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "link/port_list.h"
 #include "resources/dialog_templates.h"
 #include "resources/product.h"
 #include "resources/program_icon.h"
@@ -31,6 +32,7 @@ RemoteKeypadDialog::~RemoteKeypadDialog() = default;
 void RemoteKeypadDialog::DoDataExchange(DataExchange& exchange) {
   exchange.Control(IDC_KEY_CAPTURE, keyEdit);
   exchange.Radio(IDC_COM1, selectedPort);
+  for (std::size_t i = 0; i < COM_RADIOS.size(); ++i) exchange.Control(COM_RADIOS[i].id, comButtons[i]);
 }
 
 bool RemoteKeypadDialog::OnInitDialog() {
@@ -43,6 +45,9 @@ bool RemoteKeypadDialog::OnInitDialog() {
   selectedPort = portIndex;
   keyEdit.SetOwner(this);
   UpdateData(false);
+  for (std::size_t i = 0; i < COM_RADIOS.size(); ++i) {
+    comButtons[i].SetToolTip(DescribeComPort(COM_RADIOS[i].portNumber));
+  }
   // No binary-mode call and no frame: the keypad only ever sends keys.
   OpenSavedPort();
   return true;  // the focus goes to the capture field, the first tab stop

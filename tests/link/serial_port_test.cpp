@@ -86,33 +86,6 @@ class OpenPort : public ::testing::Test {
   SerialPort port;
 };
 
-TEST(SerialPortName, PortNumberNamesTheDevice) {
-  struct Case {
-    std::int64_t port;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {1, "/dev/ttyS0"},
-      {4, "/dev/ttyS3"},
-      {0, "/dev/ttyS-1"},
-      {-5, "/dev/ttyS-6"},
-      {std::int64_t{INT32_MAX} + 1, "/dev/ttyS2147483647"},
-      {INT64_MAX, "/dev/ttyS9223372036854775806"},
-      {INT64_MIN, "/dev/ttyS-9223372036854775809"},
-  };
-  for (const Case& c : cases) {
-    const std::string variable = "MORVANE_COM" + std::to_string(c.port);
-    ::unsetenv(variable.c_str());
-    EXPECT_EQ(SerialPort::DeviceName(c.port), c.expected) << c.port;
-    // A set variable wins and is taken verbatim, format characters included.
-    ::setenv(variable.c_str(), "/dev/%s%n%d", 1);
-    EXPECT_EQ(SerialPort::DeviceName(c.port), "/dev/%s%n%d") << c.port;
-    ::setenv(variable.c_str(), "", 1);
-    EXPECT_EQ(SerialPort::DeviceName(c.port), c.expected) << "empty value, " << c.port;
-    ::unsetenv(variable.c_str());
-  }
-}
-
 TEST(SerialPortClosed, NeverOpenedPortDoesNothing) {
   SerialPort port;
   EXPECT_FALSE(port.IsOpen());
@@ -139,7 +112,7 @@ TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
 
   struct Case {
     std::int64_t port;
-    const char* device;  // nullptr: no variable, the /dev/ttyS name is used
+    const char* device;  // nullptr: no variable, and no port has that number
   };
   const Case cases[] = {
       {0, nullptr},

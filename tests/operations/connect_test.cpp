@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "operations/comm_setup_dialog.h"
 #include "operations/connect_dialog.h"
@@ -48,6 +49,21 @@ TEST_F(ConnectTest, SetupStoresPortAndSaysConnectOkWhileThePortIsStillHeld) {
   EXPECT_TRUE(heldWhileShown);
   EXPECT_TRUE(PortIsFree(2));
   EXPECT_EQ(ReceivedAfter("frame CMD_CONNECT"), W_CONNECT);
+}
+
+TEST_F(ConnectTest, EachComButtonsTooltipSaysWhatItOpensAndWhetherItCan) {
+  StartEmulator(2);
+  BindMissing(3);
+  std::int32_t portIndex = 0;
+  CommSetupDialog setup(portIndex);
+  uitest::RunModal(setup, [&] {
+    EXPECT_EQ(uitest::ToolTip(setup, 1071), Path("com2"));
+    EXPECT_EQ(uitest::ToolTip(setup, 1074), Path("no-such-device") + "\nno serial port");
+    // Com 1 and Com 4 are whatever this PC has, by the same rule.
+    EXPECT_EQ(uitest::ToolTip(setup, 1070), DescribeComPort(1));
+    EXPECT_EQ(uitest::ToolTip(setup, 1075), DescribeComPort(4));
+    uitest::Click(setup, IDCANCEL);
+  });
 }
 
 TEST_F(ConnectTest, SetupChecksTheStoredPortAndNoneOutsideTheFour) {

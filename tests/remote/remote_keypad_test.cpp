@@ -320,6 +320,21 @@ TEST_F(RemoteKeypadTest, OpensTheSavedPortWithItsRadioCheckedAndSendsNothingAtSt
   EXPECT_EQ(portIndex, 2);
 }
 
+TEST_F(RemoteKeypadTest, EachComRadioTooltipSaysWhatItOpensAndWhetherItCan) {
+  EmulatorOn({2});
+  std::int32_t portIndex = 1;  // the keypad holds COM2 itself: that is no obstacle
+  RemoteKeypadDialog keypad(portIndex);
+  uitest::RunModal(keypad, [&] {
+    EXPECT_EQ(uitest::ToolTip(keypad, COM_RADIOS[1]), (dir / "receiver0").string());
+    for (int i : {0, 2, 3}) {
+      EXPECT_EQ(uitest::ToolTip(keypad, COM_RADIOS[i]),
+                (dir / ("absent-com" + std::to_string(i + 1))).string() + "\nno serial port");
+    }
+    uitest::Click(keypad, CLOSE_BUTTON);
+  });
+  EXPECT_THAT(prompts.MessageTexts(), IsEmpty());
+}
+
 TEST_F(RemoteKeypadTest, SavedPortThatCannotOpenIsReportedAndTheKeypadStaysUsable) {
   ReceiverEmulator& receiver = EmulatorOn({1});  // COM3 points at nothing
   std::int32_t portIndex = 2;

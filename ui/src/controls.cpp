@@ -154,6 +154,10 @@ void ControlWrapper::SetText(const std::string& text) {
   if (auto s = Slot()) SetSlotText(*s, text);
 }
 
+void ControlWrapper::SetToolTip(const std::string& text) {
+  if (auto s = Slot()) s->widget->setToolTip(ToQt(text).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+}
+
 std::string ControlWrapper::Text() const {
   auto s = Slot();
   return s ? WidgetText(s->widget) : std::string();

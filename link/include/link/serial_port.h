@@ -50,7 +50,7 @@ class SerialPort {
   bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs);
 
   // The device that port n opens: $MORVANE_COM<n> when set and not empty,
-  // else /dev/ttyS<n-1> (port 0 gives /dev/ttyS-1, which never exists).
+  // else the n-th port present (link/port_list.h); "" when there is none.
   static std::string DeviceName(std::int64_t port);
 
  private:

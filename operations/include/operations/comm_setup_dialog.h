@@ -2,6 +2,7 @@
 // The port setup: one of four serial ports, stored as the port index when OK
 // is pressed, then checked at once with a ConnectDialog.
 
+#include <array>
 #include <cstdint>
 
 #include "ui/dialog.h"
@@ -21,4 +22,5 @@ class CommSetupDialog : public Dialog {
  private:
   std::int32_t& portIndex;
   int selectedPort = -1;  // checked radio button, -1 when none is
+  std::array<Button, 4> comButtons;  // for their tooltips
 };

@@ -4,6 +4,7 @@
 // field that turns PC keys into remote keys. Each key goes out as one 12-byte
 // key frame; nothing is awaited or read back.
 
+#include <array>
 #include <cstdint>
 
 #include "link/command_frame.h"
@@ -62,5 +63,6 @@ class RemoteKeypadDialog : public Dialog {
   KeyFrame keyFrame;
   KeyCaptureEdit keyEdit;
   std::int32_t selectedPort = -1;
+  std::array<Button, 4> comButtons;  // for their tooltips
   std::int32_t& portIndex;
 };

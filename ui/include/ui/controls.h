@@ -27,6 +27,8 @@ class ControlWrapper {
 
   void SetText(const std::string& text);  // UTF-8
   std::string Text() const;
+  // Shown while the pointer rests on the control; "" shows none.
+  void SetToolTip(const std::string& text);  // UTF-8, may hold line breaks
 
  protected:
   std::shared_ptr<ControlSlot> Slot() const;

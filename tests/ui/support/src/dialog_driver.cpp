@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -155,6 +156,14 @@ bool ClickCloseBox(Dialog& dialog) {
 }
 
 std::string Text(const Dialog& dialog, int id) { return WidgetText(ControlOf(dialog, id)); }
+
+std::string ToolTip(const Dialog& dialog, int id) {
+  QWidget* control = ControlOf(dialog, id);
+  if (control == nullptr) return "";
+  QTextDocument document;
+  document.setHtml(control->toolTip());
+  return document.toPlainText().replace(QChar::LineSeparator, u'\n').toUtf8().toStdString();
+}
 
 bool IsChecked(const Dialog& dialog, int id) {
   auto* button = qobject_cast<QAbstractButton*>(ControlOf(dialog, id));

@@ -36,6 +36,7 @@ bool PressKeyOn(Dialog& dialog, int id, unsigned virtualKey, bool autoRepeat = f
 bool ClickCloseBox(Dialog& dialog);
 
 std::string Text(const Dialog& dialog, int id);
+std::string ToolTip(const Dialog& dialog, int id);  // as set, line breaks as "\n"
 bool IsChecked(const Dialog& dialog, int id);
 bool IsShown(const Dialog& dialog, int id);  // not hidden (even while the window is not up)
 bool IsEnabled(const Dialog& dialog, int id);

@@ -1,0 +1,47 @@
+// The parts of the port list every system shares: the override variable and
+// the texts that tell the user what a Com button opens.
+
+#include <cstdlib>
+
+#include "link/port_list.h"
+
+std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
+  const std::string variable = "MORVANE_COM" + std::to_string(port);
+  const char* named = std::getenv(variable.c_str());
+  // An empty value names no device; it reads as "not set".
+  if (named != nullptr && named[0] != '\0') return named;
+  if (port < 1) return "";
+  const std::vector<PortInfo> ports = ListSerialPorts(roots);
+  if (static_cast<std::uint64_t>(port) > ports.size()) return "";
+  return ports[static_cast<std::size_t>(port - 1)].device;
+}
+
+std::string DescribeAccess(const PortAccess& access) {
+  switch (access.state) {
+    case PortState::FREE:
+      return "";
+    case PortState::NO_DEVICE:
+      return PORT_NO_DEVICE_TEXT;
+    case PortState::NO_PERMISSION:
+      return PORT_NO_PERMISSION_TEXT;
+    case PortState::IN_USE:
+      if (access.holderPid <= 0) return "in use by another program";
+      return "in use by " + access.holderName + " (pid " + std::to_string(access.holderPid) + ")";
+  }
+  return "";
+}
+
+std::string DescribeComPort(std::int64_t port, const SystemRoots& roots) {
+  const std::string device = ComPortDevice(port, roots);
+  if (device.empty()) return PORT_NO_DEVICE_TEXT;
+  std::string text = device;
+  for (const PortInfo& info : ListSerialPorts(roots)) {
+    if (info.device == device) {
+      text += " - " + info.description;
+      break;
+    }
+  }
+  const std::string access = DescribeAccess(ProbePort(device, roots));
+  if (!access.empty()) text += "\n" + access;
+  return text;
+}

@@ -1,0 +1,173 @@
+// Which serial ports this Linux PC has, read from sysfs and udev's by-path
+// links, and who holds one, read from /proc.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "link/port_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The number after `prefix` in a name such as "ttyS12"; nothing for "ttyS" or "ttySx".
+std::optional<std::uint64_t> NumberAfter(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view digits = name.substr(prefix.size());
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+bool IsAdapterName(std::string_view name) {
+  return NumberAfter(name, "ttyUSB").has_value() || NumberAfter(name, "ttyACM").has_value();
+}
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) return "";
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+std::vector<std::string> EntryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// The serial8250 driver registers ttyS0..ttyS3 whether or not a UART answers;
+// those without one report type 0 (PORT_UNKNOWN).
+std::string UartDescription(std::uint64_t type) {
+  static constexpr std::pair<std::uint64_t, const char*> NAMES[] = {
+      {1, "8250"}, {2, "16450"}, {3, "16550"}, {4, "16550A"}, {6, "16650"}, {7, "16650V2"},
+      {8, "16750"}, {10, "16850"}, {12, "16C950"}};
+  for (const auto& [number, name] : NAMES) {
+    if (number == type) return std::string(name) + " UART";
+  }
+  return "on-board UART";
+}
+
+// The USB device's product string sits one level above the interface, which is
+// the tty's device for ACM and the parent of that device for USB serial.
+std::string AdapterDescription(const fs::path& ttyClassDir, std::string_view name) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(ttyClassDir / "device", ec);
+  for (int level = 0; !ec && level < 3 && !dir.empty(); ++level) {
+    const std::string product = FirstLine(dir / "product");
+    if (!product.empty()) return product;
+    dir = dir.parent_path();
+  }
+  return NumberAfter(name, "ttyACM") ? "USB modem (ACM)" : "USB serial adapter";
+}
+
+struct NamedPort {
+  std::string name;
+  std::uint64_t number;
+};
+
+}  // namespace
+
+std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots) {
+  const fs::path ttyClass = fs::path(roots.sys) / "class" / "tty";
+  const fs::path dev = roots.dev;
+  std::vector<PortInfo> ports;
+
+  std::vector<NamedPort> uarts;
+  for (const std::string& name : EntryNames(ttyClass)) {
+    const auto number = NumberAfter(name, "ttyS");
+    if (!number) continue;
+    std::uint64_t type = 0;
+    const std::string text = FirstLine(ttyClass / name / "type");
+    std::from_chars(text.data(), text.data() + text.size(), type);
+    if (type != 0 && Exists(dev / name)) uarts.push_back({name, type});
+  }
+  std::sort(uarts.begin(), uarts.end(), [](const NamedPort& a, const NamedPort& b) {
+    return *NumberAfter(a.name, "ttyS") < *NumberAfter(b.name, "ttyS");
+  });
+  for (const NamedPort& uart : uarts) {
+    ports.push_back({(dev / uart.name).string(), UartDescription(uart.number)});
+  }
+
+  std::set<std::string> listed;
+  auto addAdapter = [&](const std::string& name) {
+    if (!listed.insert(name).second || !Exists(dev / name)) return;
+    ports.push_back({(dev / name).string(), AdapterDescription(ttyClass / name, name)});
+  };
+  std::vector<std::string> byPath = EntryNames(dev / "serial" / "by-path");
+  std::sort(byPath.begin(), byPath.end());
+  for (const std::string& link : byPath) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(dev / "serial" / "by-path" / link, ec);
+    if (ec) continue;
+    const std::string name = target.filename().string();
+    if (IsAdapterName(name)) addAdapter(name);
+  }
+  // Without udev there are no by-path links; such adapters follow, by kind and number.
+  std::vector<NamedPort> rest;
+  for (const std::string& name : EntryNames(ttyClass)) {
+    if (IsAdapterName(name) && listed.count(name) == 0) {
+      rest.push_back({name, NumberAfter(name, "ttyACM").value_or(0) +
+                                NumberAfter(name, "ttyUSB").value_or(0)});
+    }
+  }
+  std::sort(rest.begin(), rest.end(), [](const NamedPort& a, const NamedPort& b) {
+    const std::string_view kindA = std::string_view(a.name).substr(0, 6);
+    const std::string_view kindB = std::string_view(b.name).substr(0, 6);
+    return kindA != kindB ? kindA < kindB : a.number < b.number;
+  });
+  for (const NamedPort& port : rest) addAdapter(port.name);
+  return ports;
+}
+
+PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
+  PortAccess access;
+  if (device.empty()) return access;
+  if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    access.state = (errno == EACCES || errno == EPERM || errno == EROFS) ? PortState::NO_PERMISSION
+                                                                        : PortState::NO_DEVICE;
+    return access;
+  }
+  access.state = PortState::FREE;
+
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(device, ec);
+  const std::string self = std::to_string(::getpid());
+  const fs::path proc = roots.proc;
+  // Other users' descriptors cannot be read without root; such a holder goes
+  // unseen and Open itself reports the port as busy.
+  for (const std::string& pid : EntryNames(proc)) {
+    const auto number = NumberAfter(pid, "");
+    if (!number || pid == self) continue;
+    for (const std::string& fd : EntryNames(proc / pid / "fd")) {
+      const fs::path target = fs::read_symlink(proc / pid / "fd" / fd, ec);
+      if (ec || (target != device && target != canonical)) continue;
+      access.state = PortState::IN_USE;
+      access.holderName = FirstLine(proc / pid / "comm");
+      access.holderPid = static_cast<std::int64_t>(*number);
+      return access;
+    }
+  }
+  return access;
+}

@@ -1,0 +1,269 @@
+// The port list over a fake /sys, /dev and /proc tree: which devices count as
+// ports, their Com order, their descriptions and the access probe.
+
+#include "link/port_list.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "link/serial_port.h"
+#include "pty_pair.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above the kernel's pid limit (2^22), so never this test's own pid.
+constexpr std::int64_t OTHER_PID = 5000001;
+
+class FakeSystem {
+ public:
+  FakeSystem() : root(fs::temp_directory_path() / ("port_list_test_" + std::to_string(::getpid()))) {
+    fs::remove_all(root);
+    fs::create_directories(root / "sys" / "class" / "tty");
+    fs::create_directories(root / "dev");
+    fs::create_directories(root / "proc");
+    roots = {(root / "sys").string(), (root / "dev").string(), (root / "proc").string()};
+  }
+  ~FakeSystem() { fs::remove_all(root); }
+
+  std::string Dev(const std::string& name) const { return (root / "dev" / name).string(); }
+
+  // ttyS<n> as the serial8250 driver shows it: type 0 when no UART answered.
+  void AddUart(int n, int type, bool deviceNode = true) {
+    const std::string name = "ttyS" + std::to_string(n);
+    Write(root / "sys" / "class" / "tty" / name / "type", std::to_string(type) + "\n");
+    if (deviceNode) Write(root / "dev" / name, "");
+  }
+
+  // A USB adapter in USB socket `socket`: ttyUSB hangs below the interface,
+  // ttyACM is the interface itself. An empty `product` leaves the file out.
+  void AddAdapter(const std::string& name, const std::string& socket, const std::string& product,
+                  bool byPath = true) {
+    const fs::path usb = root / "sys" / "devices" / "usb1" / ("1-" + socket);
+    const fs::path interface = usb / ("1-" + socket + ":1.0");
+    const bool acm = name.rfind("ttyACM", 0) == 0;
+    const fs::path device = acm ? interface : interface / name;
+    fs::create_directories(device);
+    if (!product.empty()) Write(usb / "product", product + "\n");
+    const fs::path classDir = root / "sys" / "class" / "tty" / name;
+    fs::create_directories(classDir);
+    fs::create_directory_symlink(device, classDir / "device");
+    Write(root / "dev" / name, "");
+    if (byPath) {
+      fs::create_directories(root / "dev" / "serial" / "by-path");
+      fs::create_symlink("../../" + name, root / "dev" / "serial" / "by-path" /
+                                              ("pci-0000:00:14.0-usb-0:" + socket + ":1.0-port0"));
+    }
+  }
+
+  void AddHolder(std::int64_t pid, const std::string& comm, const std::string& device) {
+    const fs::path dir = root / "proc" / std::to_string(pid);
+    fs::create_directories(dir / "fd");
+    Write(dir / "comm", comm + "\n");
+    fs::create_symlink("/dev/null", dir / "fd" / "0");
+    fs::create_symlink(device, dir / "fd" / "5");
+  }
+
+  static void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+
+  fs::path root;
+  SystemRoots roots;
+};
+
+std::vector<std::string> Devices(const std::vector<PortInfo>& ports) {
+  std::vector<std::string> devices;
+  for (const PortInfo& p : ports) devices.push_back(p.device);
+  return devices;
+}
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~ScopedVariable() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+}  // namespace
+
+TEST(PortList, OnBoardUartsWithHardwareComeFirstByNumberThenAdaptersBySocket) {
+  FakeSystem sys;
+  sys.AddUart(0, 4);
+  sys.AddUart(1, 0);                      // registered, no UART behind it
+  sys.AddUart(10, 4);                     // numeric order: after ttyS2
+  sys.AddUart(2, 1);
+  sys.AddUart(3, 4, /*deviceNode=*/false);
+  // Socket 1 before socket 2, whatever the kernel's numbering.
+  sys.AddAdapter("ttyUSB1", "1", "FT232R USB UART");
+  sys.AddAdapter("ttyACM0", "2", "Pocket Modem");
+  sys.AddAdapter("ttyUSB0", "3", "", /*byPath=*/false);
+
+  const auto ports = ListSerialPorts(sys.roots);
+  EXPECT_EQ(Devices(ports),
+            (std::vector<std::string>{sys.Dev("ttyS0"), sys.Dev("ttyS2"), sys.Dev("ttyS10"),
+                                      sys.Dev("ttyUSB1"), sys.Dev("ttyACM0"), sys.Dev("ttyUSB0")}));
+  ASSERT_EQ(ports.size(), 6u);
+  EXPECT_EQ(ports[0].description, "16550A UART");
+  EXPECT_EQ(ports[1].description, "8250 UART");
+  EXPECT_EQ(ports[3].description, "FT232R USB UART");
+  EXPECT_EQ(ports[4].description, "Pocket Modem");
+  EXPECT_EQ(ports[5].description, "USB serial adapter");
+}
+
+TEST(PortList, AdaptersWithoutByPathLinksFollowByKindAndNumber) {
+  FakeSystem sys;
+  sys.AddAdapter("ttyUSB10", "1", "", false);
+  sys.AddAdapter("ttyUSB2", "2", "", false);
+  sys.AddAdapter("ttyACM1", "3", "", false);
+  EXPECT_EQ(Devices(ListSerialPorts(sys.roots)),
+            (std::vector<std::string>{sys.Dev("ttyACM1"), sys.Dev("ttyUSB2"), sys.Dev("ttyUSB10")}));
+}
+
+TEST(PortList, ComNIsTheNthPortAndNothingBeyondTheList) {
+  FakeSystem sys;
+  sys.AddUart(0, 0);
+  sys.AddUart(1, 0);
+  sys.AddAdapter("ttyUSB0", "2", "FT232R USB UART");
+  ::unsetenv("MORVANE_COM1");
+  ::unsetenv("MORVANE_COM2");
+  // The only port is one USB adapter: Com 1 is that adapter.
+  EXPECT_EQ(ComPortDevice(1, sys.roots), sys.Dev("ttyUSB0"));
+  for (std::int64_t n : {std::int64_t{2}, std::int64_t{0}, std::int64_t{-1}, INT64_MIN, INT64_MAX}) {
+    EXPECT_EQ(ComPortDevice(n, sys.roots), "") << n;
+  }
+  EXPECT_EQ(DescribeComPort(2, sys.roots), "no serial port");
+}
+
+TEST(PortList, EmptySystemHasNoPorts) {
+  FakeSystem sys;
+  EXPECT_TRUE(ListSerialPorts(sys.roots).empty());
+  SystemRoots missing{"/nonexistent/sys", "/nonexistent/dev", "/nonexistent/proc"};
+  EXPECT_TRUE(ListSerialPorts(missing).empty());
+  ::unsetenv("MORVANE_COM1");
+  EXPECT_EQ(ComPortDevice(1, missing), "");
+}
+
+TEST(PortList, VariableOverridesTheListUnlessEmpty) {
+  FakeSystem sys;
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+  {
+    // Taken verbatim, format characters included.
+    ScopedVariable v("MORVANE_COM1", "/dev/%s%n%d");
+    EXPECT_EQ(ComPortDevice(1, sys.roots), "/dev/%s%n%d");
+  }
+  {
+    ScopedVariable v("MORVANE_COM1", "");
+    EXPECT_EQ(ComPortDevice(1, sys.roots), sys.Dev("ttyUSB0"));
+  }
+  {
+    ScopedVariable v("MORVANE_COM7", "/dev/pts/9");
+    EXPECT_EQ(ComPortDevice(7, sys.roots), "/dev/pts/9");
+  }
+}
+
+TEST(PortProbe, TellsFreeMissingAndHeldDevices) {
+  FakeSystem sys;
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+  sys.AddAdapter("ttyUSB1", "2", "FT232R USB UART");
+  sys.AddHolder(OTHER_PID, "minicom", sys.Dev("ttyUSB1"));
+  sys.AddHolder(::getpid(), "morvane", sys.Dev("ttyUSB0"));  // this process: not a holder
+
+  EXPECT_EQ(ProbePort(sys.Dev("ttyUSB0"), sys.roots).state, PortState::FREE);
+  EXPECT_EQ(ProbePort(sys.Dev("ttyUSB9"), sys.roots).state, PortState::NO_DEVICE);
+  EXPECT_EQ(ProbePort("", sys.roots).state, PortState::NO_DEVICE);
+  const PortAccess held = ProbePort(sys.Dev("ttyUSB1"), sys.roots);
+  EXPECT_EQ(held.state, PortState::IN_USE);
+  EXPECT_EQ(held.holderName, "minicom");
+  EXPECT_EQ(held.holderPid, OTHER_PID);
+}
+
+TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may open any device";
+  FakeSystem sys;
+  sys.AddUart(0, 4);
+  ASSERT_EQ(::chmod(sys.Dev("ttyS0").c_str(), 0440), 0);
+  EXPECT_EQ(ProbePort(sys.Dev("ttyS0"), sys.roots).state, PortState::NO_PERMISSION);
+}
+
+TEST(PortDescription, SaysWhatTheComButtonOpensAndWhetherItCan) {
+  FakeSystem sys;
+  sys.AddUart(0, 4);
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+  sys.AddHolder(OTHER_PID, "minicom", sys.Dev("ttyS0"));
+  for (const char* v : {"MORVANE_COM1", "MORVANE_COM2", "MORVANE_COM3"}) ::unsetenv(v);
+
+  EXPECT_EQ(DescribeComPort(1, sys.roots),
+            sys.Dev("ttyS0") + " - 16550A UART\nin use by minicom (pid 5000001)");
+  EXPECT_EQ(DescribeComPort(2, sys.roots), sys.Dev("ttyUSB0") + " - FT232R USB UART");
+  EXPECT_EQ(DescribeComPort(3, sys.roots), "no serial port");
+  ScopedVariable v("MORVANE_COM3", "/nonexistent/tty");
+  EXPECT_EQ(DescribeComPort(3, sys.roots), "/nonexistent/tty\nno serial port");
+}
+
+TEST(PortDescription, AccessTexts) {
+  struct Case {
+    PortAccess access;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{PortState::FREE, "", 0}, ""},
+      {{PortState::NO_DEVICE, "", 0}, "no serial port"},
+      {{PortState::NO_PERMISSION, "", 0}, "no permission: add your user to the dialout group"},
+      {{PortState::IN_USE, "gtkterm", 77}, "in use by gtkterm (pid 77)"},
+      {{PortState::IN_USE, "", 0}, "in use by another program"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeAccess(c.access), c.text);
+}
+
+TEST(SerialPortName, DeviceNameIsTheComPortDevice) {
+  for (std::int64_t n : {std::int64_t{1}, std::int64_t{4}, std::int64_t{0}, INT64_MIN}) {
+    const std::string variable = "MORVANE_COM" + std::to_string(n);
+    ::unsetenv(variable.c_str());
+    EXPECT_EQ(SerialPort::DeviceName(n), ComPortDevice(n)) << n;
+    ScopedVariable v(variable.c_str(), "/dev/%s%n%d");
+    EXPECT_EQ(SerialPort::DeviceName(n), "/dev/%s%n%d") << n;
+  }
+  EXPECT_EQ(SerialPort::DeviceName(0), "");
+}
+
+TEST(PortProbe, NamesTheRealProcessThatHoldsATty) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.IsOpen());
+  const std::string redirect = "exec sleep 30 3<>" + pty.DevicePath();
+  const char* argv[] = {"sh", "-c", redirect.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+  // Wait for the shell to have opened the tty and become sleep.
+  PortAccess access;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    access = ProbePort(pty.DevicePath());
+    if (access.state == PortState::IN_USE && access.holderName == "sleep") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(access.state, PortState::IN_USE);
+  EXPECT_EQ(access.holderName, "sleep");
+  EXPECT_EQ(access.holderPid, child);
+  EXPECT_EQ(DescribeAccess(access), "in use by sleep (pid " + std::to_string(child) + ")");
+  // This process holds it too (the test's own side): that does not count.
+  EXPECT_EQ(ProbePort(pty.DevicePath()).state, PortState::FREE);
+}
