@@ -3,3 +3,6 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
+# morvane-cli parses its command line with CLI11 (header-only); every build needs it.
+CLI_PACKAGES=(libcli11-dev)
+BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
