@@ -6,6 +6,10 @@
 #   read, upgrade     one receiver, 256 blocks
 #   read4, upgrade4   four receivers at once; also the total throughput
 #                     against the single run of the same operation, when it ran
+# MORVANE_BENCH_RECEIVER_RT=1 runs the receivers at a real-time priority
+# (chrt, as root): the emulator paces the blocks it sends from the moment it
+# gets to run, so on a loaded machine a descheduled emulator sends a read's
+# blocks slower than the line, and the read then measures the machine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVANE_BENCH_BUILD:-$root/build/bench}"
@@ -13,6 +17,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVAN
 cmake --build "$build" --target morvane-cli morvane-receiver -j2 >/dev/null
 cli="$build/cli/morvane-cli"
 receiver="$build/emulator/morvane-receiver"
+priority=()
+[[ "${MORVANE_BENCH_RECEIVER_RT:-}" == 1 ]] && priority=(chrt -f 10)
 
 work=$(mktemp -d)
 pids=()
@@ -31,7 +37,7 @@ start_receivers() {  # count
   pids=()
   ports=()
   for i in $(seq "$1"); do
-    "$receiver" --variant 0 --link "$work/com$i" >"$work/receiver$i.log" &
+    "${priority[@]}" "$receiver" --variant 0 --link "$work/com$i" >"$work/receiver$i.log" &
     pids+=($!)
     ports+=(-p "$work/com$i")
   done
