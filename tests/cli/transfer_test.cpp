@@ -147,7 +147,9 @@ TEST_P(UpgradeFaults, EndWithTheProgramsMessageAndAStop) {
   const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_RECEIVER);
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-  EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
+  if (std::string(GetParam().name) != "HangUp") {
+    EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
+  }
   EXPECT_FALSE(receiver.WaitForEvent("upgrade-complete", 0ms));
 }
 
@@ -166,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(), "no answer F！"},
         UpgradeFault{"UnacceptedReplyCiImage", 4, BadReply(), "no answer C！"},
         UpgradeFault{"Silence", 0, Silent(), "no answer1！"},
-        UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！"}),
+        UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！"},
+        UpgradeFault{"HangUp", 0, HangUpAfter(10), "no answer1！"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
