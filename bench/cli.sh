@@ -6,6 +6,9 @@
 #   read, upgrade     one receiver, 256 blocks
 #   read4, upgrade4   four receivers at once; also the total throughput
 #                     against the single run of the same operation, when it ran
+# For a read it also prints how long the line waited on the CLI: the time from
+# each block's last byte leaving the receiver to the CLI's acknowledgement
+# reaching it, summed over the blocks (the mean over the receivers).
 # MORVANE_BENCH_RECEIVER_RT=1 runs the receivers at a real-time priority
 # (chrt, as root): the emulator paces the blocks it sends from the moment it
 # gets to run, so on a loaded machine a descheduled emulator sends a read's
@@ -33,11 +36,15 @@ trap cleanup EXIT
 # 3 commands or replies + 256 blocks of 4096 bytes + 256 frames of 12 bytes.
 wire_bytes=$((3 * 12 + 256 * (4096 + 12)))
 
+# Each receiver event with the time it was seen.
+stamp() { while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done; }
+
 start_receivers() {  # count
   pids=()
   ports=()
+  rm -f "$work"/receiver*.log
   for i in $(seq "$1"); do
-    "${priority[@]}" "$receiver" --variant 0 --link "$work/com$i" >"$work/receiver$i.log" &
+    "${priority[@]}" "$receiver" --variant 0 --link "$work/com$i" > >(stamp >"$work/receiver$i.log") &
     pids+=($!)
     ports+=(-p "$work/com$i")
   done
@@ -50,6 +57,7 @@ stop_receivers() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait "${pids[@]}" 2>/dev/null || true
   pids=()
+  sleep 0.2  # the time stamps of the last events reach their logs
 }
 
 declare -A single_wall
@@ -70,13 +78,21 @@ run() {  # name operation count
   local times
   times=$( { /usr/bin/time -f "%e %U %S" "$cli" "${args[@]}" 2>&1 >/dev/null; } | tail -1)
   stop_receivers
+  local waited=""
+  if [[ $operation == read ]]; then
+    waited=$(cat "$work"/receiver*.log | awk -v n="$count" '
+      / block-sent / { sent = $1 }
+      / frame VARIANT / && sent { total += $1 - sent; sent = 0 }
+      END { printf "%.3f", total / n }')
+  fi
   read -r wall user sys <<<"$times"
   awk -v name="$name" -v wall="$wall" -v user="$user" -v sys="$sys" -v bytes="$wire_bytes" -v n="$count" \
-      -v single="${single_wall[$operation]:-}" 'BEGIN {
+      -v single="${single_wall[$operation]:-}" -v waited="$waited" 'BEGIN {
     line = bytes / 11520
     printf "%-9s receivers %d  wall %.2f s  line %.2f s  line/wall %.4f  cpu %.2f s = %.3f %% of a core per receiver",
            name, n, wall, line, line / wall, user + sys, (user + sys) / wall * 100 / n
     if (n > 1 && single != "") printf "  throughput %.2f x one receiver", n * single / wall
+    if (waited != "") printf "  line waited on the CLI %.3f s (%.3f %% of wall)", waited, waited / wall * 100
     printf "\n"
   }'
   [[ $count == 1 ]] && single_wall[$operation]=$wall
