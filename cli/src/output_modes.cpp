@@ -115,7 +115,7 @@ class BarOutput : public Output {
       return text.str();
     }
     if (line.total == 0) {
-      text << (line.operation.empty() ? "waiting" : "starting");
+      text << "waiting for the receiver";
       return text.str();
     }
     const std::uint32_t percent = Percent(line.done, line.total);
