@@ -6,3 +6,7 @@ RUN_PACKAGES=(fonts-arphic-uming)
 # morvane-cli parses its command line with CLI11 (header-only); every build needs it.
 CLI_PACKAGES=(libcli11-dev)
 BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
+# Building the Debian package (scripts/package.sh) and trying it installed
+# under a virtual X server (scripts/ci-package.sh).
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
+                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)

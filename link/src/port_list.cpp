@@ -4,16 +4,14 @@
 #include <cstdlib>
 
 #include "link/port_list.h"
+#include "port_list_platform.h"
 
 std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
   const std::string variable = "MORVANE_COM" + std::to_string(port);
   const char* named = std::getenv(variable.c_str());
   // An empty value names no device; it reads as "not set".
   if (named != nullptr && named[0] != '\0') return named;
-  if (port < 1) return "";
-  const std::vector<PortInfo> ports = ListSerialPorts(roots);
-  if (static_cast<std::uint64_t>(port) > ports.size()) return "";
-  return ports[static_cast<std::size_t>(port - 1)].device;
+  return DefaultComDevice(port, roots);
 }
 
 std::string DescribeAccess(const PortAccess& access) {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "link/port_list.h"
+#include "port_list_platform.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ bool Exists(const fs::path& path) {
 std::string UartDescription(std::uint64_t type) {
   static constexpr std::pair<std::uint64_t, const char*> NAMES[] = {
       {1, "8250"}, {2, "16450"}, {3, "16550"}, {4, "16550A"}, {6, "16650"}, {7, "16650V2"},
-      {8, "16750"}, {10, "16850"}, {12, "16C950"}};
+      {8, "16750"}, {10, "16C950"}, {12, "16850"}};
   for (const auto& [number, name] : NAMES) {
     if (number == type) return std::string(name) + " UART";
   }
@@ -84,7 +85,8 @@ std::string AdapterDescription(const fs::path& ttyClassDir, std::string_view nam
 
 struct NamedPort {
   std::string name;
-  std::uint64_t number;
+  std::uint64_t number;  // ttyS3, ttyUSB3 and ttyACM3 are all 3
+  std::uint64_t uartType = 0;
 };
 
 }  // namespace
@@ -101,13 +103,12 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots) {
     std::uint64_t type = 0;
     const std::string text = FirstLine(ttyClass / name / "type");
     std::from_chars(text.data(), text.data() + text.size(), type);
-    if (type != 0 && Exists(dev / name)) uarts.push_back({name, type});
+    if (type != 0 && Exists(dev / name)) uarts.push_back({name, *number, type});
   }
-  std::sort(uarts.begin(), uarts.end(), [](const NamedPort& a, const NamedPort& b) {
-    return *NumberAfter(a.name, "ttyS") < *NumberAfter(b.name, "ttyS");
-  });
+  std::sort(uarts.begin(), uarts.end(),
+            [](const NamedPort& a, const NamedPort& b) { return a.number < b.number; });
   for (const NamedPort& uart : uarts) {
-    ports.push_back({(dev / uart.name).string(), UartDescription(uart.number)});
+    ports.push_back({(dev / uart.name).string(), UartDescription(uart.uartType)});
   }
 
   std::set<std::string> listed;
@@ -139,6 +140,13 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots) {
   });
   for (const NamedPort& port : rest) addAdapter(port.name);
   return ports;
+}
+
+std::string DefaultComDevice(std::int64_t port, const SystemRoots& roots) {
+  if (port < 1) return "";
+  const std::vector<PortInfo> ports = ListSerialPorts(roots);
+  if (static_cast<std::uint64_t>(port) > ports.size()) return "";
+  return ports[static_cast<std::size_t>(port - 1)].device;
 }
 
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {

@@ -155,7 +155,11 @@ void ControlWrapper::SetText(const std::string& text) {
 }
 
 void ControlWrapper::SetToolTip(const std::string& text) {
-  if (auto s = Slot()) s->widget->setToolTip(ToQt(text).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+  // Rich text that holds the text escaped: a device's own name may hold '<' or '&'.
+  if (auto s = Slot()) {
+    const QString lines = ToQt(text).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    s->widget->setToolTip(text.empty() ? QString() : QStringLiteral("<qt>") + lines + QStringLiteral("</qt>"));
+  }
 }
 
 std::string ControlWrapper::Text() const {

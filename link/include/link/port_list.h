@@ -1,6 +1,7 @@
 #pragma once
 // The serial ports present on this PC, in Com order, and whether each can be
-// opened. Com n is the n-th listed port unless $MORVANE_COM<n> names a device.
+// opened. Com n is the n-th listed port (on Windows simply COMn) unless
+// $MORVANE_COM<n> names a device.
 //
 //   std::vector<PortInfo> ports = ListSerialPorts();      // Com 1 is ports[0]
 //   std::string device = ComPortDevice(3);                 // "" when there is none
@@ -14,6 +15,10 @@
 // fake /sys, /dev and /proc tree in place of the real ones; other systems
 // ignore it. The probe never opens the device, so it leaves the modem lines
 // of a port alone.
+//
+// Each system has one file: src/port_list_linux.cpp here, a Windows one beside
+// it implementing ListSerialPorts, ProbePort and DefaultComDevice
+// (src/port_list_platform.h); src/port_list.cpp is shared.
 
 #include <cstdint>
 #include <string>
@@ -45,8 +50,9 @@ inline constexpr const char* PORT_NO_PERMISSION_TEXT =
 
 std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots = {});
 
-// $MORVANE_COM<port> when set and not empty, else the device of the port-th
-// listed port; "" when there are fewer ports (or port < 1).
+// $MORVANE_COM<port> when set and not empty, else on Linux the device of the
+// port-th listed port ("" when there are fewer ports, or port < 1), and on
+// Windows "COM<port>".
 std::string ComPortDevice(std::int64_t port, const SystemRoots& roots = {});
 
 // Whether this program could open `device` now. A holder that is this very

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Debian package from this tree with debhelper and checks it with
+# lintian. The .deb lands in build/package/.
+# Usage: scripts/package.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/packages.sh"
+"$root/scripts/deps.sh" "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+
+out=$root/build/package
+# dpkg-buildpackage writes its results next to the source tree: build a copy
+# inside build/ so nothing lands outside the checkout.
+src=$out/src/morvane
+rm -rf "$out"
+mkdir -p "$src"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' f; do [[ -e "$f" ]] && printf '%s\0' "$f"; done |
+     tar --null -T - -cf -) | tar -xf - -C "$src"
+else
+  tar -C "$root" --exclude=./build -cf - . | tar -xf - -C "$src"
+fi
+
+(cd "$src" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2}" dpkg-buildpackage -us -uc -b)
+mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/
+rm -rf "$out/src"
+
+deb=$(ls "$out"/morvane_*.deb)
+echo "Package: $deb"
+# Errors fail the build; warnings are shown.
+lintian --fail-on error --info "$out"/*.changes
