@@ -10,3 +10,5 @@ BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
                   xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
+# libFuzzer targets: clang with its runtime libraries (scripts/fuzz.sh).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -6,6 +6,7 @@
 
 #include "app/config_archive.h"
 #include "resources/product.h"
+#include "ui/platform_files.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -28,15 +29,17 @@ std::optional<std::string> ReadWorkingDirectory() {
   return directory.string();
 }
 
-void PortSettings::FixConfigPath(std::string_view directory) {
-  workingDirectory = std::string(Trimmed(directory));
+void PortSettings::FixConfigPath(std::string_view directory, bool trimBlanks) {
+  workingDirectory = std::string(trimBlanks ? Trimmed(directory) : directory);
   configPath = workingDirectory;
   if (configPath.empty() || configPath.back() != '/') configPath += '/';
   configPath += CONFIG_FILE_NAME;
 }
 
 void PortSettings::Load() {
-  std::FILE* file = std::fopen(configPath.c_str(), "rb");
+  // Anything but a regular file reads as a missing one, and nothing here may
+  // wait (a FIFO would hold the start for ever).
+  std::FILE* file = OpenRegularFileForReading(configPath);
   if (file == nullptr) {
     ResetPortIndex();
     return;

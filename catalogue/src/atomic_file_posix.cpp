@@ -16,13 +16,47 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
-// An existing symbolic link is followed, as a plain open would, so the file it
-// points to is replaced and the link itself stays.
-std::string ResolveLink(const std::string& path) {
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name under which the file open on `fd` can be replaced: `path` itself,
+// or the target of its final symbolic link. The kernel has already decided
+// whether that link may be followed (it opened it); the name found here must
+// lead to the very file it opened.
+bool NameOfOpenedFile(const std::string& path, const struct stat& opened, std::string& name) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::unique_ptr<char, FreeDeleter> resolved(realpath(path.c_str(), nullptr));
-  return resolved ? std::string(resolved.get()) : path;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  name = path;
+  if (S_ISLNK(st.st_mode)) {
+    std::unique_ptr<char, FreeDeleter> resolved(realpath(path.c_str(), nullptr));
+    if (!resolved) return false;
+    name = resolved.get();
+    if (lstat(name.c_str(), &st) != 0) return false;
+  }
+  return SameFile(st, opened);
+}
+
+bool ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// At `offset`, or where the descriptor stands when it is negative (a FIFO or
+// device cannot be written at an offset).
+bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = offset < 0 ? write(fd, bytes.data(), bytes.size())
+                                 : pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    if (offset >= 0) offset += n;
+  }
+  return true;
 }
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -60,80 +94,170 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Create(const std::string& path) {
+bool AtomicFile::Create(const std::string& path, std::uint64_t size) {
   Discard();
   committed_ = false;
+  size_ = size;
   if (path.empty()) return false;
-  destination_ = ResolveLink(path);
 
-  struct stat st {};
-  bool replacing = false;
-  if (stat(destination_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
-    if (!S_ISREG(st.st_mode)) {
-      // A device or FIFO has nothing to preserve, and renaming over the node
-      // would destroy it: write to it directly. O_NONBLOCK makes a FIFO
-      // without a reader fail here instead of hanging the program.
-      fd_ = open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-      if (fd_ < 0) return false;
-      const int flags = fcntl(fd_, F_GETFL);
-      if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        Discard();
-        return false;
-      }
-      return true;
+  // Whatever is there is opened as it stands, without creating: the kernel
+  // decides whether a final symbolic link may be followed (protected links in
+  // sticky folders), and whether the file may be written. O_NONBLOCK makes a
+  // FIFO without a reader fail here instead of hanging the program.
+  constexpr int OPEN_FLAGS = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  existing_ = open(path.c_str(), OPEN_FLAGS);
+  bool creating = false;
+  if (existing_ < 0) {
+    if (errno != ENOENT) return false;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0) {
+      if (!S_ISLNK(link.st_mode)) return false;
+      // A dangling link: its target is created, as a plain open would.
+      existing_ = open(path.c_str(), OPEN_FLAGS | O_CREAT, 0666);
+      if (existing_ < 0) return false;
+      creating = true;
+    } else if (errno != ENOENT) {
+      return false;
     }
-    // An existing file the user may not write to stays protected, as it would
-    // be from a plain open for writing.
-    if (access(destination_.c_str(), W_OK) != 0) return false;
-    replacing = true;
-  } else if (errno != ENOENT) {
-    return false;
   }
 
   std::string folder;
   std::string name;
-  SplitPath(destination_, folder, name);
-  if (name.empty() || name == "." || name == "..") return false;
+  if (existing_ < 0) {
+    destination_ = path;
+    SplitPath(destination_, folder, name);
+    if (name.empty() || name == "." || name == "..") return false;
+    fd_ = CreateTemporary(folder, name, temporary_);
+    if (fd_ < 0) return false;
+    mode_ = Mode::Temporary;
+    return true;
+  }
 
-  fd_ = CreateTemporary(folder, name, temporary_);
-  if (fd_ < 0) return false;
-  if (replacing) {
-    // The replacement keeps the owner and mode of the file it replaces; an
-    // owner change that is not permitted leaves the file the caller's.
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-    }
-    if (fchmod(fd_, st.st_mode & 0777) != 0) {
+  struct stat st {};
+  if (fstat(existing_, &st) != 0) {
+    Discard();
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A device or FIFO has nothing to preserve, and renaming over the node
+    // would destroy it: write to it directly.
+    if (!ClearNonBlocking(existing_)) {
       Discard();
       return false;
     }
+    fd_ = existing_;
+    existing_ = -1;
+    mode_ = Mode::Direct;
+    return true;
+  }
+  if (!NameOfOpenedFile(path, st, destination_)) {
+    Discard();
+    return false;
+  }
+  if (creating) {
+    created_ = destination_;
+    createdDevice_ = st.st_dev;
+    createdInode_ = st.st_ino;
+    // A file this writer has just made holds nothing worth keeping.
+    mode_ = Mode::InPlace;
+    return true;
+  }
+  existingSize_ = static_cast<std::uint64_t>(st.st_size);
+  existingAllocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
+
+  SplitPath(destination_, folder, name);
+  fd_ = CreateTemporary(folder, name, temporary_);
+  if (fd_ < 0) {
+    // A folder that takes no new file, while the file itself may be written:
+    // a plain write would succeed, so the file is written in place.
+    if (errno != EACCES && errno != EPERM) {
+      Discard();
+      return false;
+    }
+    mode_ = Mode::InPlace;
+    return true;
+  }
+  mode_ = Mode::Temporary;
+  // The replacement keeps the owner and mode of the file it replaces; an
+  // owner change that is not permitted leaves the file the caller's.
+  if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+  }
+  if (fchmod(fd_, st.st_mode & 0777) != 0) {
+    Discard();
+    return false;
   }
   return true;
 }
 
 bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return false;
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  switch (mode_) {
+    case Mode::Closed:
       return false;
-    }
-    if (n == 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    case Mode::InPlace:
+      return WriteInPlace(bytes);
+    case Mode::Direct:
+      return WriteAllAt(fd_, bytes, -1);
+    case Mode::Temporary:
+      break;
+  }
+  written_.push_back(bytes);
+  std::uint64_t done = 0;
+  for (const auto& part : written_) done += part.size();
+  if (WriteAllAt(fd_, bytes, static_cast<off_t>(done - bytes.size()))) return true;
+  // No room for a second copy: the existing file is overwritten instead, when
+  // that needs no new room (it is at least as large and not sparse).
+  const bool noRoom = errno == ENOSPC || errno == EDQUOT;
+  if (noRoom && existing_ >= 0 && existingSize_ >= size_ && existingAllocated_ >= size_) {
+    return SwitchToInPlace();
+  }
+  return false;
+}
+
+bool AtomicFile::SwitchToInPlace() {
+  close(fd_);
+  fd_ = -1;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  mode_ = Mode::InPlace;
+  const std::vector<std::span<const std::uint8_t>> parts = std::move(written_);
+  written_.clear();
+  for (const auto& part : parts) {
+    if (!WriteInPlace(part)) return false;
   }
   return true;
 }
 
+bool AtomicFile::WriteInPlace(std::span<const std::uint8_t> bytes) {
+  if (!WriteAllAt(existing_, bytes, static_cast<off_t>(offset_))) return false;
+  offset_ += bytes.size();
+  return true;
+}
+
 bool AtomicFile::Commit() {
-  if (fd_ < 0) return false;
-  if (temporary_.empty()) {
-    // Devices and FIFOs may not support fsync; only a real failure counts.
-    const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    committed_ = synced && closed;
-    return committed_;
+  switch (mode_) {
+    case Mode::Closed:
+      return false;
+    case Mode::Direct: {
+      // Devices and FIFOs may not support fsync; only a real failure counts.
+      const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+      const bool closed = close(fd_) == 0;
+      fd_ = -1;
+      mode_ = Mode::Closed;
+      committed_ = synced && closed;
+      return committed_;
+    }
+    case Mode::InPlace: {
+      // An older, longer file is cut to the new length only once every new byte is in.
+      if (ftruncate(existing_, static_cast<off_t>(offset_)) != 0 || fsync(existing_) != 0) return false;
+      const int fd = existing_;
+      existing_ = -1;
+      if (close(fd) != 0) return false;
+      mode_ = Mode::Closed;
+      committed_ = true;
+      return true;
+    }
+    case Mode::Temporary:
+      break;
   }
   if (fsync(fd_) != 0) return false;
   const int fd = fd_;
@@ -141,6 +265,7 @@ bool AtomicFile::Commit() {
   if (close(fd) != 0) return false;
   if (rename(temporary_.c_str(), destination_.c_str()) != 0) return false;
   committed_ = true;
+  mode_ = Mode::Closed;
 
   // Make the rename itself durable. The complete file is already in place, so
   // a folder that cannot be flushed does not turn the write into a failure.
@@ -153,6 +278,7 @@ bool AtomicFile::Commit() {
     }
     close(dirFd);
   }
+  Discard();
   return true;
 }
 
@@ -161,8 +287,23 @@ void AtomicFile::Discard() {
     close(fd_);
     fd_ = -1;
   }
+  if (existing_ >= 0) {
+    close(existing_);
+    existing_ = -1;
+  }
   if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
   temporary_.clear();
+  // A target created for a dangling link goes again, unless something else
+  // has taken its name meanwhile.
+  struct stat st {};
+  if (!created_.empty() && !committed_ && lstat(created_.c_str(), &st) == 0 &&
+      st.st_dev == createdDevice_ && st.st_ino == createdInode_) {
+    unlink(created_.c_str());
+  }
+  created_.clear();
+  written_.clear();
+  mode_ = Mode::Closed;
+  offset_ = 0;
 }
 
 InputFile::~InputFile() {

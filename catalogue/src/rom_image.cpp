@@ -26,7 +26,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 std::string_view WriteFile(const std::string& path, const VariantInfo& row,
                            std::span<const std::uint8_t> blocks) {
   AtomicFile file;
-  if (!file.Create(path)) return MSG_CREATE_FILE_ERROR;
+  if (!file.Create(path, row.signature.size() + blocks.size())) return MSG_CREATE_FILE_ERROR;
   // The signature goes out on its own, so a refusing device shows at once.
   if (!file.Write(AsBytes(row.signature))) return row.signatureWriteError;
   if (!file.Write(blocks)) return MSG_WRITE_FILE_ERROR;
@@ -56,19 +56,27 @@ std::string LoadFile(const std::string& path, RomImage& image) {
     return std::string(MSG_ALLOC_MEMORY_ERROR);
   }
   if (!file.ReadAll(image.bytes)) return std::string(MSG_READ_FILE_DATA_ERROR);
-
-  image.variant = VariantFromSignature(image.bytes);
-  if (image.variant == NO_VARIANT) return std::string(MSG_FILE_DATA_ERROR);
-  image.blockCount = BlockCount(image.variant);
-  // A file must hold every block its signature names; one that holds more
-  // is accepted and only the named blocks are used.
-  if (*length < ROM_SIGNATURE_LENGTH + std::uint64_t{image.blockCount} * ROM_BLOCK_SIZE) {
-    return std::string(MSG_FILE_SIZE_ERROR);
-  }
-  return {};
+  return std::string(ParseRomImage(image));
 }
 
 }  // namespace
+
+std::string_view ParseRomImage(RomImage& image) {
+  image.variant = NO_VARIANT;
+  image.blockCount = 0;
+  const std::size_t length = image.bytes.size();
+  if (length != ROM_SMALL_FILE_SIZE && length != ROM_LARGE_FILE_SIZE) return MSG_FILE_SIZE_ERROR;
+  const SoftwareVariant named = VariantFromSignature(image.bytes);
+  if (named == NO_VARIANT) return MSG_FILE_DATA_ERROR;
+  // A file must hold every block its signature names; one that holds more
+  // is accepted and only the named blocks are used.
+  if (length < ROM_SIGNATURE_LENGTH + std::size_t{BlockCount(named)} * ROM_BLOCK_SIZE) {
+    return MSG_FILE_SIZE_ERROR;
+  }
+  image.variant = named;
+  image.blockCount = BlockCount(named);
+  return {};
+}
 
 std::span<const std::uint8_t> RomImage::Block(std::size_t i) const {
   if (bytes.size() < ROM_SIGNATURE_LENGTH) return {};

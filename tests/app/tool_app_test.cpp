@@ -1,6 +1,7 @@
 // The whole run of InitInstance against the real globals: load before the
 // panel opens, save to the start-up path after it closes, false returned.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,45 @@ TEST_F(ToolAppTest, RemovedWorkingDirectoryKeepsTheFileOutOfTheRoot) {
   EXPECT_EQ(std::filesystem::exists("/Tovel.cfg"), rootFileBefore);
   ASSERT_EQ(prompts.Messages().size(), 1u);
   EXPECT_EQ(prompts.Messages()[0].text, "save config info error！");
+}
+
+// On Linux a blank is a legal last character of a folder's name: trimming it
+// would load and save the settings of the folder beside it.
+TEST_F(ToolAppTest, WorkingDirectoryEndingInABlankKeepsItsOwnSettings) {
+  const std::string blank = dir.path + "/box ";
+  const std::string beside = dir.path + "/box";
+  std::filesystem::create_directory(blank);
+  std::filesystem::create_directory(beside);
+  WriteBytes(blank + "/Tovel.cfg", "\x03\0\0\0"s);
+  WriteBytes(beside + "/Tovel.cfg", "\x01\0\0\0"s);
+  std::filesystem::current_path(blank);
+  WhenModal(DIALOG_CONTROL_PANEL, [](Dialog& panel) {
+    EXPECT_EQ(g_portSettings.portIndex, 3);
+    g_portSettings.portIndex = 2;
+    Click(panel, IDCANCEL);
+  });
+
+  EXPECT_FALSE(g_app.InitInstance());
+
+  EXPECT_EQ(g_portSettings.configPath, blank + "/Tovel.cfg");
+  EXPECT_EQ(ReadBytes(blank + "/Tovel.cfg"), "\x02\0\0\0"s);
+  EXPECT_EQ(ReadBytes(beside + "/Tovel.cfg"), "\x01\0\0\0"s);
+  EXPECT_TRUE(prompts.Messages().empty());
+}
+
+// A FIFO in place of the settings file must not hold the start: it reads as
+// no file, and the panel comes up with COM1.
+TEST_F(ToolAppTest, FifoInPlaceOfTheSettingsFileDoesNotHoldTheStart) {
+  ASSERT_EQ(mkfifo(configFile.c_str(), 0600), 0);
+  bool panelRan = false;
+  WhenModal(DIALOG_CONTROL_PANEL, [&](Dialog& panel) {
+    panelRan = true;
+    EXPECT_EQ(g_portSettings.portIndex, 0);
+    Click(panel, IDCANCEL);
+  });
+
+  EXPECT_FALSE(g_app.InitInstance());
+  EXPECT_TRUE(panelRan);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "start_up.h"
 #include "window_internal.h"
 
 namespace {
@@ -23,6 +24,7 @@ Dialog* Application::ActiveMainWindow() const { return activeMainWindow; }
 Application* Application::Current() { return g_current; }
 
 int RunApplication(int argc, char** argv, Application& app) {
+  IgnoreWriteSignals();
   QApplication qt(argc, argv);
   // The program's windows are dialogs whose runs end by themselves; Qt must
   // not end the process when one of them closes.

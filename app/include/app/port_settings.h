@@ -24,9 +24,10 @@ class PortSettings {
   PortSettings(const PortSettings&) = delete;
   PortSettings& operator=(const PortSettings&) = delete;
 
-  // Stores directory, trimmed of blanks and control white space at both ends,
-  // in workingDirectory and builds configPath from it with one '/' between.
-  void FixConfigPath(std::string_view directory);
+  // Stores directory in workingDirectory and builds configPath from it with
+  // one '/' between. With trimBlanks, blanks and control white space at both
+  // ends go first: only where a folder's name cannot hold them.
+  void FixConfigPath(std::string_view directory, bool trimBlanks = true);
 
   void Load();  // portIndex from the first 4 bytes of the file, else 0
   void Save();  // portIndex as 4 bytes; tells the user when that fails

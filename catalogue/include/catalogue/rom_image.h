@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/variants.h"
@@ -40,6 +41,11 @@ struct RomImage {
 // existing file at `path` untouched. Returns true when the file is complete.
 bool WriteRomImage(const std::string& path, SoftwareVariant variant,
                    std::span<const std::uint8_t> blocks, RomMessages& messages);
+
+// Checks the whole file's `bytes` of `image` and sets its variant and block
+// count; returns the failure message, or an empty text when the image is good.
+// The same check LoadRomImage makes once the file is read, without any file.
+std::string_view ParseRomImage(RomImage& image);
 
 // Loads and checks a whole file; on failure reports the message and returns
 // nothing. A file shorter than the blocks its signature names is refused.

@@ -1,22 +1,27 @@
 #include "operations/memory_link.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 void MemoryLink::Feed(std::span<const std::uint8_t> bytes) {
+  if (head > 0 && head >= incoming.size() / 2) {
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(head));
+    head = 0;
+  }
   incoming.insert(incoming.end(), bytes.begin(), bytes.end());
 }
 
 std::uint32_t MemoryLink::BytesWaiting() {
   return static_cast<std::uint32_t>(
-      std::min<std::size_t>(incoming.size(), std::numeric_limits<std::uint32_t>::max()));
+      std::min<std::size_t>(incoming.size() - head, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint32_t MemoryLink::Read(void* buffer, std::uint32_t length) {
   const std::uint32_t n = std::min(length, BytesWaiting());
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::copy_n(incoming.begin(), n, out);
-  incoming.erase(incoming.begin(), incoming.begin() + n);
+  if (n == 0) return 0;
+  std::copy_n(incoming.begin() + static_cast<std::ptrdiff_t>(head), n, static_cast<std::uint8_t*>(buffer));
+  head += n;
   return n;
 }
 

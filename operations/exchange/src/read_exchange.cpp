@@ -72,6 +72,12 @@ ReadEvent ReadExchange::BlockStep(std::uint32_t silentMs) {
   }
   phase = ReadPhase::Ended;
   link.SendCommand(CMD_READ_DONE, 0, 0, 0);
+  // No correct read leaves a byte behind its last block: one more or one less
+  // somewhere has shifted the blocks, and such an image must not be saved.
+  if (link.BytesWaiting() != 0) {
+    failure = MSG_RECEIVE_DATA_ERROR;
+    return ReadEvent::Failed;
+  }
   return ReadEvent::Complete;
 }
 

@@ -15,6 +15,8 @@ inline constexpr const char* MSG_NO_ANSWER_2 = "no answer2！";
 inline constexpr const char* MSG_NO_ANSWER_C = "no answer C！";
 inline constexpr const char* MSG_NO_ANSWER_F = "no answer F！";
 inline constexpr const char* MSG_ALLOC_MEMORY_ERROR = "alloc memory error！";
+// Bytes still waiting after the last block: the read lost its framing.
+inline constexpr const char* MSG_RECEIVE_DATA_ERROR = "receive data error！";
 
 // Every operation runs the line at this speed.
 inline constexpr std::uint32_t LINE_BAUD = 115200;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -30,7 +29,9 @@ class MemoryLink : public ByteLink {
                             std::uint8_t param2) override;
 
  private:
-  std::deque<std::uint8_t> incoming;
+  // Bytes before `head` have been read; the front is dropped now and then.
+  std::vector<std::uint8_t> incoming;
+  std::size_t head = 0;
   std::vector<std::uint8_t> sent;
   std::vector<FrameBytes> commands;
 };

@@ -3,8 +3,9 @@
 // sends CMD_READ itself, then calls Step on every poll: a step takes at most
 // the identification reply or one 4096-byte block, acknowledges it, and says
 // what happened. A step that finds too little adds `silentMs` to the wait of
-// its phase; 3000 ms of it ends the read. On a failure CMD_STOP has already
-// gone out when Step returns, so the caller only stops and shows FailureText().
+// its phase; 3000 ms of it ends the read. On a failure CMD_STOP (or, when
+// bytes are left over after the last block, CMD_READ_DONE) has already gone
+// out when Step returns, so the caller only stops and shows FailureText().
 //
 //   ReadExchange read(link);
 //   switch (read.Step(ReadExchange::TICK_MS)) {   // a dialog's 50 ms tick
@@ -28,7 +29,7 @@ enum class ReadEvent {
   Waiting,     // too little data; the silence was counted
   Identified,  // the reply named a variant; the image is allocated, blocks come next
   BlockTaken,  // one block read into the image and acknowledged; more to come
-  Complete,    // the last block taken and acknowledged, CMD_READ_DONE sent
+  Complete,    // the last block taken and acknowledged, CMD_READ_DONE sent, nothing left over
   Failed,      // ended; FailureText() says why
   Ended,       // the read had already ended; nothing was done
 };

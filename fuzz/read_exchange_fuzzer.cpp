@@ -1,0 +1,95 @@
+// The read fed arbitrary byte streams tick by tick. Whatever arrives, the
+// read ends at most once, sends CMD_STOP or CMD_READ_DONE last, and reports a
+// complete image only when the line held exactly the reply and the blocks,
+// which the image then equals.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz_script.h"
+#include "operations/exchange_texts.h"
+#include "operations/memory_link.h"
+#include "operations/read_exchange.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  MemoryLink link;
+  ReadExchange read(link);
+  // Everything put on the line, kept between runs to spare the allocations.
+  static std::vector<std::uint8_t> fed;
+  fed.clear();
+  int steps = 0;
+  ReadEvent last = ReadEvent::Waiting;
+  bool ended = false;
+
+  auto step = [&](std::uint32_t silentMs) {
+    const std::size_t commandsBefore = link.Commands().size();
+    const ReadEvent event = read.Step(silentMs);
+    ++steps;
+    if (ended) {
+      Check(event == ReadEvent::Ended && link.Commands().size() == commandsBefore);
+      return;
+    }
+    last = event;
+    Check(read.ReceivedBlocks() <= read.BlockCount());
+    switch (event) {
+      case ReadEvent::Waiting:
+        Check(link.Commands().size() == commandsBefore);
+        Check(read.IdentWaitMs() < ReadExchange::WAIT_LIMIT_MS && read.BlockWaitMs() < ReadExchange::WAIT_LIMIT_MS);
+        break;
+      case ReadEvent::Identified:
+        Check(read.Phase() == ReadPhase::Blocks && read.Image().size() == read.BlockCount() * ROM_BLOCK_SIZE);
+        break;
+      case ReadEvent::BlockTaken:
+        Check(link.Commands().size() == commandsBefore + 1);
+        Check(link.Commands().back() == VariantFrame(read.Variant()).Bytes());
+        break;
+      case ReadEvent::Complete: {
+        ended = true;
+        Check(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() == 0);
+        Check(link.Commands().back() == MakeFrame(CMD_READ_DONE, 0, 0, 0).Bytes());
+        // The line held the reply and the blocks and nothing else.
+        Check(fed.size() == FRAME_SIZE + read.Image().size());
+        Check(std::equal(read.Image().begin(), read.Image().end(), fed.begin() + FRAME_SIZE));
+        break;
+      }
+      case ReadEvent::Failed: {
+        ended = true;
+        Check(!read.FailureText().empty() && read.Phase() == ReadPhase::Ended);
+        const bool leftOver = read.FailureText() == MSG_RECEIVE_DATA_ERROR;
+        Check(link.Commands().back() ==
+              (leftOver ? MakeFrame(CMD_READ_DONE, 0, 0, 0) : MakeFrame(CMD_STOP, 0, 0, 0)).Bytes());
+        if (leftOver) Check(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() != 0);
+        break;
+      }
+      case ReadEvent::Ended:
+        std::abort();
+    }
+  };
+
+  while (!in.Empty() && steps < FUZZ_MAX_STEPS) {
+    const FuzzOperation op = NextOperation(in);
+    if (fed.size() + op.line.size() > FUZZ_MAX_LINE_BYTES) break;
+    link.Feed(op.line);
+    fed.insert(fed.end(), op.line.begin(), op.line.end());
+    for (int i = 0; i < op.steps && steps < FUZZ_MAX_STEPS; ++i) step(op.silentMs);
+  }
+  // The line falls silent: every read ends, at the latest when a wait runs out.
+  for (int i = 0; i < 80 && !ended; ++i) {
+    // Whatever is queued is taken first, one block per tick.
+    step(ReadExchange::TICK_MS);
+    if (last != ReadEvent::Waiting) i = 0;
+  }
+  Check(ended);
+  return 0;
+}

@@ -1,0 +1,172 @@
+// Hostile serial streams for the read: a byte too many, too few or twice at
+// the start, in the middle and at the end of the receiver's answer. The test
+// plays the receiver on a pseudo-terminal; whatever goes wrong, an existing
+// backup stays as it was and no shifted image is saved.
+
+#include <chrono>
+#include <cstdint>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "operations/read_software_dialog.h"
+#include "pty_pair.h"
+#include "read_fixture.h"
+#include "uitest/dialog_driver.h"
+
+namespace {
+
+using R = ReadSoftwareDialog;
+
+constexpr unsigned NEVER_MS = 3600 * 1000;
+constexpr std::size_t BLOCK = 4096;
+constexpr std::size_t BLOCKS = 256;
+constexpr std::size_t REPLY = 12;
+// Byte offsets in the receiver's answer (reply, then the blocks).
+constexpr std::size_t AFTER_BLOCK_10 = REPLY + 11 * BLOCK;
+constexpr std::size_t END = REPLY + BLOCKS * BLOCK;
+
+enum class Mutation { None, Stray, Lost, Doubled };
+
+struct StreamCase {
+  const char* name;
+  Mutation mutation;
+  std::size_t at;           // offset in the answer where the byte is added, lost or doubled
+  const char* message;      // nullptr: no message
+  bool fileWritten;         // else the old backup stays
+  const char* lastFrame;    // what the PC sent last
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+Wire Answer(const Wire& flash, Mutation mutation, std::size_t at) {
+  Wire answer = W_VARIANT(0);
+  answer.insert(answer.end(), flash.begin(), flash.end());
+  switch (mutation) {
+    case Mutation::None:
+      break;
+    case Mutation::Stray:
+      answer.insert(answer.begin() + static_cast<std::ptrdiff_t>(at), std::uint8_t{0xA5});
+      break;
+    case Mutation::Lost:
+      answer.erase(answer.begin() + static_cast<std::ptrdiff_t>(at));
+      break;
+    case Mutation::Doubled:
+      answer.insert(answer.begin() + static_cast<std::ptrdiff_t>(at), answer[at]);
+      break;
+  }
+  return answer;
+}
+
+// Ticks whichever phase runs until `done` holds, the read ends, or `idleLimit`
+// ticks in a row changed nothing (pausing a little after each so the line can
+// catch up). Returns false once no timer runs.
+bool TickWhile(R& dialog, const std::function<bool()>& done, int idleLimit) {
+  int idle = 0;
+  while (!done()) {
+    const int id = dialog.IsTimerRunning(R::TIMER_IDENT)    ? R::TIMER_IDENT
+                   : dialog.IsTimerRunning(R::TIMER_BLOCKS) ? R::TIMER_BLOCKS
+                                                            : 0;
+    if (id == 0) return false;
+    const std::uint32_t before = dialog.ReceivedBlocks();
+    dialog.OnTimer(id);
+    if (dialog.ReceivedBlocks() != before || !dialog.IsTimerRunning(id)) {
+      idle = 0;
+      continue;
+    }
+    if (++idle >= idleLimit) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(idle < 5 ? 1 : 3));
+  }
+  return true;
+}
+
+class HostileStreamTest : public OperationsTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(HostileStreamTest, SavesOnlyAWholeReadAndKeepsTheOldBackupOtherwise) {
+  const StreamCase& c = GetParam();
+  PtyPair pty;
+  ASSERT_TRUE(pty.IsOpen());
+  ASSERT_TRUE(pty.BindPort(1));
+  Wire flash(BLOCKS * BLOCK);
+  for (std::size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<std::uint8_t>((i * 13 + i / BLOCK) & 0xFF);
+  const Wire answer = Answer(flash, c.mutation, c.at);
+  const std::string dest = Path("rom.bin");
+  const Wire oldBackup(1000, 0x42);
+  {
+    std::ofstream(dest, std::ios::binary).write(reinterpret_cast<const char*>(oldBackup.data()),
+                                                static_cast<std::streamsize>(oldBackup.size()));
+  }
+  prompts.QueueFile(dest);
+
+  std::int32_t portIndex = 0;
+  R dialog(portIndex, NEVER_MS);
+  Wire sent;
+  uitest::RunModal(dialog, [&] {
+    ASSERT_EQ(pty.ReadExactly(12, std::chrono::seconds(2)), W_READ);
+    // The answer goes out a block at a time, each mostly taken before the
+    // next is written, so the port's own queue never overflows.
+    for (std::size_t offset = 0, end = REPLY + BLOCK; offset < answer.size(); offset = end, end += BLOCK) {
+      // A remainder shorter than a block travels with the last block, as it would on the line.
+      if (answer.size() - std::min(answer.size(), end) < BLOCK) end = answer.size();
+      ASSERT_TRUE(pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(offset),
+                                    answer.begin() + static_cast<std::ptrdiff_t>(end))));
+      // Every whole block behind the reply is taken before more is written;
+      // a byte too many or too few only moves where the blocks begin.
+      const auto target = static_cast<std::uint32_t>(std::min<std::size_t>(BLOCKS, (end - REPLY) / BLOCK));
+      if (!TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 200)) break;
+      const Wire acks = pty.ReadAvailable(std::chrono::milliseconds(0));
+      sent.insert(sent.end(), acks.begin(), acks.end());
+    }
+    // Whatever is left ends by itself: at the latest 60 idle ticks later.
+    TickWhile(dialog, [] { return false; }, 1000);
+    EXPECT_FALSE(dialog.IsRunningModal());
+  }, 60000);
+  const Wire rest = pty.ReadAvailable(std::chrono::milliseconds(200));
+  sent.insert(sent.end(), rest.begin(), rest.end());
+
+  if (c.message == nullptr) {
+    EXPECT_TRUE(prompts.Messages().empty());
+  } else {
+    ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(prompts.Messages()[0].ownerTimers.empty());
+  }
+  const Wire file = ReadFileBytes(dest);
+  if (c.fileWritten) {
+    const std::string signature = "QD_RomFtaAMD1";
+    Wire expected(signature.size() + flash.size());
+    std::copy(signature.begin(), signature.end(), expected.begin());
+    std::copy(flash.begin(), flash.end(), expected.begin() + static_cast<std::ptrdiff_t>(signature.size()));
+    EXPECT_TRUE(file == expected);
+  } else {
+    EXPECT_TRUE(file == oldBackup);
+  }
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir), {});
+  EXPECT_EQ(entries, 1) << "rom.bin alone, no temporary file";
+  ASSERT_GE(sent.size(), 12u);
+  const std::string lastFrame = std::string(c.lastFrame);
+  EXPECT_EQ(Wire(sent.end() - 12, sent.end()), lastFrame == "STOP" ? W_STOP : W_READ_DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileStreamTest,
+    ::testing::Values(
+        StreamCase{"Whole", Mutation::None, 0, nullptr, true, "READ_DONE"},
+        StreamCase{"StrayAtStart", Mutation::Stray, 0, "no answer1！", false, "STOP"},
+        StreamCase{"LostAtStart", Mutation::Lost, 0, "no answer1！", false, "STOP"},
+        StreamCase{"DoubledAtStart", Mutation::Doubled, 0, "no answer1！", false, "STOP"},
+        StreamCase{"StrayAfterBlock10", Mutation::Stray, AFTER_BLOCK_10, "receive data error！", false,
+                   "READ_DONE"},
+        StreamCase{"LostInBlock10", Mutation::Lost, AFTER_BLOCK_10 - 1, "no answer！", false, "STOP"},
+        StreamCase{"DoubledInBlock10", Mutation::Doubled, AFTER_BLOCK_10 - 1, "receive data error！", false,
+                   "READ_DONE"},
+        StreamCase{"StrayAfterTheEnd", Mutation::Stray, END, "receive data error！", false, "READ_DONE"},
+        StreamCase{"LostAtTheEnd", Mutation::Lost, END - 1, "no answer！", false, "STOP"},
+        StreamCase{"DoubledAtTheEnd", Mutation::Doubled, END - 1, "receive data error！", false,
+                   "READ_DONE"}),
+    [](const ::testing::TestParamInfo<StreamCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
