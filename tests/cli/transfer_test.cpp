@@ -44,6 +44,8 @@ struct ReadFault {
   const char* message;
 };
 
+void PrintTo(const ReadFault& fault, std::ostream* out) { *out << fault.name; }
+
 class ReadFaults : public CliTest, public ::testing::WithParamInterface<ReadFault> {};
 
 TEST_P(ReadFaults, EndWithTheProgramsMessageAStopAndNoFile) {
@@ -136,6 +138,8 @@ struct UpgradeFault {
   EmulatorOptions options;
   std::string message;
 };
+
+void PrintTo(const UpgradeFault& fault, std::ostream* out) { *out << fault.name; }
 
 class UpgradeFaults : public CliTest, public ::testing::WithParamInterface<UpgradeFault> {};
 
