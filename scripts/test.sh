@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program and runs the whole test suite.
-# Usage: scripts/test.sh [default|sanitize]   (default: default)
+# Usage: scripts/test.sh [default|sanitize|windows]   (default: default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Windows build runs its tests under Wine.
+[[ "${1:-}" == windows ]] && exec scripts/test-windows.sh
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}"
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${DESKTOP_TEST_PACKAGES[@]}"
 
 preset=${1:-default}
 cmake --preset "$preset" >/dev/null

@@ -22,17 +22,10 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReadWorkingDirectory() {
-  std::error_code error;
-  std::filesystem::path directory = std::filesystem::current_path(error);
-  if (error) return std::nullopt;
-  return directory.string();
-}
-
-void PortSettings::FixConfigPath(std::string_view directory, bool trimBlanks) {
+void PortSettings::FixConfigPath(std::string_view directory, bool trimBlanks, char separator) {
   workingDirectory = std::string(trimBlanks ? Trimmed(directory) : directory);
   configPath = workingDirectory;
-  if (configPath.empty() || configPath.back() != '/') configPath += '/';
+  if (configPath.empty() || configPath.back() != separator) configPath += separator;
   configPath += CONFIG_FILE_NAME;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The file access the ROM image needs, one implementation per platform
-// (atomic_file_posix.cpp here).
+// (atomic_file_posix.cpp, atomic_file_win32.cpp). Paths are UTF-8.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
@@ -61,6 +62,26 @@ bool PeerGone(int fd) {
 
 bool IsGoneErrno(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
 
+using Clock = std::chrono::steady_clock;
+
+// write() returns once the bytes are in the driver's buffer. Waits, up to the
+// deadline, until the device has sent them, so a Close right after never
+// restores the old line settings under the rest of a block. A pseudo-terminal
+// keeps no output queue: there the bytes have left when write() took them.
+void WaitUntilSent(int fd, Clock::time_point deadline) {
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    // About as long as the queue takes at 115200 baud (11.5 bytes a millisecond);
+    // a slower line is only looked at more often.
+    const auto pause = std::clamp(std::chrono::milliseconds(queued / 11), std::chrono::milliseconds(1),
+                                  std::min(left, std::chrono::milliseconds(50)));
+    std::this_thread::sleep_for(pause);
+  }
+}
+
 }  // namespace
 
 struct SerialPort::Impl {
@@ -94,6 +115,12 @@ struct SerialPort::Impl {
 
   void Release() {
     if (!fd.Valid()) return;
+    // What a write left queued when its time ran out is dropped: sent after
+    // this it would go at the restored settings, and close() would wait for it.
+    // Only a device that reports a queue is flushed: on a pseudo-terminal the
+    // flush would take back bytes the other side has not read yet.
+    int unsent = 0;
+    if (::ioctl(fd.Get(), TIOCOUTQ, &unsent) == 0 && unsent > 0) ::tcflush(fd.Get(), TCOFLUSH);
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
     ::flock(fd.Get(), LOCK_UN);
@@ -162,7 +189,6 @@ std::uint32_t SerialPort::BytesWaiting() {
 
 std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
   if (!IsOpen() || impl->hungUp || buffer == nullptr || length == 0) return 0;
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(WRITE_TIMEOUT_MS);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   std::uint32_t written = 0;
@@ -191,6 +217,7 @@ std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
       break;
     }
   }
+  if (written > 0 && !impl->hungUp) WaitUntilSent(impl->fd.Get(), deadline);
   return written;
 }
 

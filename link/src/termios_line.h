@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Turns off every translation of the tty layer so each byte 0x00..0xFF passes
-// as it is in both directions; parity, stop bits, flow control and speed stay.
+// as it is in both directions, XON/XOFF flow control included; parity, stop
+// bits, hardware flow control and speed stay.
 void SetRawLine(termios& t);
 
 // 8 data bits; nothing else changes.

@@ -110,6 +110,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigPath,
                                            PathCase{".", ".", "./Tovel.cfg"}),
                          PathCaseName);
 
+// The Windows rule: a backslash is added only when the trimmed directory does
+// not already end in one (a drive root such as C:\ does); a slash does not count.
+std::string WindowsPathCaseName(const ::testing::TestParamInfo<PathCase>& info) {
+  static constexpr const char* NAMES[] = {"DriveRoot", "Plain", "ShareRoot", "WhiteSpaceAround", "Empty",
+                                          "SlashIsNoSeparator"};
+  return NAMES[info.index];
+}
+
+class WindowsConfigPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(WindowsConfigPath, IsTheTrimmedDirectoryWithOneBackslash) {
+  PortSettings settings;
+  settings.FixConfigPath(GetParam().directory, true, '\\');
+  EXPECT_EQ(settings.workingDirectory, GetParam().workingDirectory);
+  EXPECT_EQ(settings.configPath, GetParam().configPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsConfigPath,
+                         ::testing::Values(PathCase{"C:\\", "C:\\", "C:\\Tovel.cfg"},
+                                           PathCase{"D:\\tools", "D:\\tools", "D:\\tools\\Tovel.cfg"},
+                                           PathCase{"\\\\server\\share\\", "\\\\server\\share\\",
+                                                    "\\\\server\\share\\Tovel.cfg"},
+                                           PathCase{" \tD:\\tools \r\n", "D:\\tools", "D:\\tools\\Tovel.cfg"},
+                                           PathCase{"", "", "\\Tovel.cfg"},
+                                           PathCase{"C:/", "C:/", "C:/\\Tovel.cfg"}),
+                         WindowsPathCaseName);
+
 TEST_F(PortSettingsTest, FileThatCannotBeCreatedShowsConfigErrorOnceWithoutOwner) {
   std::filesystem::create_directory(settings.configPath);
   settings.portIndex = 1;

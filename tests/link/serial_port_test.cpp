@@ -367,6 +367,36 @@ TEST_F(OpenPort, WriteHandsOverLargeBuffersPieceByPieceToASlowReader) {
   EXPECT_EQ(received, block);
 }
 
+TEST_F(OpenPort, WriteToAStalledReaderReturnsOnlyWhenTheBlockHasLeftAndCloseThenTakesNoTime) {
+  // The line is full: the receiver has stopped reading.
+  const Bytes filler = Pattern(4096);
+  const int flags = ::fcntl(pty.DeviceFd(), F_GETFL);
+  ASSERT_EQ(::fcntl(pty.DeviceFd(), F_SETFL, flags | O_NONBLOCK), 0);
+  std::size_t stalled = 0;
+  for (ssize_t n; (n = ::write(pty.DeviceFd(), filler.data(), filler.size())) > 0;) stalled += static_cast<std::size_t>(n);
+  ::fcntl(pty.DeviceFd(), F_SETFL, flags);
+  ASSERT_GT(stalled, 0u);
+  const Bytes block = Pattern(4096);
+  Bytes received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(300ms);  // the stall
+    while (received.size() < stalled + block.size()) {
+      const Bytes part = pty.ReadAvailable(3000ms);
+      if (part.empty()) break;
+      received.insert(received.end(), part.begin(), part.end());
+    }
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(port.Write(block.data(), static_cast<std::uint32_t>(block.size())), block.size());
+  EXPECT_GE(Clock::now() - start, 250ms);
+  const auto closing = Clock::now();
+  port.Close();
+  EXPECT_LT(Clock::now() - closing, 500ms);
+  reader.join();
+  ASSERT_EQ(received.size(), stalled + block.size());
+  EXPECT_EQ(Bytes(received.end() - static_cast<std::ptrdiff_t>(block.size()), received.end()), block);
+}
+
 TEST_F(OpenPort, WriteGivesUpAfterFiveSecondsWhenTheDeviceTakesNoMore) {
   const Bytes big = Pattern(1 << 20);
   const auto start = Clock::now();

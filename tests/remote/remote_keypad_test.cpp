@@ -283,7 +283,7 @@ TEST_F(RemoteKeypadTest, CloseButtonCloseBoxAndEscOutsideTheCaptureFieldEndTheKe
   EXPECT_THAT(SentBytes(receiver, 1), IsEmpty());
 }
 
-TEST_F(RemoteKeypadTest, EnterOutsideTheCaptureFieldNeverEndsTheKeypad) {
+TEST_F(RemoteKeypadTest, EnterPressesAFocusedKeyButtonButNeverEndsTheKeypad) {
   ReceiverEmulator& receiver = EmulatorOn({1});
   std::int32_t portIndex = 0;
   {
@@ -291,14 +291,15 @@ TEST_F(RemoteKeypadTest, EnterOutsideTheCaptureFieldNeverEndsTheKeypad) {
     uitest::RunModal(keypad, [&] {
       uitest::PressKeyOn(keypad, COM_RADIOS[0], VK_RETURN);
       EXPECT_EQ(keypad.okCalls, 1);
-      keypad.SetControlFocus(IDCANCEL);
+      ASSERT_TRUE(uitest::Click(keypad, 1089));
+      uitest::PressKeyOn(keypad, 1089, VK_RETURN);  // MUTE, focused as a mouse click leaves it
       uitest::PressKeyOn(keypad, IDCANCEL, VK_RETURN);  // the focused "close" button
-      EXPECT_EQ(keypad.okCalls, 2);
+      EXPECT_EQ(keypad.okCalls, 1);
       EXPECT_TRUE(keypad.IsRunningModal());
       keypad.EndDialog(IDCANCEL);
     });
   }
-  EXPECT_THAT(SentBytes(receiver, 1), IsEmpty());
+  EXPECT_EQ(SentBytes(receiver, 1), KeyFrames({0, 0}));
 }
 
 TEST_F(RemoteKeypadTest, OpensTheSavedPortWithItsRadioCheckedAndSendsNothingAtStart) {

@@ -42,3 +42,27 @@ TEST(VirtualKeys, EveryMappedCodeHasAQtKeyThatMapsBack) {
   EXPECT_EQ(modifiers, static_cast<unsigned>(Qt::KeypadModifier));
   EXPECT_FALSE(QtKeyFromVirtualKey(0xFF, key, modifiers));
 }
+
+TEST(VirtualKeys, TopRowDigitKeysGiveTheirDigitWhateverShiftAndLayoutMakeOfThem) {
+  struct Case {
+    int key;
+    unsigned modifiers;
+    unsigned scanCode;  // XKB key code; 0 where the platform gives none
+    unsigned vk;
+  } const cases[] = {
+      {Qt::Key_Percent, Qt::ShiftModifier, 14, 0x35},   // Shift+5
+      {Qt::Key_Exclam, Qt::ShiftModifier, 10, 0x31},    // Shift+1
+      {Qt::Key_ParenRight, Qt::ShiftModifier, 19, 0x30},
+      {Qt::Key_Ampersand, Qt::NoModifier, 10, 0x31},    // French layout, unshifted
+      {Qt::Key_Agrave, Qt::NoModifier, 19, 0x30},
+      {Qt::Key_5, Qt::KeypadModifier, 84, 0x65},        // keypad digits as before
+      {Qt::Key_Enter, Qt::KeypadModifier, 104, 0x0D},
+      {Qt::Key_5, Qt::NoModifier, 0, 0x35},             // no key code: the Qt key decides
+      {Qt::Key_Percent, Qt::ShiftModifier, 0, 0},
+      {Qt::Key_Q, Qt::NoModifier, 24, 0x51},
+      {Qt::Key_Minus, Qt::NoModifier, 20, 0},           // the key after 0 is no digit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyFromKeyPress(c.key, c.modifiers, c.scanCode), c.vk) << std::hex << c.key << " " << c.scanCode;
+  }
+}

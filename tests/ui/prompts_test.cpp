@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/prompts.h"
 #include "ui/qt_bridge.h"
+#include "ui/wait_cursor.h"
 #include "resources/dialog_templates.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
@@ -21,9 +25,11 @@ TEST(FileFilter, ConvertsToQtNameFilters) {
     const char* in;
     const char* out;
   } const cases[] = {
-      {"rom image file(*.bin)|*.bin||", "rom image file(*.bin) (*.bin)"},
-      {"rom image file(*.bin)|*.bin|", "rom image file(*.bin) (*.bin)"},
+      {"rom image file(*.bin)|*.bin||", "rom image file(*.bin)"},
+      {"rom image file(*.bin)|*.bin|", "rom image file(*.bin)"},
       {"images|*.bin;*.rom|all files|*.*||", "images (*.bin *.rom);;all files (*.*)"},
+      {"images (*.bin *.rom)|*.bin;*.rom||", "images (*.bin *.rom)"},
+      {"image(*.bin)|*.rom||", "image(*.bin) (*.rom)"},
       {"", ""},
       {"no pattern", ""},
   };
@@ -56,7 +62,7 @@ TEST(ScriptedPrompts, AnswersFileDialogsInOrderAndRecordsEachRequest) {
   EXPECT_EQ(r.request.initialName, "rom.bin");
   EXPECT_TRUE(r.request.confirmOverwrite);
   EXPECT_FALSE(r.request.fileMustExist);
-  EXPECT_EQ(r.qtFilter, "rom image file(*.bin) (*.bin)");
+  EXPECT_EQ(r.qtFilter, "rom image file(*.bin)");
 }
 
 TEST(ScriptedPrompts, RecordsMessagesRunsTheCallbackAndUninstallsItself) {
@@ -99,6 +105,25 @@ TEST(QtPrompts, MessageBoxHasNoIconAndOnlyAnOkButton) {
   EXPECT_TRUE(looked);
 }
 
+TEST(QtPrompts, MessageBoxShowsTheArrowWhileTheCallerHoldsTheWaitCursor) {
+  Dialog owner(DIALOG_CONNECT);
+  Qt::CursorShape shown = Qt::BlankCursor;
+  uitest::RunModal(owner, [&] {
+    WaitCursor wait;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shown = QGuiApplication::overrideCursor()->shape();
+      box->button(QMessageBox::Ok)->click();
+    });
+    owner.MessageBox("no answer！");
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    owner.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(shown, Qt::ArrowCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST(QtPrompts, FileDialogIsQtsOwnWithFilterNameAndMode) {
   struct Case {
     FileDialogKind kind;
@@ -119,7 +144,10 @@ TEST(QtPrompts, FileDialogIsQtsOwnWithFilterNameAndMode) {
       ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
       EXPECT_EQ(dialog->windowTitle(), QStringLiteral("open rom(*.bin) file"));
-      EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("rom image file(*.bin) (*.bin)")});
+      EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("rom image file(*.bin)")});
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      EXPECT_EQ(types->currentText(), QStringLiteral("rom image file(*.bin)"));
       EXPECT_EQ(dialog->acceptMode(),
                 c.kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
       EXPECT_EQ(dialog->fileMode(), c.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -87,8 +87,9 @@ std::string WidgetText(const QWidget* w) {
 }
 
 void NotifyKeyDown(ControlSlot& slot, const QKeyEvent& event) {
-  if (slot.edit == nullptr) return;
-  const unsigned vk = VirtualKeyFromQtKey(event.key(), static_cast<unsigned>(event.modifiers().toInt()));
+  // A key pressed with Alt is a system key, which an edit never receives.
+  if (slot.edit == nullptr || (event.modifiers() & Qt::AltModifier) != 0) return;
+  const unsigned vk = VirtualKeyOfEvent(event);
   const unsigned repeat = static_cast<unsigned>(std::max(1, event.count()));
   slot.edit->OnKeyDown(vk, repeat, event.isAutoRepeat() ? KEY_FLAG_REPEAT : 0u);
 }

@@ -1,227 +1,26 @@
 #include "ui/dialog.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCloseEvent>
 #include <QEventLoop>
-#include <QFrame>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
-#include <set>
 
+#include "dialog_impl.h"
 #include "resources/program_icon.h"
 #include "ui/application.h"
-#include "ui/dialog_units.h"
 #include "ui/prompts.h"
 #include "ui/qt_bridge.h"
-#include "ui/virtual_keys.h"
-#include "window_internal.h"
 
 namespace {
 
 ModalObserver g_modalObserver = nullptr;
 
-bool IsPushButton(const ControlSlot& slot) {
-  return slot.kind == ControlKind::PushButton || slot.kind == ControlKind::DefaultPushButton;
-}
-
-bool IsButtonKind(ControlKind kind) {
-  return kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton ||
-         kind == ControlKind::AutoRadioButton;
-}
-
-
 }  // namespace
 
 void SetModalObserver(ModalObserver observer) { g_modalObserver = observer; }
-
-// ---------------------------------------------------------------------------
-
-struct Dialog::Impl {
-  int templateId;
-  Dialog* owner;
-  const DialogTemplate* tmpl = nullptr;
-  std::unique_ptr<DialogWindow> window;
-  DialogWindow::Controls controls;
-  std::map<int, QTimer*> timers;
-  std::set<int> pendingTicks;
-  QEventLoop* loop = nullptr;
-  bool ended = false;
-  bool running = false;
-  int result = 0;
-
-  Impl(int id, Dialog* ownerDialog) : templateId(id), owner(ownerDialog) {}
-
-  ControlSlot* Find(int id) const {
-    for (const auto& slot : controls) {
-      if (slot->id == id) return slot.get();
-    }
-    return nullptr;
-  }
-
-  void Build(Dialog& dialog, QWidget* parent);
-  void Destroy();
-};
-
-void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
-  const DialogTemplate& t = *tmpl;
-  // A dialog with an owner window is that window's transient child; one
-  // without is a window of its own, with its own task-bar entry.
-  Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
-  if (t.style & DLG_CAPTION) flags |= Qt::WindowTitleHint;
-  if (t.style & DLG_SYSTEM_MENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (t.style & DLG_MINIMIZE_BOX) flags |= Qt::WindowMinimizeButtonHint;
-  window = std::make_unique<DialogWindow>(dialog, controls, parent, flags);
-  DialogWindow* w = window.get();
-
-  const QFont font = DialogFont(t.fontName, t.fontPointSize);
-  w->setFont(font);
-  const DialogBaseUnits base = MeasureDialogBaseUnits(t.fontName, t.fontPointSize);
-  auto px = [&](int du) { return DialogUnitsToPixelsX(du, base); };
-  auto py = [&](int du) { return DialogUnitsToPixelsY(du, base); };
-  w->setFixedSize(px(t.width), py(t.height));
-  w->setWindowTitle(ToQt(t.caption));
-  w->installEventFilter(w);
-
-  QButtonGroup* group = nullptr;
-  for (const ControlTemplate& c : t.controls) {
-    auto slot = std::make_shared<ControlSlot>();
-    slot->id = c.id;
-    slot->kind = c.kind;
-    slot->style = c.style;
-    const QString text = ToQt(c.text);
-    QWidget* widget = nullptr;
-    switch (c.kind) {
-      case ControlKind::PushButton:
-      case ControlKind::DefaultPushButton: {
-        auto* b = new QPushButton(text, w);
-        // Enter is handled by the dialog's own rules, never by Qt's default-button logic.
-        b->setAutoDefault(false);
-        b->setDefault(c.kind == ControlKind::DefaultPushButton);
-        widget = b;
-        break;
-      }
-      case ControlKind::AutoRadioButton: {
-        auto* r = new QRadioButton(text, w);
-        r->setAutoExclusive(false);
-        if (!group || (c.style & CTL_GROUP)) {
-          group = new QButtonGroup(w);
-          group->setExclusive(true);
-        }
-        group->addButton(r);
-        slot->radioGroup = group;
-        widget = r;
-        break;
-      }
-      case ControlKind::GroupBox:
-        widget = new QGroupBox(text, w);
-        break;
-      case ControlKind::StaticText: {
-        auto* l = new QLabel(w);
-        l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
-        l->setAlignment((c.style & CTL_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        widget = l;
-        break;
-      }
-      case ControlKind::Icon: {
-        auto* l = new QLabel(w);
-        if (text.toInt() == PROGRAM_ICON_ID) {
-          l->setPixmap(ProgramIcon().pixmap(PROGRAM_ICON_SIZE, PROGRAM_ICON_SIZE));
-        }
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        widget = l;
-        break;
-      }
-      case ControlKind::Edit: {
-        if (c.style & CTL_MULTI_LINE) {
-          auto* e = new TextEditWidget(*slot, w);
-          e->setReadOnly(c.style & CTL_READ_ONLY);
-          if (c.style & CTL_READ_ONLY) {
-            e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-          }
-          e->setTabChangesFocus(true);
-          e->setLineWrapMode((c.style & CTL_AUTO_HSCROLL) ? QPlainTextEdit::NoWrap
-                                                           : QPlainTextEdit::WidgetWidth);
-          if (!(c.style & CTL_BORDER)) e->setFrameShape(QFrame::NoFrame);
-          e->setPlainText(CrLfToLf(text));
-          widget = e;
-        } else {
-          auto* e = new LineEditWidget(*slot, w);
-          e->setReadOnly(c.style & CTL_READ_ONLY);
-          e->setFrame(c.style & CTL_BORDER);
-          if (c.style & CTL_CENTER) e->setAlignment(Qt::AlignCenter);
-          if (c.style & CTL_READ_ONLY) {
-            // A read-only edit shows the dialog's background, so it can sit on a group box's edge.
-            QPalette palette = e->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            e->setPalette(palette);
-          }
-          e->setText(text);
-          widget = e;
-        }
-        break;
-      }
-      case ControlKind::ProgressBar: {
-        auto* p = new QProgressBar(w);
-        p->setRange(0, 100);
-        p->setValue(0);
-        p->setTextVisible(false);
-        widget = p;
-        break;
-      }
-      case ControlKind::RaisedFrame: {
-        auto* f = new QFrame(w);
-        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        widget = f;
-        break;
-      }
-    }
-    if (c.kind != ControlKind::AutoRadioButton && (c.style & CTL_GROUP)) group = nullptr;
-    slot->widget = widget;
-    SetSlotText(*slot, c.text);
-    widget->setGeometry(px(c.x), py(c.y), px(c.width), py(c.height));
-    if (IsButtonKind(c.kind) || c.kind == ControlKind::Edit) {
-      widget->setFocusPolicy((c.style & CTL_TAB_STOP) ? Qt::StrongFocus : Qt::ClickFocus);
-    } else {
-      widget->setFocusPolicy(Qt::NoFocus);
-    }
-    if (c.style & CTL_DISABLED) widget->setEnabled(false);
-    if (c.style & CTL_HIDDEN) widget->hide();
-    widget->installEventFilter(w);
-    if (IsButtonKind(c.kind) && c.id != NO_CONTROL_ID) {
-      const int id = c.id;
-      QObject::connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, w,
-                       [&dialog, id] { dialog.OnCommand(id); });
-    }
-    controls.push_back(std::move(slot));
-  }
-}
-
-void Dialog::Impl::Destroy() {
-  for (auto& [id, timer] : timers) timer->stop();
-  timers.clear();  // owned by the window
-  pendingTicks.clear();
-  for (auto& slot : controls) {
-    slot->widget = nullptr;
-    slot->radioGroup = nullptr;
-    slot->edit = nullptr;
-  }
-  window.reset();
-  controls.clear();
-}
-
-// ---------------------------------------------------------------------------
 
 Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
 
@@ -240,6 +39,7 @@ int Dialog::DoModal() {
                                                                                : nullptr;
   impl->ended = false;
   impl->result = 0;
+  const QPointer<QWidget> parentWindow = parent;
   impl->Build(*this, parent);
   impl->window->setWindowModality(Qt::ApplicationModal);
 
@@ -254,6 +54,7 @@ int Dialog::DoModal() {
       }
     }
     impl->window->show();
+    impl->window->activateWindow();
     QEventLoop loop;
     impl->loop = &loop;
     impl->running = true;
@@ -269,6 +70,13 @@ int Dialog::DoModal() {
   }
   const int result = impl->result;
   impl->Destroy();
+  // However the run ended (even from OnInitDialog), the owner takes the
+  // activation back, and with it the focus on the control that had it; the
+  // window manager alone may leave no window active.
+  if (parentWindow != nullptr && parentWindow->isVisible()) {
+    parentWindow->raise();
+    parentWindow->activateWindow();
+  }
   return result;
 }
 
@@ -349,7 +157,10 @@ void Dialog::CenterWindow() {
 }
 
 void Dialog::SetVisible(bool visible) {
-  if (impl->window) impl->window->setVisible(visible);
+  if (!impl->window) return;
+  impl->window->setVisible(visible);
+  // Showing a window activates it, as on the platform.
+  if (visible) impl->window->activateWindow();
 }
 
 bool Dialog::IsVisible() const { return impl->window && impl->window->isVisible(); }
@@ -408,99 +219,6 @@ std::vector<int> Dialog::RunningTimers() const {
 int Dialog::MessageBox(const std::string& text, const std::string& caption) {
   CurrentPrompts().ShowMessage(this, text, caption);
   return IDOK;
-}
-
-// ---------------------------------------------------------------------------
-
-void DataExchange::Control(int id, ControlWrapper& wrapper) {
-  for (const auto& slot : dialog.impl->controls) {
-    if (slot->id == id) {
-      wrapper.Attach(slot);
-      return;
-    }
-  }
-}
-
-void DataExchange::Radio(int firstId, int& index) {
-  const auto& controls = dialog.impl->controls;
-  auto first = std::find_if(controls.begin(), controls.end(), [&](const auto& s) {
-    return s->id == firstId && s->kind == ControlKind::AutoRadioButton;
-  });
-  if (first == controls.end()) return;
-  std::vector<QAbstractButton*> buttons;
-  for (auto it = first; it != controls.end(); ++it) {
-    if (it != first && ((*it)->style & CTL_GROUP)) break;
-    if ((*it)->kind == ControlKind::AutoRadioButton && (*it)->widget != nullptr) {
-      buttons.push_back(static_cast<QAbstractButton*>((*it)->widget));
-    }
-  }
-  if (fromControls) {
-    index = -1;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i]->isChecked()) {
-        index = static_cast<int>(i);
-        break;
-      }
-    }
-    return;
-  }
-  // An exclusive group cannot clear its last checked button; lift that while setting.
-  QButtonGroup* group = (*first)->radioGroup;
-  if (group != nullptr) group->setExclusive(false);
-  for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(static_cast<int>(i) == index);
-  if (group != nullptr) group->setExclusive(true);
-}
-
-// ---------------------------------------------------------------------------
-
-ControlSlot* DialogWindow::SlotOf(const QObject* widget) const {
-  for (const auto& slot : controls) {
-    if (slot->widget == widget) return slot.get();
-  }
-  return nullptr;
-}
-
-void DialogWindow::done(int result) { dialog.EndDialog(result); }
-void DialogWindow::reject() { dialog.OnCancel(); }
-void DialogWindow::accept() { dialog.OnCommand(IDOK); }
-
-void DialogWindow::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  dialog.OnCancel();
-}
-
-bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  const unsigned vk = VirtualKeyFromQtKey(key->key(), static_cast<unsigned>(key->modifiers().toInt()));
-  ControlSlot* target = SlotOf(watched);
-  if (target != nullptr && target->edit != nullptr && target->edit->PreTranslateKeyDown(vk)) return true;
-  switch (vk) {
-    case VK_ESCAPE:
-      dialog.OnCancel();
-      return true;
-    case VK_RETURN: {
-      ControlSlot* focus = SlotOf(focusWidget());
-      if (focus != nullptr && focus->TakesReturn()) return false;
-      if (focus != nullptr && IsPushButton(*focus) && focus->id != NO_CONTROL_ID &&
-          dialog.EnterPressesFocusedButton()) {
-        if (focus->widget->isEnabled()) dialog.OnCommand(focus->id);
-        return true;
-      }
-      for (const auto& slot : controls) {
-        if (slot->kind == ControlKind::DefaultPushButton) {
-          if (slot->widget->isEnabled()) dialog.OnCommand(slot->id);
-          return true;
-        }
-      }
-      dialog.OnCommand(IDOK);
-      return true;
-    }
-    case VK_F1:
-      return true;  // no help
-    default:
-      return false;
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Qt keys to virtual-key codes and back.
 
+#include <QKeyEvent>
 #include <Qt>
 
 #include "ui/qt_bridge.h"
@@ -21,7 +22,25 @@ constexpr KeyPair NAMED_KEYS[] = {
     {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Insert, VK_INSERT},
 };
 
+// XKB key codes (the evdev code + 8) of the top-row keys 1..9 and 0, on X11
+// and Wayland alike; the offscreen platform reports 0.
+constexpr quint32 SCAN_TOP_ROW_1 = 10;
+constexpr quint32 SCAN_TOP_ROW_0 = 19;
+
 }  // namespace
+
+unsigned VirtualKeyFromKeyPress(int qtKey, unsigned qtModifiers, unsigned nativeScanCode) {
+  // The platform names the physical key: a top-row digit key is its digit
+  // whatever Shift or the keyboard layout make of it.
+  if (nativeScanCode >= SCAN_TOP_ROW_1 && nativeScanCode <= SCAN_TOP_ROW_0 && !(qtModifiers & Qt::KeypadModifier)) {
+    return VK_DIGIT_0 + (nativeScanCode == SCAN_TOP_ROW_0 ? 0 : nativeScanCode - SCAN_TOP_ROW_1 + 1);
+  }
+  return VirtualKeyFromQtKey(qtKey, qtModifiers);
+}
+
+unsigned VirtualKeyOfEvent(const QKeyEvent& event) {
+  return VirtualKeyFromKeyPress(event.key(), static_cast<unsigned>(event.modifiers().toInt()), event.nativeScanCode());
+}
 
 unsigned VirtualKeyFromQtKey(int qtKey, unsigned qtModifiers) {
   const bool keypad = (qtModifiers & Qt::KeypadModifier) != 0;

@@ -3,8 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "start_up.h"
 #include "ui/platform_files.h"
+
+std::optional<std::string> ReadWorkingDirectory() {
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::current_path(error);
+  if (error) return std::nullopt;
+  return directory.string();
+}
+
+char DirectorySeparator() { return '/'; }
 
 std::FILE* OpenRegularFileForReading(const std::string& path) {
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer.

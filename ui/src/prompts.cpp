@@ -1,7 +1,10 @@
 #include "ui/prompts.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <utility>
@@ -12,12 +15,35 @@
 
 namespace {
 
+// A prompt shows the normal arrow even while its caller holds the wait cursor,
+// and gives the activation back to the window that had it when it closes.
+class PromptScope {
+ public:
+  PromptScope() : active(QApplication::activeWindow()) {
+    if (QGuiApplication::overrideCursor() != nullptr) {
+      QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+      arrow = true;
+    }
+  }
+  ~PromptScope() {
+    if (arrow) QGuiApplication::restoreOverrideCursor();
+    if (active != nullptr && active->isVisible()) active->activateWindow();
+  }
+  PromptScope(const PromptScope&) = delete;
+  PromptScope& operator=(const PromptScope&) = delete;
+
+ private:
+  QPointer<QWidget> active;
+  bool arrow = false;
+};
+
 class QtPrompts : public Prompts {
  public:
   void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) override {
     QWidget* parent = owner != nullptr ? DialogAccess::Window(*owner) : nullptr;
     QMessageBox box(QMessageBox::NoIcon, ToQt(caption), CrLfToLf(ToQt(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    PromptScope scope;
     box.exec();
   }
 
@@ -33,6 +59,7 @@ class QtPrompts : public Prompts {
     if (!filter.isEmpty()) dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(ToQt(request.defaultExtension));
     if (!request.initialName.empty()) dialog.selectFile(ToQt(request.initialName));
+    PromptScope scope;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
@@ -72,7 +99,13 @@ std::string QtFilterFromFilterString(const std::string& filter) {
       if (ch == ';') ch = ' ';
     }
     if (!result.empty()) result += ";;";
-    result += parts[i] + " (" + patterns + ")";
+    // A description that ends with its patterns in parentheses is shown as it
+    // stands: Qt takes the patterns from there and shows them once.
+    const std::string shown = "(" + patterns + ")";
+    const std::string& description = parts[i];
+    const bool endsWithPatterns = description.size() >= shown.size() &&
+                                  description.compare(description.size() - shown.size(), shown.size(), shown) == 0;
+    result += endsWithPatterns ? description : description + " " + shown;
   }
   return result;
 }

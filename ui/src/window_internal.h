@@ -79,6 +79,8 @@ class DialogWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool PressMnemonic(const QKeyEvent& key);
+
   Dialog& dialog;
   const Controls& controls;
 };

@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "ui/platform_files.h"
+
 class ConfigArchive;
 
 inline constexpr const char* CONFIG_FILE_NAME = "Tovel.cfg";
 inline constexpr const char* MSG_SAVE_CONFIG_ERROR = "save config info error！";
 inline constexpr const char* MSG_SAVE_DATA_ERROR = "save data error！";
-
-// The working directory, or nothing when its name cannot be read (e.g. it
-// was removed while the program was starting).
-std::optional<std::string> ReadWorkingDirectory();
 
 class PortSettings {
  public:
@@ -25,9 +23,9 @@ class PortSettings {
   PortSettings& operator=(const PortSettings&) = delete;
 
   // Stores directory in workingDirectory and builds configPath from it with
-  // one '/' between. With trimBlanks, blanks and control white space at both
-  // ends go first: only where a folder's name cannot hold them.
-  void FixConfigPath(std::string_view directory, bool trimBlanks = true);
+  // one separator between (never doubled). With trimBlanks, blanks and control
+  // white space at both ends go first: only where a folder's name cannot hold them.
+  void FixConfigPath(std::string_view directory, bool trimBlanks = true, char separator = DirectorySeparator());
 
   void Load();  // portIndex from the first 4 bytes of the file, else 0
   void Save();  // portIndex as 4 bytes; tells the user when that fails

@@ -23,7 +23,9 @@ class SerialPort {
   // is a plain number that fails to open, not an overflow. An open port is
   // closed first, also when the new open fails. Fails when another program
   // holds the device or `baud` is not a standard rate; parity, stop bits and
-  // flow control stay as the device had them, and Close puts the rest back.
+  // hardware flow control stay as the device had them (XON/XOFF is off, as
+  // on a raw line; over termios Close also puts back the raw-line settings
+  // Open made).
   bool Open(std::int64_t port, std::uint32_t baud);
   // Open on a device given by its path, as Open does for the device of port n.
   bool OpenDevice(const std::string& device, std::uint32_t baud);
@@ -34,15 +36,19 @@ class SerialPort {
   // bytes, topped up from the device on every call. After the device has gone
   // (hang-up, adapter unplugged) only bytes taken in before remain.
   std::uint32_t BytesWaiting();
-  // Bytes the device took within WRITE_TIMEOUT_MS; 0 when closed or gone.
+  // Returns when the bytes have left the device (its output queue is empty)
+  // or WRITE_TIMEOUT_MS have passed: the bytes the device took; 0 when closed
+  // or gone. Bytes still queued at Close are dropped, never sent later.
   std::uint32_t Write(const void* buffer, std::uint32_t length);
   // Takes at most `length` of the waiting bytes and never waits; with nothing
   // waiting it returns 0 and leaves `buffer` as it was.
   std::uint32_t Read(void* buffer, std::uint32_t length);
   // The line is always binary: raw 8-bit, no byte translated either way. With
   // bit 0 set this puts those raw settings back (should another program have
-  // changed them) and is true when the device took them; with bit 0 clear it
-  // asks for a text mode this port does not offer: false, nothing changes.
+  // changed them) and is true when the device took them. With bit 0 clear it
+  // asks for a text mode: over termios, which offers none, false and nothing
+  // changes; on Windows the binary flag is cleared and the driver, which only
+  // transfers binary, decides (true when it took the settings).
   bool SetBinaryMode(std::uint32_t on);
   // Waits until at least `count` bytes (at most QUEUE_SIZE) are waiting or
   // `timeoutMs` has passed, without spinning; true when they are. A device
@@ -50,7 +56,8 @@ class SerialPort {
   bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs);
 
   // The device that port n opens: $MORVANE_COM<n> when set and not empty,
-  // else the n-th port present (link/port_list.h); "" when there is none.
+  // else on Windows "COM<n>" and elsewhere the n-th port present
+  // (link/port_list.h); "" when there is none.
   static std::string DeviceName(std::int64_t port);
 
  private:

@@ -55,7 +55,8 @@ class Dialog {
 
   // Handlers. Buttons and radio buttons reach OnCommand with their id; Esc
   // and the close box reach OnCancel; Enter reaches OnCommand of the focused
-  // push button, else of the default push button, else OnOK.
+  // push button, else of the default push button, else OnOK. With the focus
+  // outside an edit, a button's bare mnemonic letter presses it like Alt+letter.
   // A subclass's OnInitDialog calls Dialog::OnInitDialog first (it runs the
   // data exchange towards the controls). true: focus on the first tab stop.
   virtual bool OnInitDialog();
@@ -64,8 +65,9 @@ class Dialog {
   virtual void OnCommand(int id);  // IDOK -> OnOK, IDCANCEL -> OnCancel
   virtual void OnTimer(int id);
   virtual void DoDataExchange(DataExchange& exchange);
-  // false: Enter on a focused push button is the OK command like anywhere
-  // else, so it cannot press that button by accident.
+  // false: Enter on the focused cancel button (IDCANCEL) does nothing, so a
+  // stray Enter never abandons the dialog's work; any other focused push
+  // button is pressed by Enter as usual.
   virtual bool EnterPressesFocusedButton() const { return true; }
 
   int TemplateId() const;

@@ -16,5 +16,5 @@ int DialogUnitsToPixelsX(int du, DialogBaseUnits base);
 int DialogUnitsToPixelsY(int du, DialogBaseUnits base);
 
 // Base units of the dialog font of the given template's font name and size,
-// measured with Qt (needs a Qt application).
+// measured with the platform's text metrics (with Qt: needs a Qt application).
 DialogBaseUnits MeasureDialogBaseUnits(const char* fontName, int pointSize);

@@ -38,8 +38,9 @@ Prompts& CurrentPrompts();
 // (nullptr when it was the Qt one).
 Prompts* InstallPrompts(Prompts* prompts);
 
-// "rom image file(*.bin)|*.bin||" -> "rom image file(*.bin) (*.bin)";
-// several entries are joined with ";;".
+// "Images|*.bin;*.rom||" -> "Images (*.bin *.rom)"; a description that already
+// ends with its patterns stays as it is ("rom image file(*.bin)|*.bin||" ->
+// "rom image file(*.bin)"); several entries are joined with ";;".
 std::string QtFilterFromFilterString(const std::string& filter);
 
 // A message box without owner. Returns IDOK.

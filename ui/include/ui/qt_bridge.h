@@ -18,6 +18,11 @@ struct DialogAccess {
 
 // Virtual-key code of a Qt key (Qt::Key value) with its modifiers; 0 if unknown.
 unsigned VirtualKeyFromQtKey(int qtKey, unsigned qtModifiers);
+// Virtual-key code of a key press: as VirtualKeyFromQtKey, except that the
+// top-row digit keys (told by their XKB key code) give their digit whatever
+// the shift state and keyboard layout.
+unsigned VirtualKeyFromKeyPress(int qtKey, unsigned qtModifiers, unsigned nativeScanCode);
+unsigned VirtualKeyOfEvent(const QKeyEvent& event);
 // A Qt key and modifiers producing that virtual-key code; false if none.
 bool QtKeyFromVirtualKey(unsigned virtualKey, int& qtKey, unsigned& qtModifiers);
 

@@ -1,0 +1,183 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// Paths are UTF-8 inside the program; Windows takes them as UTF-16. False for
+// bytes that are not UTF-8, which name no file.
+bool Widen(const std::string& utf8, std::wstring& wide) {
+  wide.clear();
+  if (utf8.empty()) return true;
+  if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int length = static_cast<int>(utf8.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide.resize(static_cast<std::size_t>(needed));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed) == needed;
+}
+
+// Back to UTF-8, for a path this file built from UTF-16 (always convertible).
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(needed, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), needed, nullptr, nullptr);
+  return utf8;
+}
+
+// The folder part with its separator ("" for a bare name), and the name.
+void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& name) {
+  auto cut = path.find_last_of(L"\\/");
+  // "C:name" is a name in the current folder of drive C.
+  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') cut = 1;
+  if (cut == std::wstring::npos) {
+    folder.clear();
+    name = path;
+  } else {
+    folder = path.substr(0, cut + 1);
+    name = path.substr(cut + 1);
+  }
+}
+
+// Opens a fresh temporary file beside the destination. The leading dot keeps
+// the name clear of the reserved device names (a file "COM1.bin" is the port).
+int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::wstring& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::wstring stem = folder + L"." + name.substr(0, 64);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[40];
+    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lu.%u.tmp", GetCurrentProcessId(),
+                  counter.fetch_add(1));
+    tempPath = stem + suffix;
+    int fd = -1;
+    // Binary: the CRT's text mode would turn every 0x0A byte into 0x0D 0x0A.
+    const errno_t err = _wsopen_s(&fd, tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                  _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    if (err == 0) return fd;
+    if (err != EEXIST) break;
+  }
+  tempPath.clear();
+  return -1;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Create(const std::string& path, std::uint64_t) {
+  Discard();
+  committed_ = false;
+  std::wstring destination;
+  if (path.empty() || !Widen(path, destination)) return false;
+  destination_ = path;
+
+  const DWORD attributes = GetFileAttributesW(destination.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    // A read-only file stays protected, as it would be from a plain open for writing.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  } else {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND) return false;
+  }
+
+  std::wstring folder;
+  std::wstring name;
+  SplitPath(destination, folder, name);
+  if (name.empty() || name == L"." || name == L"..") return false;
+
+  std::wstring temporary;
+  fd_ = CreateTemporary(folder, name, temporary);
+  if (fd_ < 0) return false;
+  temporary_ = Narrow(temporary);
+  return true;
+}
+
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return false;
+  while (!bytes.empty()) {
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX));
+    const int n = _write(fd_, bytes.data(), chunk);
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) return false;
+  // _commit is FlushFileBuffers: the bytes are on the disk before the rename.
+  if (_commit(fd_) != 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (_close(fd) != 0) return false;
+  std::wstring temporary;
+  std::wstring destination;
+  if (!Widen(temporary_, temporary) || !Widen(destination_, destination)) return false;
+  // Write-through: the call returns once the rename itself is on the disk.
+  if (!MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  committed_ = true;
+  return true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    _close(fd_);
+    fd_ = -1;
+  }
+  std::wstring temporary;
+  if (!temporary_.empty() && !committed_ && Widen(temporary_, temporary)) DeleteFileW(temporary.c_str());
+  temporary_.clear();
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+bool InputFile::Open(const std::string& path) {
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
+  std::wstring wide;
+  if (path.empty() || !Widen(path, wide)) return false;
+  if (_wsopen_s(&fd_, wide.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
+    fd_ = -1;
+    return false;
+  }
+  struct _stat64 st {};
+  if (_fstat64(fd_, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    _close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> InputFile::Length() const {
+  struct _stat64 st {};
+  if (fd_ < 0 || _fstat64(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool InputFile::ReadAll(std::span<std::uint8_t> into) {
+  if (fd_ < 0 || _lseeki64(fd_, 0, SEEK_SET) != 0) return false;
+  while (!into.empty()) {
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(into.size(), INT_MAX));
+    const int n = _read(fd_, into.data(), chunk);
+    if (n <= 0) return false;
+    into = into.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}

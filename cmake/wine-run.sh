@@ -1,0 +1,39 @@
+#!/bin/sh
+# Runs a cross-built Windows program under 64-bit Wine.
+# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+# PREFIX is the Wine prefix to use; it is made on first use, quietly, without
+# the offers to install Mono and Gecko, which the programs here never need.
+# In it COM1 to COM4 are the Unix paths PREFIX/ports/com1 to com4: link one to
+# a device (the receiver emulator's --link) and a program opening COMn gets it.
+set -eu
+export WINEPREFIX="$1"
+shift
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+wine64="${MORVANE_WINE64:-/usr/lib/wine/wine64}"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Test discovery may start several programs at once: one of them makes the prefix.
+  flock "$WINEPREFIX/.made-by-lock" sh -c '
+    [ -f "$WINEPREFIX/system.reg" ] && exit 0
+    "$1" wineboot --init >/dev/null 2>&1
+    # Wine links dosdevices/comN to the host serial ports it finds each time
+    # it starts; ports named in the registry take precedence.
+    mkdir -p "$WINEPREFIX/ports"
+    for n in 1 2 3 4; do
+      "$1" reg add "HKLM\\Software\\Wine\\Ports" /v "COM$n" /d "$WINEPREFIX/ports/com$n" /f >/dev/null 2>&1
+    done
+    # wineboot returns before the registry is on disk.
+    "$(dirname "$1")/wineserver" --wait 2>/dev/null || true' sh "$wine64"
+fi
+
+# Wine's helper processes (services, device drivers) outlive the program for a
+# few seconds and inherit its output: a caller waiting for the end of a pipe
+# (ctest) would wait for them too. The output goes through a file instead.
+output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$output"' EXIT
+status=0
+"$wine64" "$@" </dev/null >"$output" 2>&1 || status=$?
+cat "$output"
+exit "$status"

@@ -1,0 +1,204 @@
+// SerialPort over the Win32 serial interface: the only code that calls the OS
+// for the port. Overlapped I/O, one record and one event per direction.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "link/port_list.h"
+#include "link/serial_port.h"
+
+namespace {
+
+// Owns one HANDLE and closes it exactly once.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE h) : h_(h) {}
+  ~UniqueHandle() { Reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  HANDLE Get() const { return h_; }
+  // CreateFile fails with INVALID_HANDLE_VALUE, CreateEvent with null.
+  bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  void Reset(HANDLE h = nullptr) {
+    if (Valid()) ::CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+}  // namespace
+
+struct SerialPort::Impl {
+  OVERLAPPED readOverlapped{};
+  OVERLAPPED writeOverlapped{};
+  UniqueHandle portHandle;
+  UniqueHandle readEvent;
+  UniqueHandle writeEvent;
+  bool opened = false;
+  // Bytes taken from the driver and not yet read. A driver's own queue can be
+  // smaller than one 4096-byte block (a pseudo-terminal under Wine holds at
+  // most 4095 bytes), which would leave a reader waiting for a whole block for
+  // ever; this queue holds up to the size asked of the driver.
+  std::vector<std::uint8_t> input;
+
+  // Waits up to `timeoutMs` for a transfer that went pending and returns the
+  // bytes it moved. One that runs out is cancelled and waited for: the driver
+  // would otherwise go on using the caller's buffer and the record after we return.
+  DWORD FinishPending(OVERLAPPED& overlapped, HANDLE event, DWORD timeoutMs) {
+    DWORD moved = 0;
+    if (::WaitForSingleObject(event, timeoutMs) != WAIT_OBJECT_0) {
+      ::CancelIoEx(portHandle.Get(), &overlapped);
+      ::GetOverlappedResult(portHandle.Get(), &overlapped, &moved, TRUE);
+      return moved;
+    }
+    if (!::GetOverlappedResult(portHandle.Get(), &overlapped, &moved, FALSE)) return 0;
+    return moved;
+  }
+
+  // Bytes the driver holds; also clears the device's error flags, unread.
+  DWORD InputQueued() {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(portHandle.Get(), &errors, &status)) return 0;
+    return status.cbInQue;
+  }
+
+  // Moves what the driver holds into `input`, up to QUEUE_SIZE in all.
+  void TakeFromDriver() {
+    while (input.size() < QUEUE_SIZE) {
+      const DWORD queued = InputQueued();
+      if (queued == 0) return;
+      const std::size_t held = input.size();
+      const DWORD wanted = std::min<DWORD>(queued, static_cast<DWORD>(QUEUE_SIZE - held));
+      input.resize(held + wanted);
+      DWORD read = 0;
+      if (!::ReadFile(portHandle.Get(), input.data() + held, wanted, &read, &readOverlapped)) {
+        read = ::GetLastError() == ERROR_IO_PENDING ? FinishPending(readOverlapped, readEvent.Get(), READ_TIMEOUT_MS)
+                                                     : 0;
+      }
+      input.resize(held + read);
+      if (read == 0) return;
+    }
+  }
+};
+
+SerialPort::SerialPort() : impl(std::make_unique<Impl>()) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
+
+bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
+  Impl& d = *impl;
+  // An open port is released first, even if the new one cannot be opened.
+  Close();
+
+  // Share mode 0: exclusive.
+  d.portHandle.Reset(::CreateFileA(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+  if (!d.portHandle.Valid()) {
+    d.portHandle.Reset();
+    return false;
+  }
+
+  d.readOverlapped = OVERLAPPED{};
+  d.writeOverlapped = OVERLAPPED{};
+
+  // MAXDWORD as the interval with zero totals is the one combination that
+  // makes ReadFile return at once with whatever has arrived. Result ignored.
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = WRITE_TIMEOUT_MS;
+  ::SetCommTimeouts(d.portHandle.Get(), &timeouts);
+
+  // Manual reset: the system resets each event when a transfer on its record starts.
+  d.readEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.writeEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.readOverlapped.hEvent = d.readEvent.Get();
+  d.writeOverlapped.hEvent = d.writeEvent.Get();
+
+  // Only speed and data bits; parity, stop bits, flow control and fBinary
+  // stay as the device reported them. Result ignored: SetCommState decides.
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  ::GetCommState(d.portHandle.Get(), &dcb);
+  dcb.BaudRate = baud;
+  dcb.ByteSize = 8;
+
+  if (::SetCommState(d.portHandle.Get(), &dcb) && ::SetupComm(d.portHandle.Get(), QUEUE_SIZE, QUEUE_SIZE) &&
+      d.readEvent.Valid() && d.writeEvent.Valid()) {
+    d.opened = true;
+    return true;
+  }
+
+  d.readEvent.Reset();
+  d.writeEvent.Reset();
+  d.portHandle.Reset();
+  d.readOverlapped = OVERLAPPED{};
+  d.writeOverlapped = OVERLAPPED{};
+  return false;
+}
+
+void SerialPort::Close() {
+  Impl& d = *impl;
+  // Handles exist only while open (a failed Open releases its own), and each
+  // owner forgets its handle on closing it: a second Close closes nothing.
+  d.portHandle.Reset();
+  d.readEvent.Reset();
+  d.writeEvent.Reset();
+  d.opened = false;
+  d.input.clear();
+  d.readOverlapped.hEvent = nullptr;
+  d.writeOverlapped.hEvent = nullptr;
+}
+
+bool SerialPort::IsOpen() const { return impl->opened; }
+
+std::uint32_t SerialPort::BytesWaiting() {
+  if (!IsOpen()) return 0;
+  impl->TakeFromDriver();
+  return static_cast<std::uint32_t>(impl->input.size());
+}
+
+std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
+  Impl& d = *impl;
+  if (!IsOpen() || buffer == nullptr) return 0;
+  DWORD written = 0;
+  if (::WriteFile(d.portHandle.Get(), buffer, length, &written, &d.writeOverlapped)) return written;
+  // ERROR_IO_PENDING is how an overlapped write says "started, not finished".
+  if (::GetLastError() != ERROR_IO_PENDING) return 0;
+  return d.FinishPending(d.writeOverlapped, d.writeEvent.Get(), WRITE_TIMEOUT_MS);
+}
+
+std::uint32_t SerialPort::Read(void* buffer, std::uint32_t length) {
+  Impl& d = *impl;
+  if (!IsOpen() || buffer == nullptr) return 0;
+  d.TakeFromDriver();
+  const std::size_t count = std::min<std::size_t>(length, d.input.size());
+  if (count == 0) return 0;
+  std::memcpy(buffer, d.input.data(), count);
+  d.input.erase(d.input.begin(), d.input.begin() + static_cast<std::ptrdiff_t>(count));
+  return static_cast<std::uint32_t>(count);
+}
+
+bool SerialPort::SetBinaryMode(std::uint32_t on) {
+  Impl& d = *impl;
+  if (!IsOpen()) return false;
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  if (!::GetCommState(d.portHandle.Get(), &dcb)) return false;
+  // Only bit 0 counts: 2 turns the flag off.
+  dcb.fBinary = on & 1U;
+  return ::SetCommState(d.portHandle.Get(), &dcb) != 0;
+}

@@ -1,0 +1,519 @@
+// The Win32 dialog layer on a real window system: templates become real
+// dialogs, modal runs, timers, keys through the platform's dialog manager.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/dialog_templates.h"
+#include "resources/product.h"
+#include "resources/program_icon.h"
+#include "ui/application.h"
+#include "ui/dialog.h"
+#include "ui/dialog_units.h"
+#include "ui/wait_cursor.h"
+#include "win32_internal.h"
+
+namespace {
+
+constexpr int ENDED_BY_TEST = 99;
+constexpr UINT TICK_MS = 10;
+// A run that has not ended by itself after this many ticks is a failure.
+constexpr int GIVE_UP_TICKS = 1000;
+
+class ScriptDialog : public Dialog {
+ public:
+  explicit ScriptDialog(int templateId) : Dialog(templateId) {}
+
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    if (onInit) onInit(*this);
+    return true;
+  }
+  void OnOK() override {
+    calls.push_back("OnOK");
+    if (!okDoesNothing) Dialog::OnOK();
+  }
+  void OnCancel() override {
+    calls.push_back("OnCancel");
+    Dialog::OnCancel();
+  }
+  void OnCommand(int id) override {
+    commands.push_back(id);
+    Dialog::OnCommand(id);
+  }
+  void OnTimer(int id) override {
+    ++ticks;
+    if (ticks > GIVE_UP_TICKS) {
+      ADD_FAILURE() << "the dialog did not end";
+      KillTimer(id);
+      EndDialog(-2);
+      return;
+    }
+    if (onTimer) onTimer(*this, id);
+  }
+  bool EnterPressesFocusedButton() const override { return enterPressesFocusedButton; }
+
+  std::function<void(ScriptDialog&)> onInit;
+  std::function<void(ScriptDialog&, int)> onTimer;
+  std::vector<std::string> calls;
+  std::vector<int> commands;
+  int ticks = 0;
+  bool okDoesNothing = false;
+  bool enterPressesFocusedButton = true;
+};
+
+HWND ControlWindow(const Dialog& dialog, int id) {
+  for (const auto& slot : DialogAccess::Of(dialog).controls) {
+    if (slot->id == id) return slot->hwnd;
+  }
+  return nullptr;
+}
+
+void PostKey(HWND target, UINT vk) {
+  PostMessageW(target, WM_KEYDOWN, vk, 0x00000001);
+  PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+}
+
+// The first visible top-level window of this thread with that caption, other than except.
+HWND ThreadWindowWithCaption(const std::wstring& caption, HWND except = nullptr) {
+  struct Search {
+    std::wstring caption;
+    HWND except;
+    HWND found = nullptr;
+  } search{caption, except};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        if (hwnd != s.except && IsWindowVisible(hwnd) && s.caption == text) {
+          s.found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The texts of a window's static children, joined by '\n'.
+std::string StaticTexts(HWND window) {
+  std::string texts;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, 32);
+    if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+      if (!texts.empty()) texts += '\n';
+      texts += WindowTextOf(child);
+    }
+  }
+  return texts;
+}
+
+TEST(Win32Dialog, ModalRunEndsWithTheResultOfEndDialogAndDestroysTheWindow) {
+  ScriptDialog dialog(DIALOG_COMM_SETUP);
+  bool wasRunning = false;
+  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](ScriptDialog& d, int) {
+    wasRunning = d.IsRunningModal() && d.IsVisible();
+    d.EndDialog(ENDED_BY_TEST);
+    EXPECT_FALSE(d.IsVisible());  // hidden at once
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_TRUE(wasRunning);
+  EXPECT_FALSE(dialog.HasWindow());
+  EXPECT_EQ(dialog.Caption(), "");
+  // A second run builds a fresh window.
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+}
+
+TEST(Win32Dialog, EndingInOnInitDialogReturnsWithoutShowingTheWindow) {
+  ScriptDialog dialog(DIALOG_READ);
+  dialog.onInit = [](ScriptDialog& d) { d.EndDialog(IDCANCEL); };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.ticks, 0);
+}
+
+TEST(Win32Dialog, UnknownTemplateGivesMinusOne) {
+  ScriptDialog dialog(4242);
+  EXPECT_EQ(dialog.DoModal(), -1);
+}
+
+TEST(Win32Dialog, TemplateBecomesARealDialogInDialogUnitsWithTheSongFont) {
+  for (const DialogTemplate& t : AllDialogTemplates()) {
+    SCOPED_TRACE(t.id);
+    ScriptDialog dialog(t.id);
+    dialog.onInit = [&t](ScriptDialog& d) {
+      HWND window = WindowOf(d);
+      EXPECT_EQ(d.Caption(), t.caption);
+      RECT client{};
+      GetClientRect(window, &client);
+      RECT expected{0, 0, t.width, t.height};
+      MapDialogRect(window, &expected);
+      EXPECT_EQ(client.right, expected.right);
+      EXPECT_EQ(client.bottom, expected.bottom);
+      for (const ControlTemplate& c : t.controls) {
+        if (c.id == NO_CONTROL_ID) continue;
+        HWND control = ControlWindow(d, c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        RECT placed{};
+        GetWindowRect(control, &placed);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+        // Position and size are each converted from dialog units.
+        RECT wanted{c.x, c.y, c.width, c.height};
+        MapDialogRect(window, &wanted);
+        if (c.kind != ControlKind::Icon) {  // an icon static sizes itself to the icon
+          EXPECT_EQ(placed.left, wanted.left) << c.id;
+          EXPECT_EQ(placed.top, wanted.top) << c.id;
+          EXPECT_EQ(placed.right - placed.left, wanted.right) << c.id;
+          EXPECT_EQ(placed.bottom - placed.top, wanted.bottom) << c.id;
+        }
+        if (c.kind != ControlKind::Icon && c.kind != ControlKind::ProgressBar) {
+          EXPECT_EQ(d.ControlText(c.id), c.text) << c.id;
+        }
+        EXPECT_EQ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0, !(c.style & CTL_HIDDEN)) << c.id;
+        EXPECT_EQ(IsWindowEnabled(control) != 0, !(c.style & CTL_DISABLED)) << c.id;
+      }
+      LOGFONTW font{};
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+      EXPECT_EQ(Utf8(font.lfFaceName), "宋体");
+      HDC screen = GetDC(nullptr);
+      EXPECT_EQ(font.lfHeight, -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72));
+      ReleaseDC(nullptr, screen);
+      d.EndDialog(ENDED_BY_TEST);
+    };
+    EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  }
+}
+
+TEST(Win32Dialog, MeasuredBaseUnitsMatchTheDialogManagers) {
+  ScriptDialog dialog(DIALOG_CONTROL_PANEL);
+  dialog.onInit = [](ScriptDialog& d) {
+    const DialogTemplate& t = *FindDialogTemplate(DIALOG_CONTROL_PANEL);
+    const DialogBaseUnits base = MeasureDialogBaseUnits(t.fontName, t.fontPointSize);
+    RECT r{0, 0, 4, 8};
+    MapDialogRect(WindowOf(d), &r);
+    EXPECT_EQ(base.x, r.right);
+    EXPECT_EQ(base.y, r.bottom);
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+}
+
+TEST(Win32Dialog, TimersTickInsideAMessageBoxWhoseTextReadsBackIntact) {
+  ScriptDialog dialog(DIALOG_CONNECT);
+  int ticksDuringBox = 0;
+  bool boxShown = false;
+  std::string boxText;
+  std::string boxCaption;
+  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](ScriptDialog& d, int id) {
+    EXPECT_EQ(id, 1);
+    if (!boxShown) {
+      boxShown = true;
+      d.MessageBox("no answer！");  // the timer keeps running on purpose
+      d.KillTimer(1);
+      d.EndDialog(ENDED_BY_TEST);
+      return;
+    }
+    HWND box = ThreadWindowWithCaption(L"Morvane 1.0", WindowOf(d));
+    if (box == nullptr) return;  // not up yet
+    if (++ticksDuringBox < 3) return;
+    boxText = StaticTexts(box);
+    boxCaption = WindowTextOf(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_GE(ticksDuringBox, 3);
+  EXPECT_EQ(boxText, "no answer！");
+  EXPECT_EQ(boxCaption, PRODUCT_TITLE);
+}
+
+TEST(Win32Dialog, KilledTimersStopAndRunningOnesAreListed) {
+  ScriptDialog dialog(DIALOG_READ);
+  std::vector<int> running;
+  int ticksAfterKill = -1;
+  dialog.onInit = [&](ScriptDialog& d) {
+    EXPECT_TRUE(d.SetTimer(2, TICK_MS));
+    EXPECT_TRUE(d.SetTimer(1, TICK_MS));
+    running = d.RunningTimers();
+  };
+  dialog.onTimer = [&](ScriptDialog& d, int id) {
+    if (id == 1) {
+      d.KillTimer(1);
+      d.KillTimer(7);  // never started: harmless
+      ticksAfterKill = 0;
+      return;
+    }
+    if (ticksAfterKill < 0) return;
+    EXPECT_FALSE(d.IsTimerRunning(1));
+    if (++ticksAfterKill == 5) d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(running, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(dialog.SetTimer(1, TICK_MS));  // no window
+  EXPECT_TRUE(dialog.RunningTimers().empty());
+}
+
+struct KeyCase {
+  const char* name;
+  int templateId;
+  int focusId;  // 0: where the dialog manager put it
+  bool enterPressesFocusedButton;
+  UINT message;  // WM_KEYDOWN or WM_CHAR
+  UINT key;
+  std::vector<int> commands;
+  int result;  // 0: still running after the key
+};
+
+class Win32DialogKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Win32DialogKeys, ReachTheHandlersThroughTheDialogManager) {
+  const KeyCase& k = GetParam();
+  ScriptDialog dialog(k.templateId);
+  dialog.okDoesNothing = true;
+  dialog.enterPressesFocusedButton = k.enterPressesFocusedButton;
+  int step = 0;
+  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](ScriptDialog& d, int) {
+    if (step == 0) {
+      if (k.focusId != 0) d.SetControlFocus(k.focusId);
+      HWND focus = GetFocus();
+      if (k.message == WM_CHAR) {
+        PostMessageW(focus, WM_CHAR, k.key, 1);
+      } else if (k.message == WM_SYSCOMMAND) {
+        PostMessageW(WindowOf(d), WM_SYSCOMMAND, k.key, 0);
+      } else {
+        PostKey(focus, k.key);
+      }
+    } else if (step == 5) {
+      d.EndDialog(0);
+    }
+    ++step;
+  };
+  EXPECT_EQ(dialog.DoModal(), k.result);
+  // Command ids other than the key's own (e.g. radio clicks) are not expected.
+  EXPECT_EQ(dialog.commands, k.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnterEscAndMnemonics, Win32DialogKeys,
+    testing::Values(
+        KeyCase{"EnterOnARadioPressesTheDefaultButton", DIALOG_COMM_SETUP, 0, true, WM_KEYDOWN, VK_RETURN, {IDOK}, 0},
+        KeyCase{"EscIsCancel", DIALOG_COMM_SETUP, 0, true, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL}, IDCANCEL},
+        KeyCase{"EnterOnAFocusedButtonPressesIt", DIALOG_COMM_SETUP, IDCANCEL, true, WM_KEYDOWN, VK_RETURN,
+                {IDCANCEL}, IDCANCEL},
+        KeyCase{"EnterOnTheFocusedCancelDoesNothingWhenTheDialogSaysSo", DIALOG_READ, IDCANCEL, false,
+                WM_KEYDOWN, VK_RETURN, {}, 0},
+        KeyCase{"EnterStillPressesAnotherFocusedButtonThen", DIALOG_REMOTE_KEYPAD, 1089, false, WM_KEYDOWN,
+                VK_RETURN, {1089}, 0},
+        KeyCase{"EscStillCancelsThen", DIALOG_READ, IDCANCEL, false, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL},
+                IDCANCEL},
+        KeyCase{"EnterOnThePanelPressesTheFocusedFirstButton", DIALOG_CONTROL_PANEL, 0, true, WM_KEYDOWN, VK_RETURN,
+                {1106}, 0},
+        KeyCase{"MnemonicPressesItsButton", DIALOG_CONTROL_PANEL, 0, true, WM_CHAR, 'r', {1108}, 0},
+        KeyCase{"EscClosesThePanel", DIALOG_CONTROL_PANEL, 0, true, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL},
+                IDCANCEL},
+        KeyCase{"CloseBoxIsCancel", DIALOG_CONTROL_PANEL, 0, true, WM_SYSCOMMAND, SC_CLOSE, {}, IDCANCEL}),
+    [](const testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+
+class RecordingEdit : public Edit {
+ public:
+  void OnKeyDown(unsigned vk, unsigned, unsigned) override { keys.push_back(vk); }
+  bool PreTranslateKeyDown(unsigned vk) override {
+    offered.push_back(vk);
+    return vk == VK_ESCAPE || vk == VK_RETURN;
+  }
+  std::vector<unsigned> keys;
+  std::vector<unsigned> offered;
+};
+
+class KeypadProbe : public ScriptDialog {
+ public:
+  KeypadProbe() : ScriptDialog(DIALOG_REMOTE_KEYPAD) {}
+  void DoDataExchange(DataExchange& exchange) override { exchange.Control(1076, capture); }
+  RecordingEdit capture;
+  std::string editTextAtStart;
+  std::string editTextAtEnd;
+};
+
+TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing) {
+  KeypadProbe dialog;
+  int step = 0;
+  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](ScriptDialog& d, int) {
+    HWND edit = ControlWindow(d, 1076);
+    switch (step++) {
+      case 0:
+        EXPECT_EQ(GetFocus(), edit);  // the first tab stop
+        // Writable and with the caret at the end, an edit would show a line break from Enter.
+        SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+        SendMessageW(edit, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);
+        dialog.editTextAtStart = WindowTextOf(edit);
+        PostKey(edit, VK_ESCAPE);
+        PostKey(edit, VK_RETURN);
+        PostKey(edit, VK_LEFT);
+        break;
+      case 5:
+        dialog.editTextAtEnd = WindowTextOf(edit);
+        d.EndDialog(ENDED_BY_TEST);
+        break;
+      default:
+        break;
+    }
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  // Esc and Enter are offered once each and kept from both the edit and the dialog.
+  EXPECT_EQ(dialog.capture.offered, (std::vector<unsigned>{VK_ESCAPE, VK_RETURN, VK_LEFT}));
+  EXPECT_EQ(dialog.capture.keys, (std::vector<unsigned>{VK_LEFT}));
+  EXPECT_TRUE(dialog.commands.empty());
+  EXPECT_EQ(dialog.editTextAtEnd, dialog.editTextAtStart);  // no line break from Enter
+}
+
+TEST(Win32Dialog, DataExchangeChecksOneRadioOrNone) {
+  struct RadioProbe : ScriptDialog {
+    RadioProbe() : ScriptDialog(DIALOG_COMM_SETUP) {}
+    void DoDataExchange(DataExchange& exchange) override { exchange.Radio(1070, index); }
+    int index = 2;
+  } dialog;
+  std::vector<int> read;
+  dialog.onInit = [&](ScriptDialog& d) {
+    auto& probe = static_cast<RadioProbe&>(d);
+    EXPECT_EQ(SendMessageW(ControlWindow(d, 1074), BM_GETCHECK, 0, 0), BST_CHECKED);
+    for (int value : {0, 3, 7, -1}) {
+      probe.index = value;
+      d.UpdateData(false);
+      probe.index = 42;
+      d.UpdateData(true);
+      read.push_back(probe.index);
+    }
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(read, (std::vector<int>{0, 3, -1, -1}));
+}
+
+TEST(Win32Dialog, WrappersActOnTheirControlsOnlyWhileTheWindowExists) {
+  struct Probe : ScriptDialog {
+    Probe() : ScriptDialog(DIALOG_UPGRADE) {}
+    void DoDataExchange(DataExchange& exchange) override {
+      exchange.Control(1057, bar);
+      exchange.Control(1087, text);
+      exchange.Control(1093, warning);
+    }
+    ProgressBar bar;
+    Edit text;
+    StaticText warning;
+  } dialog;
+  dialog.onInit = [](ScriptDialog& d) {
+    auto& p = static_cast<Probe&>(d);
+    p.bar.SetPos(60);
+    EXPECT_EQ(p.bar.Pos(), 60);
+    p.bar.SetPos(150);
+    EXPECT_EQ(p.bar.Pos(), 100);
+    p.text.SetText("3/512 blocks");
+    EXPECT_EQ(p.text.Text(), "3/512 blocks");
+    EXPECT_FALSE(p.warning.IsVisible());
+    p.warning.Show(true);
+    EXPECT_TRUE(p.warning.IsVisible());
+    EXPECT_FALSE(p.text.IsEnabled());
+    d.SetIcon(PROGRAM_ICON_ID, true);
+    d.SetIcon(PROGRAM_ICON_ID, false);
+    EXPECT_NE(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0), 0);
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_FALSE(dialog.bar.IsAttached());
+  dialog.bar.SetPos(10);
+  EXPECT_EQ(dialog.bar.Pos(), 0);
+  EXPECT_EQ(dialog.text.Text(), "");
+}
+
+TEST(Win32Dialog, ADialogWithoutOwnerBelongsToTheMainWindowWhichTakesNoInputMeanwhile) {
+  Application app;
+  ScriptDialog panel(DIALOG_CONTROL_PANEL);
+  ScriptDialog about(DIALOG_ABOUT);
+  app.SetMainWindow(&panel);
+  HWND owner = nullptr;
+  bool panelEnabled = true;
+  about.onInit = [&](ScriptDialog& d) {
+    owner = GetWindow(WindowOf(d), GW_OWNER);
+    d.SetTimer(1, TICK_MS);
+  };
+  about.onTimer = [&](ScriptDialog& d, int) {
+    panelEnabled = IsWindowEnabled(WindowOf(panel)) != 0;
+    d.EndDialog(IDOK);
+  };
+  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  panel.onTimer = [&](ScriptDialog& d, int) {
+    d.KillTimer(1);
+    about.DoModal();
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
+  EXPECT_FALSE(panelEnabled);
+  EXPECT_NE(owner, nullptr);
+}
+
+TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
+  struct Probe : ScriptDialog {
+    Probe() : ScriptDialog(DIALOG_COMM_SETUP) {}
+    void DoDataExchange(DataExchange& exchange) override {
+      exchange.Control(1070, com1);
+      exchange.Control(1071, com2);
+    }
+    Button com1;
+    Button com2;
+  } dialog;
+  std::vector<std::string> seen;
+  dialog.onInit = [&](ScriptDialog& d) {
+    auto& p = static_cast<Probe&>(d);
+    p.com1.SetToolTip("COM1\nin use by NAME (pid 7)");
+    p.com2.SetToolTip("no serial port！");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
+    p.com2.SetToolTip("COM2");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
+    p.com1.SetToolTip("");
+    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(seen, (std::vector<std::string>{"COM1\r\nin use by NAME (pid 7)", "no serial port！", "COM2", ""}));
+  dialog.com1.SetToolTip("no window: nothing happens");
+}
+
+TEST(Win32Dialog, TheProgramIconIsAResourceOf32By32) {
+  HICON icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP colour{};
+  GetObjectW(info.hbmColor, sizeof colour, &colour);
+  EXPECT_EQ(colour.bmWidth, 32);
+  EXPECT_EQ(colour.bmHeight, 32);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+}
+
+TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {
+  HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  SetCursor(arrow);
+  {
+    WaitCursor wait;
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));
+    wait.Restore();
+    EXPECT_EQ(GetCursor(), arrow);
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace

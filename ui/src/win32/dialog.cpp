@@ -1,0 +1,238 @@
+// Dialog on Win32: the shared template built in memory and run with
+// DialogBoxIndirectParamW, so Enter, Esc, Tab, mnemonics and focus follow
+// the platform's own dialog manager.
+
+#include "win32_internal.h"
+
+#include "ui/dialog.h"
+
+#include "resources/program_icon.h"
+#include "ui/application.h"
+#include "ui/prompts.h"
+
+namespace {
+
+Dialog* DialogOf(HWND hwnd) { return reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER)); }
+
+int ControlIdFromCommand(WPARAM wParam) { return static_cast<short>(LOWORD(wParam)); }
+
+}  // namespace
+
+Dialog::Impl& DialogAccess::Of(const Dialog& dialog) { return *dialog.impl; }
+
+HWND WindowOf(const Dialog& dialog) { return DialogAccess::Of(dialog).hwnd; }
+
+// Children are created in template order, each after the previous in the
+// z-order, so walking them pairs each window with its template entry.
+void DialogAccess::CollectControls(Dialog& dialog, HWND window) {
+  Dialog::Impl& impl = *dialog.impl;
+  impl.hwnd = window;
+  HWND child = GetWindow(impl.hwnd, GW_CHILD);
+  for (const ControlTemplate& c : impl.tmpl->controls) {
+    auto slot = std::make_shared<ControlSlot>();
+    slot->id = c.id;
+    slot->kind = c.kind;
+    slot->style = c.style;
+    slot->dialog = &dialog;
+    slot->hwnd = child;
+    if (child != nullptr) {
+      SubclassControl(*slot);
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
+    impl.controls.push_back(std::move(slot));
+  }
+}
+
+void DialogAccess::ForgetWindow(Dialog& dialog) {
+  Dialog::Impl& impl = *dialog.impl;
+  for (auto& slot : impl.controls) {
+    if (slot->hwnd != nullptr) UnsubclassControl(*slot);
+    slot->hwnd = nullptr;
+    slot->edit = nullptr;
+  }
+  impl.controls.clear();
+  impl.timers.clear();
+  impl.toolTips = nullptr;
+  impl.hwnd = nullptr;
+}
+
+INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* dialog = reinterpret_cast<Dialog*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    DialogAccess::CollectControls(*dialog, hwnd);
+    const bool focusFirst = dialog->OnInitDialog();
+    DialogAccess::Of(*dialog).initialised = true;
+    // The first tab stop gets the focus through the dialog manager, so a push
+    // button there becomes the default one and Enter presses it.
+    HWND first = focusFirst ? GetNextDlgTabItem(hwnd, nullptr, FALSE) : nullptr;
+    if (first != nullptr) SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    return FALSE;
+  }
+  Dialog* dialog = DialogOf(hwnd);
+  if (dialog == nullptr) return FALSE;
+  switch (message) {
+    case WM_COMMAND:
+      // Clicks, Enter, Esc and mnemonics arrive as BN_CLICKED; edit
+      // notifications are not commands of the dialog.
+      if (HIWORD(wParam) == BN_CLICKED) dialog->OnCommand(ControlIdFromCommand(wParam));
+      return TRUE;
+    case WM_TIMER: {
+      const int id = static_cast<int>(wParam);
+      if (dialog->IsTimerRunning(id)) dialog->OnTimer(id);
+      return TRUE;
+    }
+    case WM_CLOSE:
+      dialog->OnCancel();
+      return TRUE;
+    case WM_HELP:
+      return TRUE;  // F1 opens no help
+    case WM_NCDESTROY:
+      DialogAccess::ForgetWindow(*dialog);
+      SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
+
+Dialog::~Dialog() {
+  if (impl->hwnd != nullptr) DestroyWindow(impl->hwnd);
+}
+
+int Dialog::DoModal() {
+  if (impl->hwnd != nullptr) return -1;
+  impl->tmpl = FindDialogTemplate(impl->templateId);
+  if (impl->tmpl == nullptr) return -1;
+
+  Dialog* owner = impl->owner;
+  if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
+  HWND ownerWindow = (owner != nullptr && owner != this) ? owner->impl->hwnd : nullptr;
+
+  impl->ended = false;
+  impl->initialised = false;
+  impl->result = 0;
+  const std::vector<WORD> data = BuildDialogTemplate(*impl->tmpl);
+  const INT_PTR result =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data.data()),
+                              ownerWindow, LayerDialogProc, reinterpret_cast<LPARAM>(this));
+  impl->initialised = false;
+  if (impl->hwnd != nullptr) DialogAccess::ForgetWindow(*this);
+  return result == -1 ? -1 : impl->result;
+}
+
+void Dialog::EndDialog(int result) {
+  if (impl->hwnd == nullptr) return;
+  impl->ended = true;
+  impl->result = result;
+  ::EndDialog(impl->hwnd, result);
+}
+
+bool Dialog::UpdateData(bool fromControls) {
+  if (impl->hwnd == nullptr) return false;
+  DataExchange exchange(*this, fromControls);
+  DoDataExchange(exchange);
+  return true;
+}
+
+bool Dialog::OnInitDialog() { return UpdateData(false); }
+
+void Dialog::OnOK() {
+  if (!UpdateData(true)) return;
+  EndDialog(IDOK);
+}
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void Dialog::OnCommand(int id) {
+  if (id == IDOK) {
+    OnOK();
+  } else if (id == IDCANCEL) {
+    OnCancel();
+  }
+}
+
+void Dialog::OnTimer(int) {}
+void Dialog::DoDataExchange(DataExchange&) {}
+
+int Dialog::TemplateId() const { return impl->templateId; }
+Dialog* Dialog::Owner() const { return impl->owner; }
+bool Dialog::HasWindow() const { return impl->hwnd != nullptr; }
+bool Dialog::IsRunningModal() const { return impl->hwnd != nullptr && impl->initialised && !impl->ended; }
+
+void Dialog::SetCaption(const std::string& text) {
+  if (impl->hwnd != nullptr) SetWindowTextW(impl->hwnd, Wide(text).c_str());
+}
+
+std::string Dialog::Caption() const { return WindowTextOf(impl->hwnd); }
+
+void Dialog::SetControlText(int id, const std::string& text) {
+  ControlSlot* slot = impl->Find(id);
+  if (slot != nullptr && slot->hwnd != nullptr) SetWindowTextW(slot->hwnd, Wide(text).c_str());
+}
+
+std::string Dialog::ControlText(int id) const {
+  ControlSlot* slot = impl->Find(id);
+  return slot != nullptr ? WindowTextOf(slot->hwnd) : std::string();
+}
+
+void Dialog::SetControlFocus(int id) {
+  ControlSlot* slot = impl->Find(id);
+  // Through the dialog manager, so the default push button follows the focus.
+  if (slot != nullptr && slot->hwnd != nullptr) {
+    SendMessageW(impl->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(slot->hwnd), TRUE);
+  }
+}
+
+void Dialog::CenterWindow() {
+  if (impl->hwnd == nullptr) return;
+  RECT area{};
+  HWND ownerWindow = GetWindow(impl->hwnd, GW_OWNER);
+  if (ownerWindow != nullptr && IsWindowVisible(ownerWindow)) {
+    GetWindowRect(ownerWindow, &area);
+  } else {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromWindow(impl->hwnd, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+    area = info.rcWork;
+  }
+  RECT own{};
+  GetWindowRect(impl->hwnd, &own);
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  SetWindowPos(impl->hwnd, nullptr, (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, 0,
+               0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Dialog::SetVisible(bool visible) {
+  if (impl->hwnd != nullptr) ShowWindow(impl->hwnd, visible ? SW_SHOW : SW_HIDE);
+}
+
+bool Dialog::IsVisible() const { return impl->hwnd != nullptr && IsWindowVisible(impl->hwnd); }
+
+void Dialog::SetIcon(int iconId, bool large) {
+  if (impl->hwnd == nullptr || iconId != PROGRAM_ICON_ID) return;
+  SendMessageW(impl->hwnd, WM_SETICON, large ? ICON_BIG : ICON_SMALL,
+               reinterpret_cast<LPARAM>(ProgramIconHandle(large)));
+}
+
+void Dialog::InvalidateWindow() {
+  if (impl->hwnd != nullptr) InvalidateRect(impl->hwnd, nullptr, TRUE);
+}
+
+int Dialog::MessageBox(const std::string& text, const std::string& caption) {
+  CurrentPrompts().ShowMessage(this, text, caption);
+  return IDOK;
+}
+
+HICON ProgramIconHandle(bool large) {
+  const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
+                                       size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}

@@ -1,0 +1,33 @@
+// The settings file's needs on Windows. The working directory is read with
+// the ANSI call, so the path built from it opens with the C library's fopen.
+
+#include "win32_internal.h"
+
+#include "ui/platform_files.h"
+
+namespace {
+constexpr DWORD DIRECTORY_BUFFER_CHARS = 1000;  // terminating zero included
+}
+
+std::optional<std::string> ReadWorkingDirectory() {
+  char buffer[DIRECTORY_BUFFER_CHARS];
+  const DWORD length = GetCurrentDirectoryA(DIRECTORY_BUFFER_CHARS, buffer);
+  // 0 is a failure; a length not below the buffer's size is the size it would need.
+  if (length == 0 || length >= DIRECTORY_BUFFER_CHARS) return std::nullopt;
+  return std::string(buffer, length);
+}
+
+char DirectorySeparator() { return '\\'; }
+
+// Windows drops blanks at the end of a folder's name, so the name read back is
+// trimmed as the platform would.
+bool FolderNamesKeepBlanks() { return false; }
+
+std::FILE* OpenRegularFileForReading(const std::string& path) {
+  // A folder or a device (a name such as COM1 or CON) reads as missing.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    return nullptr;
+  }
+  return std::fopen(path.c_str(), "rb");
+}

@@ -1,0 +1,104 @@
+// Message boxes and the open and save-as dialogs of Windows. Texts are UTF-8
+// inside and UTF-16 at the call.
+
+#include "win32_internal.h"
+
+#include <commdlg.h>
+
+#include "ui/prompts.h"
+
+#include <utility>
+
+
+namespace {
+
+// Long paths are allowed for; a name longer than this is a cancel.
+constexpr DWORD PATH_BUFFER_CHARS = 32768;
+
+HWND OwnerWindow(Dialog* owner) { return owner != nullptr ? WindowOf(*owner) : nullptr; }
+
+class Win32Prompts : public Prompts {
+ public:
+  void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) override {
+    MessageBoxW(OwnerWindow(owner), Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+  }
+
+  std::optional<std::string> ChooseFile(const FileRequest& request) override {
+    const std::wstring title = Wide(request.title);
+    const std::wstring filter = Win32FilterFromFilterString(request.filter);
+    const std::wstring extension = Wide(request.defaultExtension);
+    std::wstring path = Wide(request.initialName);
+    path.resize(PATH_BUFFER_CHARS, L'\0');
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = OwnerWindow(request.owner);
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path.data();
+    ofn.nMaxFile = PATH_BUFFER_CHARS;
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    ofn.Flags = FileDialogFlags(request);
+    const BOOL confirmed = request.kind == FileDialogKind::Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!confirmed) return std::nullopt;
+    path.resize(wcsnlen(path.c_str(), path.size()));
+    return Utf8(path);
+  }
+};
+
+Win32Prompts g_win32Prompts;
+Prompts* g_installed = nullptr;
+
+}  // namespace
+
+DWORD FileDialogFlags(const FileRequest& request) {
+  DWORD flags = OFN_EXPLORER;
+  if (request.hideReadOnly) flags |= OFN_HIDEREADONLY;
+  if (request.confirmOverwrite) flags |= OFN_OVERWRITEPROMPT;
+  if (request.fileMustExist) flags |= OFN_FILEMUSTEXIST;
+  return flags;
+}
+
+std::wstring Win32FilterFromFilterString(const std::string& filter) {
+  // Entries are description|pattern pairs; an empty description ends the list.
+  std::vector<std::string> parts;
+  std::string current;
+  for (char ch : filter) {
+    if (ch == '|') {
+      parts.push_back(current);
+      current.clear();
+    } else {
+      current += ch;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  std::wstring result;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty()) break;
+    result += Wide(parts[i]) + L'\0' + Wide(parts[i + 1]) + L'\0';
+  }
+  if (!result.empty()) result += L'\0';
+  return result;
+}
+
+Prompts::~Prompts() = default;
+
+Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_win32Prompts; }
+
+Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
+
+int MessageBox(const std::string& text, const std::string& caption) {
+  CurrentPrompts().ShowMessage(nullptr, text, caption);
+  return IDOK;
+}
+
+FileDialog::FileDialog(FileRequest fileRequest) : request(std::move(fileRequest)) {}
+
+int FileDialog::DoModal() {
+  std::optional<std::string> chosen = CurrentPrompts().ChooseFile(request);
+  path = chosen.value_or(std::string());
+  return chosen ? IDOK : IDCANCEL;
+}
+
+std::string FileDialog::GetPathName() const { return path; }
