@@ -5,6 +5,9 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest
 RUN_PACKAGES=(fonts-arphic-uming)
 # libFuzzer targets: clang with its runtime libraries (scripts/fuzz.sh).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# morvane-cli parses its command line with CLI11 (header-only); every build needs it.
+CLI_PACKAGES=(libcli11-dev)
+BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream

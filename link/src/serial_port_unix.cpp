@@ -136,11 +136,13 @@ SerialPort::~SerialPort() { Close(); }
 
 std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
 
-bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
+bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice(DeviceName(port), baud); }
+
+bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   Close();
 
   // With no device the name is "", which open() rejects like a missing device.
-  UniqueFd fd(::open(DeviceName(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return false;
   // TIOCEXCL does not stop root; the lock stops every other opener that locks.
   // Closing the descriptor releases the lock on every failure below.
@@ -243,4 +245,21 @@ bool SerialPort::SetBinaryMode(std::uint32_t on) {
   termios check{};
   return ::tcsetattr(impl->fd.Get(), TCSANOW, &line) == 0 &&
          ::tcgetattr(impl->fd.Get(), &check) == 0 && HasLineSettings(check, line);
+}
+
+bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
+  if (!IsOpen()) return false;
+  count = std::min(count, QUEUE_SIZE);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    impl->TakeIn();
+    if (impl->queued >= count) return true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    // A hung-up descriptor polls readable for ever; poll() skips a negative fd,
+    // so the wait then sleeps out its time instead of spinning.
+    pollfd p{impl->hungUp ? -1 : impl->fd.Get(), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
 }

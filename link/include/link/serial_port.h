@@ -27,6 +27,8 @@ class SerialPort {
   // on a raw line; over termios Close also puts back the raw-line settings
   // Open made).
   bool Open(std::int64_t port, std::uint32_t baud);
+  // Open on a device given by its path, as Open does for the device of port n.
+  bool OpenDevice(const std::string& device, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
 
@@ -48,6 +50,10 @@ class SerialPort {
   // changes; on Windows the binary flag is cleared and the driver, which only
   // transfers binary, decides (true when it took the settings).
   bool SetBinaryMode(std::uint32_t on);
+  // Waits until at least `count` bytes (at most QUEUE_SIZE) are waiting or
+  // `timeoutMs` has passed, without spinning; true when they are. A device
+  // that has gone never delivers more: the wait then runs out its time.
+  bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs);
 
   // The device that port n opens: $MORVANE_COM<n> when set and not empty,
   // else on Windows "COM<n>" and elsewhere the n-th port present

@@ -1,0 +1,27 @@
+#pragma once
+// The command line of morvane-cli, parsed with CLI11 into one request.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum class CliCommand { Ports, Connect, Read, Verify, Upgrade, Info, Key };
+enum class OutputMode { Normal, Quiet, Json };
+
+struct CliRequest {
+  CliCommand command = CliCommand::Ports;
+  OutputMode output = OutputMode::Normal;
+  std::vector<std::string> ports;   // -p, in the order given
+  std::vector<std::string> files;   // FILE (one) or FILE... for info
+  std::vector<std::string> keys;    // KEY...
+  std::optional<std::string> backup;
+  bool force = false;
+  std::uint32_t delayMs = 300;      // between two keys
+};
+
+// Parses argv. Returns the request, or nothing when the run is over: help was
+// printed to `out` (`exitCode` 0) or a one-line usage error to `err`.
+std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err, int& exitCode);

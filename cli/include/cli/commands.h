@@ -1,0 +1,13 @@
+#pragma once
+// One function per command; each returns the exit code.
+
+#include "cli/arguments.h"
+#include "cli/output.h"
+
+int RunPorts(const CliRequest& request, OutputStreams streams);
+int RunConnect(const CliRequest& request, OutputStreams streams);
+int RunRead(const CliRequest& request, OutputStreams streams);
+int RunVerify(const CliRequest& request, OutputStreams streams);
+int RunUpgrade(const CliRequest& request, OutputStreams streams);
+int RunInfo(const CliRequest& request, OutputStreams streams);
+int RunKey(const CliRequest& request, OutputStreams streams);

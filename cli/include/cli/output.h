@@ -1,0 +1,81 @@
+#pragma once
+// Where progress and results go: a progress bar per port on a terminal, plain
+// lines otherwise, nothing but failures with --quiet, or JSON lines for
+// scripts. Calls come from one thread per port; each output serialises them.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+
+struct PortResult {
+  std::string port;          // the label: "COM1" or a path
+  std::string operation;     // "connect", "read", ...
+  int exitCode = 0;
+  std::string message;       // the failure's text, or what was done
+  std::string file;          // the file written, compared or sent, if any
+  int variant = -1;          // the receiver's or the file's software variant, if known
+  std::uint32_t blocks = 0;  // blocks moved
+  // verify only: the first block that differs (-1: none) and how many differ.
+  std::int64_t firstDifference = -1;
+  std::uint32_t differingBlocks = 0;
+};
+
+struct OutputStreams {
+  std::ostream& out;         // data and JSON
+  std::ostream& err;         // progress and messages
+  bool errIsTerminal = false;
+};
+
+class Output {
+ public:
+  virtual ~Output() = default;
+
+  // `ports` in command-line order: a terminal keeps one line for each.
+  void Begin(const std::vector<std::string>& ports);
+  void Start(const std::string& port, const std::string& operation, std::uint32_t totalBlocks);
+  void Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes);
+  void Note(const std::string& port, const std::string& text);
+  void Result(const PortResult& result);
+  void Finish(const std::vector<PortResult>& results);
+
+ protected:
+  struct Line {
+    std::string port;
+    std::string operation;
+    std::uint32_t done = 0;
+    std::uint32_t total = 0;
+    std::uint64_t bytes = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::string status;  // set once the port's result is in
+  };
+
+  virtual void OnBegin() {}
+  virtual void OnStart(const Line&) {}
+  virtual void OnProgress(const Line&) {}
+  virtual void OnNote(const Line&, const std::string&) {}
+  virtual void OnResult(const Line&, const PortResult&) {}
+  virtual void OnFinish(const std::vector<PortResult>&) {}
+
+  Line& LineOf(const std::string& port);
+  std::vector<Line> lines;
+
+ private:
+  std::mutex mutex;
+};
+
+std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
+
+// Bytes per second since the line's start, and the seconds left at that rate (-1: unknown).
+double BytesPerSecond(std::uint64_t bytes, double seconds);
+// "12.3 KB/s"
+std::string RateText(double bytesPerSecond);
+// "1:05"
+std::string DurationText(double seconds);
+// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes; UTF-8 passes.
+std::string JsonString(const std::string& text);

@@ -1,0 +1,16 @@
+#pragma once
+// Runs one operation on every port at once, one thread per port, so that a
+// receiver that fails or stalls never holds up the others.
+
+#include <functional>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/port_target.h"
+
+using PortJob = std::function<PortResult(const PortTarget&, Output&)>;
+
+// Results in the order of `targets`; each is also given to output.Result.
+std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const PortJob& job, Output& output);
+// 0 when every port succeeded; 130 when stopped; else the first failing port's code.
+int CombinedExitCode(const std::vector<PortResult>& results);

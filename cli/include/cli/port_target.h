@@ -1,0 +1,19 @@
+#pragma once
+// A PORT of the command line: COM1 to COM4, found as the program finds them,
+// or a device path.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct PortTarget {
+  std::string label;        // "COM2" or the path as given
+  std::string device;       // the device to open
+  std::int64_t comNumber;   // 1 to 4, or 0 for a path
+};
+
+// Nothing when the text is neither COM1..COM4 (any case) nor a path (it holds a '/').
+std::optional<PortTarget> ResolvePort(std::string_view text);
+// The message when the port cannot be opened: the program's text for COM n.
+std::string OpenErrorText(const PortTarget& target);

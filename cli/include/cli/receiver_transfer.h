@@ -1,0 +1,32 @@
+#pragma once
+// The read and the upgrade on one port, driven by the shared exchange steps
+// and woken by the device as soon as a reply or a block is complete.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/rom_image.h"
+#include "cli/output.h"
+#include "cli/port_target.h"
+
+struct TransferOutcome {
+  int exitCode = 0;
+  std::string message;         // the failure's text; empty on success
+  SoftwareVariant variant = NO_VARIANT;
+  std::uint32_t blocks = 0;    // blocks received or acknowledged
+  std::vector<std::uint8_t> image;  // read: the blocks, without signature
+};
+
+// Reads the whole software. `operation` names the progress line ("read",
+// "verify", "backup"). Stopped: nothing is sent, the port is closed.
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation);
+// Sends a loaded image. Stopped: nothing more is sent, the port is closed.
+TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image);
+
+// Collects the catalogue's messages instead of showing them.
+class CollectedMessages : public RomMessages {
+ public:
+  void ShowMessage(const std::string& text) override { last = text; }
+  std::string last;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// SHA-256, for the fingerprint `info` prints of a ROM image's blocks.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Lower-case hex digest of `bytes`.
+std::string Sha256Hex(std::span<const std::uint8_t> bytes);

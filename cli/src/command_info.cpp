@@ -1,0 +1,48 @@
+// info: what a ROM image file holds, without a receiver.
+
+#include <optional>
+
+#include "catalogue/rom_image.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/receiver_transfer.h"
+#include "cli/sha256.h"
+
+int RunInfo(const CliRequest& request, OutputStreams streams) {
+  int exitCode = EXIT_OK;
+  const bool json = request.output == OutputMode::Json;
+  for (const std::string& file : request.files) {
+    CollectedMessages messages;
+    const std::optional<RomImage> image = LoadRomImage(file, messages);
+    if (!image) {
+      exitCode = EXIT_FILE;
+      if (json) {
+        streams.out << "{\"file\":" << JsonString(file) << ",\"ok\":false,\"message\":" << JsonString(messages.last)
+                    << "}\n";
+      } else {
+        streams.err << file << ": " << messages.last << "\n";
+      }
+      continue;
+    }
+    const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image->blockCount} * ROM_BLOCK_SIZE;
+    const bool sizeAgrees = image->bytes.size() == named;
+    const std::string digest =
+        Sha256Hex(std::span<const std::uint8_t>(image->bytes).subspan(ROM_SIGNATURE_LENGTH, named - ROM_SIGNATURE_LENGTH));
+    const std::string name(DisplayName(image->variant));
+    if (json) {
+      streams.out << "{\"file\":" << JsonString(file) << ",\"ok\":true,\"variant\":" << image->variant
+                  << ",\"variant_name\":" << JsonString(name) << ",\"blocks\":" << image->blockCount
+                  << ",\"bytes\":" << image->bytes.size() << ",\"size_agrees\":" << (sizeAgrees ? "true" : "false")
+                  << ",\"sha256\":\"" << digest << "\"}\n";
+    } else {
+      streams.out << file << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
+                  << " blocks, "
+                  << (sizeAgrees ? "size agrees with the signature"
+                                 : "size " + std::to_string(image->bytes.size()) +
+                                       " bytes, more than the signature names")
+                  << ", sha256 " << digest << "\n";
+    }
+  }
+  streams.out << std::flush;
+  return exitCode;
+}

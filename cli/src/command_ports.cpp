@@ -1,0 +1,77 @@
+// ports: the serial ports of this PC as the program numbers them.
+
+#include <cstdlib>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "link/port_list.h"
+
+namespace {
+
+// COM1 to COM4 are what the program can open; a longer list is numbered on.
+constexpr std::int64_t PROGRAM_PORTS = 4;
+
+struct ListedPort {
+  std::int64_t com = 0;  // 0: no Com number reaches it
+  std::string device;
+  std::string description;
+  PortAccess access;
+};
+
+std::string AccessWord(const PortAccess& access) {
+  switch (access.state) {
+    case PortState::FREE: return "free";
+    case PortState::NO_DEVICE: return "no device";
+    case PortState::NO_PERMISSION: return "no permission";
+    case PortState::IN_USE: return "in use";
+  }
+  return "";
+}
+
+std::vector<ListedPort> PortsInComOrder() {
+  std::vector<ListedPort> listed;
+  // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
+  for (std::int64_t n = 1; n <= PROGRAM_PORTS; ++n) {
+    const std::string variable = "MORVANE_COM" + std::to_string(n);
+    const char* named = std::getenv(variable.c_str());
+    if (named == nullptr || named[0] == '\0') continue;
+    listed.push_back({n, named, "named by " + variable, ProbePort(named)});
+  }
+  const std::vector<PortInfo> ports = ListSerialPorts();
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const std::int64_t n = static_cast<std::int64_t>(i) + 1;
+    const std::int64_t com = ComPortDevice(n) == ports[i].device ? n : 0;
+    listed.push_back({com, ports[i].device, ports[i].description, ProbePort(ports[i].device)});
+  }
+  return listed;
+}
+
+}  // namespace
+
+int RunPorts(const CliRequest& request, OutputStreams streams) {
+  const std::vector<ListedPort> ports = PortsInComOrder();
+  if (request.output == OutputMode::Json) {
+    for (const ListedPort& port : ports) {
+      streams.out << "{\"com\":" << port.com << ",\"device\":" << JsonString(port.device)
+                  << ",\"description\":" << JsonString(port.description)
+                  << ",\"access\":" << JsonString(AccessWord(port.access));
+      if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
+        streams.out << ",\"holder\":" << JsonString(port.access.holderName) << ",\"pid\":" << port.access.holderPid;
+      }
+      streams.out << "}\n";
+    }
+    streams.out << std::flush;
+    return EXIT_OK;
+  }
+  if (ports.empty()) {
+    streams.err << PORT_NO_DEVICE_TEXT << "\n";
+    return EXIT_OK;
+  }
+  for (const ListedPort& port : ports) {
+    const std::string access = DescribeAccess(port.access);
+    streams.out << (port.com > 0 ? "COM" + std::to_string(port.com) : std::string("-")) << "\t" << port.device
+                << "\t" << port.description << "\t" << (access.empty() ? "free" : access) << "\n";
+  }
+  streams.out << std::flush;
+  return EXIT_OK;
+}

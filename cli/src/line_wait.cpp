@@ -1,0 +1,47 @@
+#include "cli/line_wait.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "cli/stop_request.h"
+#include "link/serial_port.h"
+
+namespace {
+
+// A stop request is seen within this time; the device wakes the wait at once
+// whenever bytes arrive, so this costs nothing in speed.
+constexpr std::uint32_t STOP_CHECK_MS = 100;
+
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t MsSince(Clock::time_point start) {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+}  // namespace
+
+WaitOutcome AwaitBytes(SerialPort& port, std::uint32_t count, std::uint32_t limitMs,
+                       std::uint32_t& waitedMs) {
+  const auto start = Clock::now();
+  for (;;) {
+    waitedMs = MsSince(start);
+    if (StopRequested()) return WaitOutcome::Stopped;
+    if (waitedMs >= limitMs) return port.BytesWaiting() >= count ? WaitOutcome::Arrived : WaitOutcome::TimedOut;
+    if (port.WaitForBytes(count, std::min(STOP_CHECK_MS, limitMs - waitedMs))) {
+      waitedMs = MsSince(start);
+      return WaitOutcome::Arrived;
+    }
+  }
+}
+
+bool PauseUnlessStopped(std::uint32_t ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!StopRequested()) {
+    const auto now = Clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(STOP_CHECK_MS)));
+  }
+  return false;
+}

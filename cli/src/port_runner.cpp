@@ -1,0 +1,44 @@
+#include "cli/port_runner.h"
+
+#include <thread>
+
+#include "cli/exit_codes.h"
+
+std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const PortJob& job, Output& output) {
+  std::vector<std::string> labels;
+  for (const PortTarget& target : targets) labels.push_back(target.label);
+  output.Begin(labels);
+
+  std::vector<PortResult> results(targets.size());
+  auto run = [&](std::size_t i) {
+    try {
+      results[i] = job(targets[i], output);
+    } catch (const std::exception& e) {
+      // One port's trouble (no memory for its image) must not end the others.
+      results[i] = PortResult{};
+      results[i].exitCode = EXIT_RECEIVER;
+      results[i].message = e.what();
+    }
+    results[i].port = targets[i].label;
+    output.Result(results[i]);
+  };
+  if (targets.size() == 1) {
+    run(0);
+  } else {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < targets.size(); ++i) threads.emplace_back(run, i);
+    for (std::thread& t : threads) t.join();
+  }
+  output.Finish(results);
+  return results;
+}
+
+int CombinedExitCode(const std::vector<PortResult>& results) {
+  for (const PortResult& r : results) {
+    if (r.exitCode == EXIT_INTERRUPTED) return EXIT_INTERRUPTED;
+  }
+  for (const PortResult& r : results) {
+    if (r.exitCode != EXIT_OK) return r.exitCode;
+  }
+  return EXIT_OK;
+}

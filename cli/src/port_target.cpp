@@ -1,0 +1,23 @@
+#include "cli/port_target.h"
+
+#include <cctype>
+
+#include "link/serial_port.h"
+#include "operations/exchange_texts.h"
+
+std::optional<PortTarget> ResolvePort(std::string_view text) {
+  if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
+      std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
+      std::toupper(static_cast<unsigned char>(text[2])) == 'M' && text[3] >= '1' && text[3] <= '4') {
+    const std::int64_t n = text[3] - '0';
+    return PortTarget{"COM" + std::to_string(n), SerialPort::DeviceName(n), n};
+  }
+  if (text.find('/') == std::string_view::npos) return std::nullopt;
+  return PortTarget{std::string(text), std::string(text), 0};
+}
+
+std::string OpenErrorText(const PortTarget& target) {
+  if (target.comNumber != 0) return OpenPortErrorText(target.comNumber);
+  // A path has no number; it takes the number's place.
+  return "open port " + target.device + " error!";
+}

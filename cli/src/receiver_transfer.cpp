@@ -1,0 +1,128 @@
+#include "cli/receiver_transfer.h"
+
+#include <algorithm>
+
+#include "cli/exit_codes.h"
+#include "cli/line_wait.h"
+#include "link/receiver_channel.h"
+#include "operations/byte_link.h"
+#include "operations/exchange_texts.h"
+#include "operations/read_exchange.h"
+#include "operations/upgrade_exchange.h"
+
+namespace {
+
+constexpr const char* MSG_INTERRUPTED = "interrupted";
+
+bool OpenAndSend(ReceiverChannel& channel, const PortTarget& target, std::uint8_t command) {
+  if (!channel.OpenDevice(target.device, LINE_BAUD)) return false;
+  channel.SetBinaryMode(1);
+  channel.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
+  return true;
+}
+
+// What is left of a phase's silence allowance.
+std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
+  return limitMs > waitedMs ? limitMs - waitedMs : 0;
+}
+
+}  // namespace
+
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation) {
+  TransferOutcome outcome;
+  ReceiverChannel channel;
+  if (!OpenAndSend(channel, target, CMD_READ)) {
+    outcome.exitCode = EXIT_PORT;
+    outcome.message = OpenErrorText(target);
+    return outcome;
+  }
+  ChannelLink link(channel);
+  ReadExchange read(link);
+  for (;;) {
+    const bool ident = read.Phase() == ReadPhase::Ident;
+    const std::uint32_t allowance =
+        Allowance(ReadExchange::WAIT_LIMIT_MS, ident ? read.IdentWaitMs() : read.BlockWaitMs());
+    std::uint32_t waitedMs = 0;
+    const WaitOutcome waited =
+        AwaitBytes(channel, static_cast<std::uint32_t>(ident ? FRAME_SIZE : ROM_BLOCK_SIZE), allowance, waitedMs);
+    if (waited == WaitOutcome::Stopped) {
+      outcome.exitCode = EXIT_INTERRUPTED;
+      outcome.message = MSG_INTERRUPTED;
+      outcome.blocks = read.ReceivedBlocks();
+      return outcome;
+    }
+    // Silence counts only when the wait ran out; then it is the whole allowance.
+    const ReadEvent event = read.Step(waited == WaitOutcome::Arrived ? 0 : std::max(waitedMs, allowance));
+    switch (event) {
+      case ReadEvent::Waiting:
+        break;
+      case ReadEvent::Identified:
+        outcome.variant = read.Variant();
+        output.Start(target.label, operation, read.BlockCount());
+        break;
+      case ReadEvent::BlockTaken:
+        output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
+                        std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        break;
+      case ReadEvent::Complete:
+        output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
+                        std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        outcome.blocks = read.ReceivedBlocks();
+        outcome.image.assign(read.Image().begin(), read.Image().end());
+        return outcome;
+      case ReadEvent::Failed:
+      case ReadEvent::Ended:
+        outcome.exitCode = EXIT_RECEIVER;
+        outcome.message = read.FailureText();
+        outcome.blocks = read.ReceivedBlocks();
+        return outcome;
+    }
+  }
+}
+
+TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {
+  TransferOutcome outcome;
+  outcome.variant = image.variant;
+  ReceiverChannel channel;
+  if (!OpenAndSend(channel, target, CMD_UPGRADE)) {
+    outcome.exitCode = EXIT_PORT;
+    outcome.message = OpenErrorText(target);
+    return outcome;
+  }
+  ChannelLink link(channel);
+  UpgradeExchange upgrade(link);
+  upgrade.SetImage(std::move(image));
+  output.Start(target.label, "upgrade", upgrade.BlockCount());
+  for (;;) {
+    const std::uint32_t allowance = Allowance(UpgradeExchange::WAIT_LIMIT_MS, upgrade.ReplyWaitMs());
+    std::uint32_t waitedMs = 0;
+    const WaitOutcome waited = AwaitBytes(channel, static_cast<std::uint32_t>(FRAME_SIZE), allowance, waitedMs);
+    if (waited == WaitOutcome::Stopped) {
+      // As a Cancel: nothing more goes to the receiver.
+      outcome.exitCode = EXIT_INTERRUPTED;
+      outcome.message = MSG_INTERRUPTED;
+      outcome.blocks = upgrade.ShownBlocks();
+      return outcome;
+    }
+    const UpgradeEvent event = upgrade.Step(waited == WaitOutcome::Arrived ? 0 : std::max(waitedMs, allowance));
+    switch (event) {
+      case UpgradeEvent::Waiting:
+        break;
+      case UpgradeEvent::BlockSent:
+        output.Progress(target.label, upgrade.ShownBlocks(), upgrade.BlockCount(),
+                        std::uint64_t{upgrade.SentBlocks()} * ROM_BLOCK_SIZE);
+        break;
+      case UpgradeEvent::Complete:
+        outcome.blocks = upgrade.ShownBlocks();
+        output.Progress(target.label, outcome.blocks, upgrade.BlockCount(),
+                        std::uint64_t{outcome.blocks} * ROM_BLOCK_SIZE);
+        return outcome;
+      case UpgradeEvent::Failed:
+      case UpgradeEvent::Ended:
+        outcome.exitCode = EXIT_RECEIVER;
+        outcome.message = upgrade.FailureText();
+        outcome.blocks = upgrade.ShownBlocks();
+        return outcome;
+    }
+  }
+}

@@ -1,0 +1,8 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include "cli/terminal.h"
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void IgnoreClosedPipes() { ::signal(SIGPIPE, SIG_IGN); }

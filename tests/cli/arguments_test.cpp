@@ -1,0 +1,92 @@
+// The command line: usage errors, PORT names and key names, as tables.
+
+#include <cstdlib>
+
+#include "cli/exit_codes.h"
+#include "cli/key_names.h"
+#include "cli/port_target.h"
+#include "cli_fixture.h"
+#include "link/serial_port.h"
+
+namespace {
+
+TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{}, "subcommand is required"},
+      {{"frobnicate"}, ""},
+      {{"read", "x.bin"}, "--port is required"},
+      {{"connect", "-p", "COM5"}, "PORT must be COM1 to COM4 or a device path, not \"COM5\""},
+      {{"connect", "-p", "ttyUSB0"}, "not \"ttyUSB0\""},
+      {{"connect", "-p", "COM1", "-p", "com1"}, "the port com1 is given twice"},
+      {{"key", "NO_SUCH", "-p", "/dev/null"}, "no remote key is called \"NO_SUCH\""},
+      {{"key", "0x20", "-p", "/dev/null"}, "no remote key is called \"0x20\""},
+      {{"read", "one.bin", "-p", "/dev/a", "-p", "/dev/b"}, "FILE must contain {port} or name a folder"},
+      {{"--quiet", "--json", "ports"}, "excludes"},
+      {{"key", "OK", "-p", "/dev/null", "--delay", "-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCliWith(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(run.code, EXIT_USAGE) << joined;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << joined << "-> " << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << joined << "-> " << run.err;
+    EXPECT_EQ(run.out, "") << joined;
+  }
+}
+
+TEST(CliArguments, HelpListsTheExitCodesForTheProgramAndEachCommand) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"upgrade", "--help"}}) {
+    const CliRun run = RunCliWith(args);
+    EXPECT_EQ(run.code, EXIT_OK);
+    EXPECT_NE(run.out.find("Exit codes:"), std::string::npos);
+    EXPECT_NE(run.out.find("130  interrupted"), std::string::npos);
+  }
+  EXPECT_NE(RunCliWith({"upgrade", "--help"}).out.find("--backup"), std::string::npos);
+}
+
+TEST(CliPortTarget, ComNamesGoThroughTheProgramsMappingAndPathsStandAsGiven) {
+  ::setenv("MORVANE_COM3", "/dev/pts/77", 1);
+  const auto com3 = ResolvePort("com3");
+  ASSERT_TRUE(com3);
+  EXPECT_EQ(com3->label, "COM3");
+  EXPECT_EQ(com3->device, "/dev/pts/77");
+  EXPECT_EQ(com3->device, SerialPort::DeviceName(3));
+  EXPECT_EQ(OpenErrorText(*com3), "open port3 error!");
+  ::unsetenv("MORVANE_COM3");
+
+  const auto path = ResolvePort("/dev/ttyUSB1");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->label, "/dev/ttyUSB1");
+  EXPECT_EQ(path->device, "/dev/ttyUSB1");
+  EXPECT_EQ(path->comNumber, 0);
+  EXPECT_EQ(OpenErrorText(*path), "open port /dev/ttyUSB1 error!");
+
+  for (const char* bad : {"COM0", "COM5", "COM12", "COM", "ttyS0", "", "1"}) EXPECT_FALSE(ResolvePort(bad)) << bad;
+}
+
+TEST(CliKeyNames, NamesDigitsAndCodes) {
+  struct Case {
+    const char* text;
+    int code;  // -1: refused
+  };
+  const Case cases[] = {{"MENU", 29},  {"menu", 29},     {"KEY_MENU", 29}, {"OK", 6},     {"CH_UP", 2},
+                        {"0", 14},     {"1", 23},        {"9", 15},        {"0x1F", 31},  {"0x00", 0},
+                        {"0x1d", 29},  {"0x20", -1},     {"10", -1},       {"KEY_", -1},  {"", -1},
+                        {"MENUX", -1}, {"0x", -1}};
+  for (const Case& c : cases) {
+    const auto code = ParseKey(c.text);
+    if (c.code < 0) {
+      EXPECT_FALSE(code) << c.text;
+    } else {
+      ASSERT_TRUE(code) << c.text;
+      EXPECT_EQ(*code, c.code) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The pieces of the output: SHA-256, JSON strings, rates and times, and the
+// output kinds on one made-up run.
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/sha256.h"
+#include "cli_fixture.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(CliSha256, KnownDigestsAcrossThePaddingBoundaries) {
+  struct Case {
+    std::vector<std::uint8_t> data;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {Bytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {Bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {Bytes(std::string(55, 'a')), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {Bytes(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {Bytes(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.data), c.digest) << c.data.size();
+}
+
+TEST(CliJson, StringsEscapeQuotesBackslashesAndControlBytesAndKeepUtf8) {
+  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonString("one\r\ntwo\t\x01"), "\"one\\r\\ntwo\\t\\u0001\"");
+  EXPECT_EQ(JsonString("no answer！"), "\"no answer！\"");
+}
+
+TEST(CliOutput, RateAndTimeLeftTexts) {
+  EXPECT_EQ(RateText(11520.0), "11.5 KB/s");
+  EXPECT_EQ(DurationText(65.4), "1:05");
+  EXPECT_EQ(DurationText(-1), "-:--");
+}
+
+// One port through start, progress and a result, in each kind of output.
+CliRun Drive(OutputMode mode, bool terminal, int exitCode) {
+  std::ostringstream out;
+  std::ostringstream err;
+  auto output = MakeOutput(mode, OutputStreams{out, err, terminal});
+  output->Begin({"COM1", "COM2"});
+  output->Start("COM1", "read", 10);
+  for (std::uint32_t i = 1; i <= 10; ++i) output->Progress("COM1", i, 10, i * 4096ULL);
+  PortResult result;
+  result.port = "COM1";
+  result.operation = "read";
+  result.exitCode = exitCode;
+  result.message = exitCode == EXIT_OK ? "10/10 blocks read" : "no answer！";
+  output->Result(result);
+  PortResult other = result;
+  other.port = "COM2";
+  output->Result(other);
+  output->Finish({result, other});
+  return {0, out.str(), err.str()};
+}
+
+TEST(CliOutput, PlainLinesGoToStandardErrorATenthAtATimeWithASummary) {
+  const CliRun run = Drive(OutputMode::Normal, false, EXIT_OK);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("COM1: read of 10 blocks\n"), std::string::npos);
+  EXPECT_NE(run.err.find("COM1: 5/10 blocks 50%"), std::string::npos);
+  EXPECT_NE(run.err.find("COM1: 10/10 blocks read\n"), std::string::npos);
+  EXPECT_NE(run.err.find("summary:\n  COM1: ok"), std::string::npos);
+  EXPECT_EQ(run.err.find("\x1b["), std::string::npos);
+}
+
+TEST(CliOutput, ATerminalGetsOneRedrawnBarPerPort) {
+  const CliRun run = Drive(OutputMode::Normal, true, EXIT_OK);
+  EXPECT_NE(run.err.find("\x1b[2A"), std::string::npos);  // back over both bars
+  EXPECT_NE(run.err.find("COM1  read  ["), std::string::npos);
+  EXPECT_NE(run.err.find("COM2  read  10/10 blocks read"), std::string::npos);
+}
+
+TEST(CliOutput, QuietShowsOnlyFailures) {
+  EXPECT_EQ(Drive(OutputMode::Quiet, true, EXIT_OK).err, "");
+  EXPECT_EQ(Drive(OutputMode::Quiet, true, EXIT_RECEIVER).err, "COM1: no answer！\nCOM2: no answer！\n");
+}
+
+TEST(CliOutput, JsonIsOneObjectPerLineOnStandardOutput) {
+  const CliRun run = Drive(OutputMode::Json, true, EXIT_RECEIVER);
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  std::string line;
+  int progress = 0;
+  int results = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(line.front(), '{');
+    ASSERT_EQ(line.back(), '}');
+    if (line.find("\"event\":\"progress\"") != std::string::npos) ++progress;
+    if (line.find("\"event\":\"result\"") != std::string::npos) {
+      ++results;
+      EXPECT_NE(line.find("\"ok\":false,\"exit_code\":1,\"message\":\"no answer！\""), std::string::npos);
+    }
+  }
+  EXPECT_EQ(progress, 10);
+  EXPECT_EQ(results, 2);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// read, verify and upgrade against unpaced emulators, with their faults.
+
+#include <chrono>
+
+#include "cli/exit_codes.h"
+#include "cli_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> WithSignature(const ReceiverEmulator& receiver) {
+  return RomFile(receiver.Variant(), receiver.Flash());
+}
+
+TEST_F(CliTest, ReadWritesTheWholeSoftwareAndEndsWithReadDone) {
+  EmulatorOptions options;
+  options.variant = 3;  // 512 blocks
+  ReceiverEmulator& receiver = Emulator(options);
+  const CliRun run = RunCliWith({"read", Path("rom.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_EQ(FileBytes(dir / "rom.bin"), WithSignature(receiver));
+  EXPECT_TRUE(receiver.WaitForEvent("read-complete blocks=512", 2000ms));
+  EXPECT_NE(run.err.find("512/512 blocks read into " + Path("rom.bin")), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, ReadNeverReplacesAnExistingFileWithoutForce) {
+  ReceiverEmulator& receiver = Emulator();
+  WriteBytes(dir / "rom.bin", {1, 2, 3});
+  const CliRun refused = RunCliWith({"read", Path("rom.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(refused.code, EXIT_FILE);
+  EXPECT_NE(refused.err.find(Path("rom.bin") + " exists; give --force to replace it."), std::string::npos);
+  EXPECT_EQ(FileBytes(dir / "rom.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(receiver.FramesReceived().empty());  // the port was never opened
+
+  const CliRun forced = RunCliWith({"read", Path("rom.bin"), "-p", receiver.LinkPath(), "--force"});
+  EXPECT_EQ(forced.code, EXIT_OK) << forced.err;
+  EXPECT_EQ(FileBytes(dir / "rom.bin"), WithSignature(receiver));
+}
+
+struct ReadFault {
+  const char* name;
+  EmulatorOptions options;
+  const char* message;
+};
+
+void PrintTo(const ReadFault& fault, std::ostream* out) { *out << fault.name; }
+
+class ReadFaults : public CliTest, public ::testing::WithParamInterface<ReadFault> {};
+
+TEST_P(ReadFaults, EndWithTheProgramsMessageAStopAndNoFile) {
+  ReceiverEmulator& receiver = Emulator(GetParam().options);
+  const CliRun run = RunCliWith({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.out.find("\"ok\":false,\"exit_code\":1,\"message\":\"" + std::string(GetParam().message) + "\""),
+            std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "rom.bin"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);  // no temporary file either
+  if (std::string(GetParam().name) != "HangUp") {
+    EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
+  }
+}
+
+EmulatorOptions Silent() {
+  EmulatorOptions o;
+  o.silent = true;
+  return o;
+}
+EmulatorOptions BadReply() {
+  EmulatorOptions o;
+  o.replyFault = ReplyFault::NotAccepted;
+  return o;
+}
+EmulatorOptions StopAfter(int blocks) {
+  EmulatorOptions o;
+  o.stopAfterBlocks = blocks;
+  return o;
+}
+EmulatorOptions HangUpAfter(int blocks) {
+  EmulatorOptions o;
+  o.hangUpAfterBlocks = blocks;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ReadFaults,
+                         ::testing::Values(ReadFault{"Silence", Silent(), "no answer2！"},
+                                           ReadFault{"UnknownVariant", BadReply(), "no answer1！"},
+                                           ReadFault{"StopAfter100Blocks", StopAfter(100), "no answer！"},
+                                           ReadFault{"HangUp", HangUpAfter(10), "no answer！"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
+  ReceiverEmulator& receiver = Emulator();
+  std::vector<std::uint8_t> same = WithSignature(receiver);
+  WriteBytes(dir / "same.bin", same);
+  std::vector<std::uint8_t> changed = same;
+  changed[13 + 7 * 4096 + 100] ^= 0xFF;
+  changed[13 + 200 * 4096] ^= 0x01;
+  WriteBytes(dir / "changed.bin", changed);
+
+  const CliRun equal = RunCliWith({"verify", Path("same.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(equal.code, EXIT_OK) << equal.err;
+  EXPECT_NE(equal.err.find("equal: 256/256 blocks"), std::string::npos) << equal.err;
+
+  const CliRun differ = RunCliWith({"--json", "verify", Path("changed.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(differ.code, EXIT_DIFFERENT);
+  EXPECT_NE(differ.out.find("\"message\":\"different: first at block 7, 2 of 256 blocks differ\""), std::string::npos)
+      << differ.out;
+  EXPECT_NE(differ.out.find("\"first_difference\":7,\"differing_blocks\":2"), std::string::npos);
+  EXPECT_EQ(FileBytes(dir / "changed.bin"), changed);  // verify writes nothing
+
+  EmulatorOptions other;
+  other.variant = 4;
+  ReceiverEmulator& ci = Emulator(other);
+  const CliRun variant = RunCliWith({"verify", Path("same.bin"), "-p", ci.LinkPath()});
+  EXPECT_EQ(variant.code, EXIT_DIFFERENT);
+  EXPECT_NE(variant.err.find("the receiver holds CI 29 1, the file Fta 29 1"), std::string::npos) << variant.err;
+}
+
+TEST_F(CliTest, UpgradeSendsEveryBlockAndEndsWithStopAndTheRebootWarning) {
+  EmulatorOptions options;
+  options.variant = 6;  // CI: acknowledges with its own codes
+  ReceiverEmulator& receiver = Emulator(options);
+  std::vector<std::uint8_t> blocks(256 * 4096);
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i * 13 / 7);
+  WriteBytes(dir / "new.bin", RomFile(6, blocks));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_TRUE(receiver.WaitForEvent("upgrade-complete blocks=256", 2000ms));
+  EXPECT_EQ(receiver.UpgradeReceived(), blocks);
+  EXPECT_NE(run.err.find("256/256 blocks sent. Dont' power off during Saving Data.... The Receiver will Auto Reboot！"),
+            std::string::npos) << run.err;
+}
+
+struct UpgradeFault {
+  const char* name;
+  int fileVariant;
+  EmulatorOptions options;
+  std::string message;
+};
+
+void PrintTo(const UpgradeFault& fault, std::ostream* out) { *out << fault.name; }
+
+class UpgradeFaults : public CliTest, public ::testing::WithParamInterface<UpgradeFault> {};
+
+TEST_P(UpgradeFaults, EndWithTheProgramsMessageAndAStop) {
+  EmulatorOptions options = GetParam().options;
+  options.variant = GetParam().fileVariant;
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(GetParam().fileVariant, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  if (std::string(GetParam().name) != "HangUp") {
+    EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
+  }
+  EXPECT_FALSE(receiver.WaitForEvent("upgrade-complete", 0ms));
+}
+
+EmulatorOptions AnswersVariant(int v) {
+  EmulatorOptions o;
+  o.answerVariant = v;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UpgradeFaults,
+    ::testing::Values(
+        UpgradeFault{"AnotherVariant", 0, AnswersVariant(12),
+                     "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
+                     "\"error version <Fta 29 1> to <T 29 1>\""},
+        UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(), "no answer F！"},
+        UpgradeFault{"UnacceptedReplyCiImage", 4, BadReply(), "no answer C！"},
+        UpgradeFault{"Silence", 0, Silent(), "no answer1！"},
+        UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！"},
+        UpgradeFault{"HangUp", 0, HangUpAfter(10), "no answer1！"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
+  ReceiverEmulator& receiver = Emulator();
+  WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(1000, 0));
+  const CliRun run = RunCliWith({"upgrade", Path("short.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_FILE);
+  EXPECT_EQ(run.err, "file size error！\n");
+  EXPECT_TRUE(receiver.ReceivedBytes().empty());
+}
+
+TEST_F(CliTest, UpgradeWithBackupReadsTheOldSoftwareFirst) {
+  ReceiverEmulator& receiver = Emulator();
+  const std::vector<std::uint8_t> old = WithSignature(receiver);
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_EQ(FileBytes(dir / "old.bin"), old);
+  EXPECT_TRUE(receiver.WaitForEvent("upgrade-complete blocks=256", 2000ms));
+}
+
+TEST_F(CliTest, NoUpgradeStartsUnlessTheBackupWasWritten) {
+  ReceiverEmulator& receiver = Emulator(StopAfter(30));
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.err.find("no answer！"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+
+  WriteBytes(dir / "kept.bin", {7});
+  const CliRun exists = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("kept.bin")});
+  EXPECT_EQ(exists.code, EXIT_FILE);
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+}
+
+}  // namespace
