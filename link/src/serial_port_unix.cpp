@@ -250,7 +250,6 @@ bool SerialPort::SetBinaryMode(std::uint32_t on) {
 bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
   if (!IsOpen()) return false;
   count = std::min(count, QUEUE_SIZE);
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     impl->TakeIn();
