@@ -23,6 +23,9 @@ run() {
 
 run connect -p COM1
 [[ $status == 0 ]] || fail "connect -p COM1 exited $status, not 0"
+# The same port by its device path.
+run connect -p '\\.\COM1'
+[[ $status == 0 ]] || fail "connect -p \\\\.\\COM1 exited $status, not 0"
 
 run read "${MORVANE_TEST_PORTS}\\cli-read.rom" -p COM1 --quiet
 [[ $status == 0 ]] || fail "read -p COM1 exited $status, not 0"
