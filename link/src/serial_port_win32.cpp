@@ -85,7 +85,12 @@ struct SerialPort::Impl {
   // driver that cannot wait on events is slept on instead of spun on.
   void WaitForArrival(DWORD timeoutMs) {
     DWORD events = 0;
-    if (::WaitCommEvent(portHandle.Get(), &events, &arrivalOverlapped)) return;
+    if (::WaitCommEvent(portHandle.Get(), &events, &arrivalOverlapped)) {
+      // Answered at once: a byte came since the last wait, or (no EV_RXCHAR)
+      // the mask was reset, which must not turn into a spin.
+      if ((events & EV_RXCHAR) == 0) ::Sleep(timeoutMs);
+      return;
+    }
     if (::GetLastError() == ERROR_IO_PENDING) {
       FinishPending(arrivalOverlapped, arrivalEvent.Get(), timeoutMs);
       return;
