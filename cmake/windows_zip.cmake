@@ -1,5 +1,5 @@
-# The Windows download: one zip with a folder holding the program and the
-# README. `cmake --build build/windows --target morvane-zip`
+# The Windows download: one zip with a folder holding the program, the
+# command-line program and the README. `cmake --build build/windows --target morvane-zip`
 set(MORVANE_ZIP_NAME morvane-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
 set(zip_file ${CMAKE_BINARY_DIR}/${MORVANE_ZIP_NAME}.zip)
@@ -11,6 +11,10 @@ if(TARGET morvane)
   list(APPEND zip_depends morvane)
 else()
   message(STATUS "No Windows program yet: morvane-zip holds the README only")
+endif()
+if(TARGET morvane-cli)
+  list(APPEND zip_inputs $<TARGET_FILE:morvane-cli>)
+  list(APPEND zip_depends morvane-cli)
 endif()
 
 file(MAKE_DIRECTORY ${zip_stage})

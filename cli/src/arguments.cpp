@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr const char* PORT_HELP = "COM1 to COM4 or a device path; give it again for several receivers";
+constexpr const char* PORT_HELP =
+    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); give it again for several receivers";
 
 CLI::Option* AddPorts(CLI::App& command, CliRequest& request) {
   return command.add_option("-p,--port", request.ports, PORT_HELP)->required()->type_name("PORT");

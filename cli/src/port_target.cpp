@@ -12,7 +12,8 @@ std::optional<PortTarget> ResolvePort(std::string_view text) {
     const std::int64_t n = text[3] - '0';
     return PortTarget{"COM" + std::to_string(n), SerialPort::DeviceName(n), n};
   }
-  if (text.find('/') == std::string_view::npos) return std::nullopt;
+  // A path has a separator: "/dev/ttyUSB0" here, "\\.\COM12" on Windows.
+  if (text.find_first_of("/\\") == std::string_view::npos) return std::nullopt;
   return PortTarget{std::string(text), std::string(text), 0};
 }
 

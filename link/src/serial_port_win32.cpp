@@ -1,16 +1,22 @@
 // SerialPort over the Win32 serial interface: the only code that calls the OS
-// for the port. Overlapped I/O, one record and one event per direction.
+// for the port. Overlapped I/O, one record and one event per direction and
+// one for the wait on arriving bytes.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
 
 namespace {
+
+// The longest one wait on arriving bytes lasts before the queue is looked at
+// again: the delay for a byte that raised no event.
+constexpr DWORD ARRIVAL_WAIT_MS = 20;
 
 // Owns one HANDLE and closes it exactly once.
 class UniqueHandle {
@@ -38,9 +44,11 @@ class UniqueHandle {
 struct SerialPort::Impl {
   OVERLAPPED readOverlapped{};
   OVERLAPPED writeOverlapped{};
+  OVERLAPPED arrivalOverlapped{};
   UniqueHandle portHandle;
   UniqueHandle readEvent;
   UniqueHandle writeEvent;
+  UniqueHandle arrivalEvent;
   bool opened = false;
   // Bytes taken from the driver and not yet read. A driver's own queue can be
   // smaller than one 4096-byte block (a pseudo-terminal under Wine holds at
@@ -70,6 +78,26 @@ struct SerialPort::Impl {
     return status.cbInQue;
   }
 
+  // Returns when a byte arrives (EV_RXCHAR) or after `timeoutMs`, whichever is
+  // first. The event wakes a waiter the moment a reply starts, where a sleep
+  // would add up to a timer tick (15.6 ms) per block; the bound covers a byte
+  // that came after the caller's last look, which raises no event, and a
+  // driver that cannot wait on events is slept on instead of spun on.
+  void WaitForArrival(DWORD timeoutMs) {
+    DWORD events = 0;
+    if (::WaitCommEvent(portHandle.Get(), &events, &arrivalOverlapped)) {
+      // Answered at once: a byte came since the last wait, or (no EV_RXCHAR)
+      // the mask was reset, which must not turn into a spin.
+      if ((events & EV_RXCHAR) == 0) ::Sleep(timeoutMs);
+      return;
+    }
+    if (::GetLastError() == ERROR_IO_PENDING) {
+      FinishPending(arrivalOverlapped, arrivalEvent.Get(), timeoutMs);
+      return;
+    }
+    ::Sleep(timeoutMs);
+  }
+
   // Moves what the driver holds into `input`, up to QUEUE_SIZE in all.
   void TakeFromDriver() {
     while (input.size() < QUEUE_SIZE) {
@@ -95,13 +123,19 @@ SerialPort::~SerialPort() { Close(); }
 
 std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
 
-bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
+bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice(DeviceName(port), baud); }
+
+bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   Impl& d = *impl;
   // An open port is released first, even if the new one cannot be opened.
   Close();
 
-  // Share mode 0: exclusive.
-  d.portHandle.Reset(::CreateFileA(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+  // Share mode 0: exclusive. A plain "COMn" goes through the device
+  // namespace, the only way CreateFile finds COM10 and above; "" stays "" and
+  // fails like a missing device.
+  const std::string path =
+      device.empty() || device.find('\\') != std::string::npos ? device : "\\\\.\\" + device;
+  d.portHandle.Reset(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                    nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
   if (!d.portHandle.Valid()) {
@@ -111,6 +145,7 @@ bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
 
   d.readOverlapped = OVERLAPPED{};
   d.writeOverlapped = OVERLAPPED{};
+  d.arrivalOverlapped = OVERLAPPED{};
 
   // MAXDWORD as the interval with zero totals is the one combination that
   // makes ReadFile return at once with whatever has arrived. Result ignored.
@@ -125,8 +160,14 @@ bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
   // Manual reset: the system resets each event when a transfer on its record starts.
   d.readEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   d.writeEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.arrivalEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   d.readOverlapped.hEvent = d.readEvent.Get();
   d.writeOverlapped.hEvent = d.writeEvent.Get();
+  d.arrivalOverlapped.hEvent = d.arrivalEvent.Get();
+
+  // Only WaitForBytes waits on this event. Result ignored: without it that
+  // wait sleeps in short steps instead.
+  ::SetCommMask(d.portHandle.Get(), EV_RXCHAR);
 
   // Only speed and data bits; parity, stop bits, flow control and fBinary
   // stay as the device reported them. Result ignored: SetCommState decides.
@@ -137,16 +178,18 @@ bool SerialPort::Open(std::int64_t port, std::uint32_t baud) {
   dcb.ByteSize = 8;
 
   if (::SetCommState(d.portHandle.Get(), &dcb) && ::SetupComm(d.portHandle.Get(), QUEUE_SIZE, QUEUE_SIZE) &&
-      d.readEvent.Valid() && d.writeEvent.Valid()) {
+      d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
     d.opened = true;
     return true;
   }
 
   d.readEvent.Reset();
   d.writeEvent.Reset();
+  d.arrivalEvent.Reset();
   d.portHandle.Reset();
   d.readOverlapped = OVERLAPPED{};
   d.writeOverlapped = OVERLAPPED{};
+  d.arrivalOverlapped = OVERLAPPED{};
   return false;
 }
 
@@ -157,10 +200,12 @@ void SerialPort::Close() {
   d.portHandle.Reset();
   d.readEvent.Reset();
   d.writeEvent.Reset();
+  d.arrivalEvent.Reset();
   d.opened = false;
   d.input.clear();
   d.readOverlapped.hEvent = nullptr;
   d.writeOverlapped.hEvent = nullptr;
+  d.arrivalOverlapped.hEvent = nullptr;
 }
 
 bool SerialPort::IsOpen() const { return impl->opened; }
@@ -201,4 +246,18 @@ bool SerialPort::SetBinaryMode(std::uint32_t on) {
   // Only bit 0 counts: 2 turns the flag off.
   dcb.fBinary = on & 1U;
   return ::SetCommState(d.portHandle.Get(), &dcb) != 0;
+}
+
+bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
+  Impl& d = *impl;
+  if (!IsOpen()) return false;
+  count = std::min(count, QUEUE_SIZE);
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  for (;;) {
+    d.TakeFromDriver();
+    if (d.input.size() >= count) return true;
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return false;
+    d.WaitForArrival(static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, ARRIVAL_WAIT_MS)));
+  }
 }

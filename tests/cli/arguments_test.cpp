@@ -65,6 +65,9 @@ TEST(CliPortTarget, ComNamesGoThroughTheProgramsMappingAndPathsStandAsGiven) {
   EXPECT_EQ(path->device, "/dev/ttyUSB1");
   EXPECT_EQ(path->comNumber, 0);
   EXPECT_EQ(OpenErrorText(*path), "open port /dev/ttyUSB1 error!");
+  const auto windowsPath = ResolvePort("\\\\.\\COM12");
+  ASSERT_TRUE(windowsPath);
+  EXPECT_EQ(windowsPath->device, "\\\\.\\COM12");
 
   for (const char* bad : {"COM0", "COM5", "COM12", "COM", "ttyS0", "", "1"}) EXPECT_FALSE(ResolvePort(bad)) << bad;
 }

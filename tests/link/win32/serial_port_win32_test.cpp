@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -207,5 +208,50 @@ TEST(SerialPortWin32, AWholeBlockIsCountedWaitingThoughTheDriverHoldsLess) {
   std::vector<std::uint8_t> block(BLOCK_SIZE);
   EXPECT_EQ(port.Read(block.data(), BLOCK_SIZE), BLOCK_SIZE);
   EXPECT_EQ(port.BytesWaiting(), 0U);
+  WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
+}
+
+// WaitForBytes is what the command-line program waits with: it must wake as
+// the bytes come, not at its time limit, and give up at that limit.
+TEST(SerialPortWin32, WaitForBytesReturnsOnceTheReplyIsWaiting) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
+  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(port.WaitForBytes(FRAME_SIZE, 20000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(port.BytesWaiting(), FRAME_SIZE);
+}
+
+TEST(SerialPortWin32, WaitForBytesGivesUpAtItsTimeOnASilentReceiver) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(SILENT_PORT, BAUD));
+  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.WaitForBytes(1, 300));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+  EXPECT_EQ(port.BytesWaiting(), 0U);
+}
+
+TEST(SerialPortWin32, WaitForBytesOnAClosedPortIsFalseAtOnce) {
+  SerialPort port;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.WaitForBytes(1, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// Three blocks acknowledged unread come to more than the port's queue holds:
+// a wait for more than the queue is met once the queue is full.
+TEST(SerialPortWin32, WaitForBytesAboveTheQueueSizeIsMetByAFullQueue) {
+  SerialPort port;
+  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
+  WriteFrame(port, MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0));
+  const FrameBytes variantFrame = VariantFrameOf(TWO_MIB_VARIANT);
+  for (std::uint32_t blocks = 1; blocks <= 2; ++blocks) {
+    ASSERT_TRUE(port.WaitForBytes(static_cast<std::uint32_t>(FRAME_SIZE + blocks * BLOCK_SIZE), 5000));
+    WriteFrame(port, CommandFrame::FromBytes(variantFrame));
+  }
+  EXPECT_TRUE(port.WaitForBytes(SerialPort::QUEUE_SIZE + 5000, 5000));
+  EXPECT_EQ(port.BytesWaiting(), SerialPort::QUEUE_SIZE);
   WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
 }
