@@ -209,11 +209,14 @@ struct ReceiverEmulator::Impl {
   // line is gone or a stop was requested.
   bool Send(const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
+    // The line's clock starts when a transmission does, not at every chunk: a
+    // wake-up that comes late is made up by the next chunks, as a UART's FIFO
+    // would, so a late timer never makes the receiver slower than the line.
+    if (!options.fast) txLineFree = std::max(txLineFree, Clock::now());
     while (done < size) {
       std::size_t chunk = size - done;
       if (!options.fast) {
         chunk = std::min(chunk, PACE_CHUNK);
-        txLineFree = std::max(txLineFree, Clock::now());
         if (!SleepUntil(txLineFree)) return false;
         txLineFree += LineTime(chunk);
       }
