@@ -10,9 +10,9 @@
 # each block's last byte leaving the receiver to the CLI's acknowledgement
 # reaching it, summed over the blocks (the mean over the receivers).
 # MORVANE_BENCH_RECEIVER_RT=1 runs the receivers at a real-time priority
-# (chrt, as root): the emulator paces the blocks it sends from the moment it
-# gets to run, so on a loaded machine a descheduled emulator sends a read's
-# blocks slower than the line, and the read then measures the machine.
+# (chrt, as root): the emulator makes up a late wake-up within a block, but
+# on a heavily loaded machine a descheduled emulator can still start a block
+# late, and the read then measures the machine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVANE_BENCH_BUILD:-$root/build/bench}"
