@@ -11,6 +11,7 @@
 
 #include "ui/dialog.h"
 #include "ui/qt_bridge.h"
+#include "file_filter.h"
 #include "window_internal.h"
 
 namespace {
@@ -79,22 +80,9 @@ Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_qtP
 Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
 
 std::string QtFilterFromFilterString(const std::string& filter) {
-  // Entries are description|pattern pairs; an empty description ends the list.
-  std::vector<std::string> parts;
-  std::string current;
-  for (char ch : filter) {
-    if (ch == '|') {
-      parts.push_back(current);
-      current.clear();
-    } else {
-      current += ch;
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
   std::string result;
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].empty()) break;
-    std::string patterns = parts[i + 1];
+  for (const FileFilterEntry& entry : SplitFilterString(filter)) {
+    std::string patterns = entry.patterns;
     for (char& ch : patterns) {
       if (ch == ';') ch = ' ';
     }
@@ -102,7 +90,7 @@ std::string QtFilterFromFilterString(const std::string& filter) {
     // A description that ends with its patterns in parentheses is shown as it
     // stands: Qt takes the patterns from there and shows them once.
     const std::string shown = "(" + patterns + ")";
-    const std::string& description = parts[i];
+    const std::string& description = entry.description;
     const bool endsWithPatterns = description.size() >= shown.size() &&
                                   description.compare(description.size() - shown.size(), shown.size(), shown) == 0;
     result += endsWithPatterns ? description : description + " " + shown;

@@ -134,32 +134,6 @@ void Dialog::EndDialog(int result) {
   ::EndDialog(impl->hwnd, result);
 }
 
-bool Dialog::UpdateData(bool fromControls) {
-  if (impl->hwnd == nullptr) return false;
-  DataExchange exchange(*this, fromControls);
-  DoDataExchange(exchange);
-  return true;
-}
-
-bool Dialog::OnInitDialog() { return UpdateData(false); }
-
-void Dialog::OnOK() {
-  if (!UpdateData(true)) return;
-  EndDialog(IDOK);
-}
-
-void Dialog::OnCancel() { EndDialog(IDCANCEL); }
-
-void Dialog::OnCommand(int id) {
-  if (id == IDOK) {
-    OnOK();
-  } else if (id == IDCANCEL) {
-    OnCancel();
-  }
-}
-
-void Dialog::OnTimer(int) {}
-void Dialog::DoDataExchange(DataExchange&) {}
 
 int Dialog::TemplateId() const { return impl->templateId; }
 Dialog* Dialog::Owner() const { return impl->owner; }

@@ -5,6 +5,7 @@
 
 #include <commdlg.h>
 
+#include "file_filter.h"
 #include "ui/prompts.h"
 
 #include <utility>
@@ -61,22 +62,9 @@ DWORD FileDialogFlags(const FileRequest& request) {
 }
 
 std::wstring Win32FilterFromFilterString(const std::string& filter) {
-  // Entries are description|pattern pairs; an empty description ends the list.
-  std::vector<std::string> parts;
-  std::string current;
-  for (char ch : filter) {
-    if (ch == '|') {
-      parts.push_back(current);
-      current.clear();
-    } else {
-      current += ch;
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
   std::wstring result;
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].empty()) break;
-    result += Wide(parts[i]) + L'\0' + Wide(parts[i + 1]) + L'\0';
+  for (const FileFilterEntry& entry : SplitFilterString(filter)) {
+    result += Wide(entry.description) + L'\0' + Wide(entry.patterns) + L'\0';
   }
   if (!result.empty()) result += L'\0';
   return result;
