@@ -97,18 +97,3 @@ std::string QtFilterFromFilterString(const std::string& filter) {
   }
   return result;
 }
-
-int MessageBox(const std::string& text, const std::string& caption) {
-  CurrentPrompts().ShowMessage(nullptr, text, caption);
-  return IDOK;
-}
-
-FileDialog::FileDialog(FileRequest fileRequest) : request(std::move(fileRequest)) {}
-
-int FileDialog::DoModal() {
-  std::optional<std::string> chosen = CurrentPrompts().ChooseFile(request);
-  path = chosen.value_or(std::string());
-  return chosen ? IDOK : IDCANCEL;
-}
-
-std::string FileDialog::GetPathName() const { return path; }

@@ -75,18 +75,3 @@ Prompts::~Prompts() = default;
 Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_win32Prompts; }
 
 Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
-
-int MessageBox(const std::string& text, const std::string& caption) {
-  CurrentPrompts().ShowMessage(nullptr, text, caption);
-  return IDOK;
-}
-
-FileDialog::FileDialog(FileRequest fileRequest) : request(std::move(fileRequest)) {}
-
-int FileDialog::DoModal() {
-  std::optional<std::string> chosen = CurrentPrompts().ChooseFile(request);
-  path = chosen.value_or(std::string());
-  return chosen ? IDOK : IDCANCEL;
-}
-
-std::string FileDialog::GetPathName() const { return path; }

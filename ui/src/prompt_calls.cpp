@@ -1,0 +1,22 @@
+// The message box and file dialog calls, the same on every platform: they go
+// through the current prompts, which each backend provides.
+
+#include <utility>
+
+#include "ui/dialog.h"
+#include "ui/prompts.h"
+
+int MessageBox(const std::string& text, const std::string& caption) {
+  CurrentPrompts().ShowMessage(nullptr, text, caption);
+  return IDOK;
+}
+
+FileDialog::FileDialog(FileRequest fileRequest) : request(std::move(fileRequest)) {}
+
+int FileDialog::DoModal() {
+  std::optional<std::string> chosen = CurrentPrompts().ChooseFile(request);
+  path = chosen.value_or(std::string());
+  return chosen ? IDOK : IDCANCEL;
+}
+
+std::string FileDialog::GetPathName() const { return path; }
