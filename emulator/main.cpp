@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
+#include "morvane_version.h"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: morvane-receiver [--link PATH] [--variant 0..15] [--rom FILE] [--save FILE] [--fast]\n"
+    "usage: morvane-receiver [--version] [--link PATH] [--variant 0..15] [--rom FILE] [--save FILE] [--fast]\n"
     "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
     "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
     "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;
     else if (arg == "--help" || arg == "-h") {
       std::cout << USAGE;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "morvane-receiver " << MORVANE_VERSION << "\n";
       return 0;
     } else if (value == nullptr) ok = false;
     else if (arg == "--link") options.linkPath = value;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "morvane_version.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   CLI::App app{"Reads, checks and upgrades the receiver's software over a serial line."};
   app.name("morvane-cli");
   app.footer(EXIT_CODES_HELP);
+  app.set_version_flag("--version", std::string("morvane-cli ") + MORVANE_VERSION);
   app.require_subcommand(1);
   app.fallthrough();
   bool quiet = false;
@@ -65,6 +67,10 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
+    exitCode = EXIT_OK;
+    return std::nullopt;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
     exitCode = EXIT_OK;
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
