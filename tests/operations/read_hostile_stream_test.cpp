@@ -44,8 +44,9 @@ struct StreamCase {
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 Wire Answer(const Wire& flash, Mutation mutation, std::size_t at) {
-  Wire answer = W_VARIANT(0);
-  answer.insert(answer.end(), flash.begin(), flash.end());
+  const Wire frame = W_VARIANT(0);
+  Wire answer(frame.size() + flash.size());
+  std::copy(flash.begin(), flash.end(), std::copy(frame.begin(), frame.end(), answer.begin()));
   switch (mutation) {
     case Mutation::None:
       break;

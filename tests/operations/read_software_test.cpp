@@ -1,6 +1,7 @@
 // The read of the receiver software against the emulator, and against a bare
 // pseudo-terminal where the test must place the bytes itself.
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -27,8 +28,9 @@ const char* const SIGNATURES[16] = {
     "QD_Rom_T_AMD1", "QD_Rom_T_AMD2", "QD_Rom_T_SST1", "QD_Rom_T_SST2"};
 
 Wire RomFile(int variant, const Wire& flash) {
-  Wire file(SIGNATURES[variant], SIGNATURES[variant] + 13);
-  file.insert(file.end(), flash.begin(), flash.end());
+  Wire file(13 + flash.size());
+  std::copy_n(SIGNATURES[variant], 13, file.begin());
+  std::copy(flash.begin(), flash.end(), file.begin() + 13);
   return file;
 }
 
