@@ -25,6 +25,10 @@ done
 # A native package: its version is the release itself.
 check "debian/changelog" "$(sed -n '1s/^morvane (\([^)]*\)).*/\1/p' "$src/debian/changelog")"
 check "metainfo release entry" "$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)"
+# The product's own texts (window titles, About box) name the release too.
+product=$src/resources/include/resources/product.h
+check "PRODUCT_TITLE" "$(sed -n 's/.*PRODUCT_TITLE = "Morvane \([^"]*\)".*/\1/p' "$product")"
+check "PRODUCT_VERSION" "$(sed -n 's/.*PRODUCT_VERSION = "version \([^"]*\)".*/\1/p' "$product")"
 for page in app/morvane.1 cli/morvane-cli.1 emulator/morvane-receiver.1; do
   check "$page" "$(sed -n '1s/^\.TH .*"Morvane \([^"]*\)".*/\1/p' "$src/$page")"
 done
