@@ -22,3 +22,8 @@ std::string OpenErrorText(const PortTarget& target) {
   // A path has no number; it takes the number's place.
   return "open port " + target.device + " error!";
 }
+
+std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
+  const std::string reason = port.LastError();
+  return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
+}

@@ -34,7 +34,7 @@ TEST(CliJson, StringsEscapeQuotesBackslashesAndControlBytesAndKeepUtf8) {
 }
 
 TEST(CliOutput, RateAndTimeLeftTexts) {
-  EXPECT_EQ(RateText(11520.0), "11.5 KB/s");
+  EXPECT_EQ(RateText(11520.0), "11.2 KiB/s");
   EXPECT_EQ(DurationText(65.4), "1:05");
   EXPECT_EQ(DurationText(-1), "-:--");
 }
@@ -65,7 +65,7 @@ TEST(CliOutput, PlainLinesGoToStandardErrorATenthAtATimeWithASummary) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("COM1: read of 10 blocks\n"), std::string::npos);
   EXPECT_NE(run.err.find("COM1: 5/10 blocks 50%"), std::string::npos);
-  EXPECT_NE(run.err.find("COM1: 10/10 blocks read\n"), std::string::npos);
+  EXPECT_NE(run.err.find("morvane-cli: COM1: 10/10 blocks read\n"), std::string::npos);
   EXPECT_NE(run.err.find("summary:\n  COM1: ok"), std::string::npos);
   EXPECT_EQ(run.err.find("\x1b["), std::string::npos);
 }
@@ -79,7 +79,8 @@ TEST(CliOutput, ATerminalGetsOneRedrawnBarPerPort) {
 
 TEST(CliOutput, QuietShowsOnlyFailures) {
   EXPECT_EQ(Drive(OutputMode::Quiet, true, EXIT_OK).err, "");
-  EXPECT_EQ(Drive(OutputMode::Quiet, true, EXIT_RECEIVER).err, "COM1: no answer！\nCOM2: no answer！\n");
+  EXPECT_EQ(Drive(OutputMode::Quiet, true, EXIT_RECEIVER).err,
+            "morvane-cli: COM1: no answer！\nmorvane-cli: COM2: no answer！\n");
 }
 
 TEST(CliOutput, JsonIsOneObjectPerLineOnStandardOutput) {
