@@ -1,6 +1,7 @@
 // The four kinds of output: terminal bars, plain lines, quiet, JSON lines.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 
@@ -30,10 +31,11 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 // A successful upgrade's message and the warning not to switch off, on one line.
 std::string WithWarning(const PortResult& r) { return r.warning.empty() ? r.message : r.message + " " + r.warning; }
 
-std::string Summary(const std::vector<PortResult>& results) {
+// `portColumns` limits a port's name, for a terminal's width.
+std::string Summary(const std::vector<PortResult>& results, std::size_t portColumns = SIZE_MAX) {
   std::string text = "summary:";
   for (const PortResult& r : results) {
-    text += "\n  " + r.port + ": " + (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + FirstLine(r.message);
+    text += "\n  " + ShortenMiddle(r.port, portColumns) + ": " + (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + FirstLine(r.message);
   }
   return text + "\n";
 }
@@ -135,10 +137,11 @@ std::string FitColumns(const std::string& text, std::size_t columns) {
 
 }  // namespace
 
-// A long name (a by-id path) keeps its start and its end: "/dev/ser...if00-port0".
+// A long name (a by-id path) keeps its start and its end: "/dev/s...-if00-port0".
 std::string ShortenMiddle(const std::string& text, std::size_t columns) {
   if (text.size() <= columns || columns < 5) return text.size() <= columns ? text : text.substr(0, columns);
-  const std::size_t tail = (columns - 3) / 2;
+  // The end tells adapters apart ("...A10KX3YZ-if00-port0"): it keeps two thirds.
+  const std::size_t tail = (columns - 3) * 2 / 3;
   const std::size_t head = columns - 3 - tail;
   return text.substr(0, head) + "..." + text.substr(text.size() - tail);
 }
@@ -167,7 +170,7 @@ class BarOutput : public Output {
   }
   void OnFinish(const std::vector<PortResult>& results) override {
     Draw(true);
-    if (results.size() > 1) streams.err << Summary(results);
+    if (results.size() > 1) streams.err << Summary(results, std::max<std::size_t>(12, Width() / 3));
     streams.err << std::flush;
   }
 

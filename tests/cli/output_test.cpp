@@ -148,7 +148,7 @@ TEST(CliOutput, BarsFitTheTerminalsWidthAndFollowItsChanges) {
       EXPECT_NE(err.str().find("..."), std::string::npos) << err.str();  // the long name, shortened in its middle
     }
   }
-  EXPECT_EQ(ShortenMiddle("/dev/serial/by-id/usb-X-if00-port0", 20), "/dev/seri...00-port0");
+  EXPECT_EQ(ShortenMiddle("/dev/serial/by-id/usb-X-if00-port0", 20), "/dev/s...-if00-port0");
   EXPECT_EQ(ShortenMiddle("COM1", 20), "COM1");
 }
 
