@@ -48,6 +48,8 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
   if (json) {
     streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"info\",\"ok\":"
                 << (exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << exitCode
+                << ",\"message\":"
+                << JsonString(exitCode == EXIT_OK ? "every file is a good ROM image" : "a file is no good ROM image")
                 << ",\"files\":" << request.files.size() << "}\n";
   }
   streams.out << std::flush;

@@ -68,6 +68,7 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
       streams.out << "}\n";
     }
     streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"ports\",\"ok\":true,\"exit_code\":0"
+                << ",\"message\":" << JsonString(std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
                 << ",\"ports\":" << ports.size() << "}\n" << std::flush;
     return EXIT_OK;
   }

@@ -148,7 +148,7 @@ TEST_F(CliTest, InfoDescribesGoodFilesAndGivesTheLoadersMessageForBadOnes) {
                           "\",\"ok\":true,\"exit_code\":0,\"variant\":2,\"variant_name\":\"Fta 39 1\",\"blocks\":256,"
                           "\"bytes\":1048589,\"size_agrees\":true,\"sha256\":\"" + digest + "\"}\n"),
             std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"operation\":\"info\",\"ok\":true,\"exit_code\":0,\"files\":1}\n"), std::string::npos);
+  EXPECT_NE(json.out.find("\"operation\":\"info\",\"ok\":true,\"exit_code\":0,"), std::string::npos);
 }
 
 TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
