@@ -243,10 +243,21 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
 int RunKey(const CliRequest& request, OutputStreams streams) {
   if (request.listKeys) {
     // The names without KEY_, as they are typed; the code follows.
+    const bool json = request.output == OutputMode::Json;
     for (const RemoteKey& key : RemoteKeyTable()) {
       char code[8];
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(key.code));
-      streams.out << std::string_view(key.name).substr(4) << "\t" << code << "\n";
+      const std::string name(std::string_view(key.name).substr(4));
+      if (json) {
+        streams.out << "{\"event\":\"key\"," << JsonTime() << ",\"name\":" << JsonString(name)
+                    << ",\"code\":" << static_cast<unsigned>(key.code) << "}\n";
+      } else {
+        streams.out << name << "\t" << code << "\n";
+      }
+    }
+    if (json) {
+      streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"key\",\"ok\":true,\"exit_code\":0"
+                  << ",\"message\":\"" << RemoteKeyTable().size() << " keys\"}\n";
     }
     return EXIT_OK;
   }

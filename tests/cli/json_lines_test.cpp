@@ -112,8 +112,10 @@ TEST_F(CliTest, EveryJsonLineHoldsTheFieldsTheManPageListsForItsEvent) {
   CheckAgainstManPage(ports.out, seen);
   const CliRun refused = RunCliWith({"--json", "read", Path("new.bin"), "-p", a.LinkPath()});
   CheckAgainstManPage(refused.out, seen);
+  const CliRun keys = RunCliWith({"--json", "key", "--list"});
+  CheckAgainstManPage(keys.out, seen);
 
-  EXPECT_EQ(seen, (std::set<std::string>{"start", "progress", "note", "result", "port", "file"}));
+  EXPECT_EQ(seen, (std::set<std::string>{"start", "progress", "note", "result", "port", "file", "key"}));
 }
 
 }  // namespace

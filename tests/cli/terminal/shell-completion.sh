@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The bash completion of morvane-cli, asked as bash asks it: commands,
-# a command's options, key names from `key --list`, ports from `ports`.
-# Usage: bash-completion.sh COMPLETION_FILE DIRECTORY_OF_MORVANE_CLI
+# The completion of morvane-cli, asked as bash and fish ask it: commands, a
+# command's options, key names from `key --list`, ports from `ports`; zsh
+# parses its file. Usage: shell-completion.sh COMPLETIONS_DIR DIRECTORY_OF_MORVANE_CLI
 set -uo pipefail
-source "$1"
+completions="$1"
+source "$completions/morvane-cli.bash"
 export PATH="$2:$PATH"
 export MORVANE_COM1=/dev/morvane-completion-test
 failures=0
@@ -23,6 +24,22 @@ expect() {  # what, words offered, word that must be among them
     failures=$((failures + 1))
   fi
 }
+
+# fish answers "WORD<TAB>description".
+fish_words() { fish -c "source '$completions/morvane-cli.fish'; complete -C '$1'" | cut -f1; }
+if command -v fish >/dev/null; then
+  expect "fish: commands" "$(fish_words 'morvane-cli up')" upgrade
+  expect "fish: upgrade's options" "$(fish_words 'morvane-cli upgrade x --b')" --backup
+  expect "fish: key names" "$(fish_words 'morvane-cli key CH_')" CH_UP
+  expect "fish: ports" "$(fish_words 'morvane-cli read x -p CO')" COM1
+else
+  echo "FAIL: no fish"; failures=$((failures + 1))
+fi
+if command -v zsh >/dev/null; then
+  zsh -n "$completions/_morvane-cli" || { echo "FAIL: zsh cannot parse _morvane-cli"; failures=$((failures + 1)); }
+else
+  echo "FAIL: no zsh"; failures=$((failures + 1))
+fi
 
 expect "commands" "$(complete_words up)" upgrade
 expect "global options" "$(complete_words --j)" --json
