@@ -130,7 +130,10 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
     channel.SetBinaryMode(1);
     channel.SendCommand(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0);
     // CMD_STOP has gone out when this fails.
-    if (!channel.WaitForAcknowledge()) return MakeResult("connect", EXIT_RECEIVER, MSG_NO_ANSWER);
+    if (!channel.WaitForAcknowledge()) {
+      return MakeResult("connect", EXIT_RECEIVER,
+                        std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within 2 s)");
+    }
     return MakeResult("connect", EXIT_OK, MSG_CONNECT_OK);
   }, *output);
   return CombinedExitCode(results);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "operations/exchange_texts.h"
 
@@ -24,6 +25,7 @@ std::string OpenErrorText(const PortTarget& target) {
 }
 
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
-  const std::string reason = port.LastError();
+  // COM n with no device behind it: nothing was there to open.
+  const std::string reason = target.device.empty() ? PORT_NO_DEVICE_TEXT : port.LastError();
   return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }
