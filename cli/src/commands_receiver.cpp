@@ -15,6 +15,7 @@
 #include "cli/receiver_transfer.h"
 #include "cli/sha256.h"
 #include "cli/stop_request.h"
+#include "cli/terminal.h"
 #include "command_support.h"
 #include "failure_reasons.h"
 #include "link/receiver_channel.h"
@@ -58,6 +59,7 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
 
 RomImage LoadImage(const std::string& path) {
   if (path == STANDARD_STREAM) {
+    UseBinaryStandardStreams();
     RomImage image;
     image.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     const std::string_view failure = ParseRomImage(image);
@@ -146,6 +148,7 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
     FailUsage("--json writes to standard output: the image cannot go there too.");
   }
   CheckDestinations(file, targets, request.force, "FILE");
+  if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
   const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
     return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", streams.out);

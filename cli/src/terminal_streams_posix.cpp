@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The terminal's width and the mode of the standard streams, beside terminal_*.cpp.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,3 +10,5 @@ int TerminalColumns() {
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
+
+void UseBinaryStandardStreams() {}
