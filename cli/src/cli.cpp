@@ -57,7 +57,9 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
       Guess(argc, argv, json, command);
       streams.err << message << std::flush;
       if (json) {
-        if (message.rfind("morvane-cli: ", 0) == 0) message.erase(0, 13);
+        // A bare command line got the whole usage on standard error; the object says it in a line.
+        message = message.rfind("morvane-cli: ", 0) == 0 ? message.substr(13)
+                                                          : UsageText("a command is required.");
         while (!message.empty() && message.back() == '\n') message.pop_back();
         streams.out << JsonFailure(command, exitCode, message) << std::flush;
       }

@@ -69,20 +69,23 @@ TEST_F(CliTest, EveryJsonRunEndsInAResultObjectEvenBeforeAPortOpens) {
       {{"connect", "-p", "COM9"}, EXIT_USAGE, "connect", "PORT must be COM1 to COM4"},
       {{"read", Path("x.bin")}, EXIT_USAGE, "read", "--port is required"},
       {{"frob"}, EXIT_USAGE, "", "unknown command 'frob'"},
+      {{}, EXIT_USAGE, "", "a command is required"},
       {{"key", "NOPE", "-p", receiver.LinkPath()}, EXIT_USAGE, "key", "no remote key is called \\\"NOPE\\\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"--json"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliRun run = RunCliWith(args);
-    EXPECT_EQ(run.code, c.code) << c.args[0];
+    EXPECT_EQ(run.code, c.code) << c.says;
     EXPECT_EQ(CountOf(run.out, "\n"), 1) << run.out;
     EXPECT_EQ(run.out.rfind("{\"event\":\"result\",\"time\":\"", 0), 0u) << run.out;
     EXPECT_NE(run.out.find(std::string("\"operation\":\"") + c.operation + "\",\"ok\":false,\"exit_code\":" +
                            std::to_string(c.code) + ",\"message\":"),
               std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.rfind("morvane-cli: ", 0), 0u) << run.err;
+    if (!c.args.empty()) {  // bare: the usage
+      EXPECT_EQ(run.err.rfind("morvane-cli: ", 0), 0u) << run.err;
+    }
   }
   EXPECT_TRUE(receiver.FramesReceived().empty());
 }
