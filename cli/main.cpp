@@ -1,6 +1,8 @@
 // morvane-cli: the receiver's software from a terminal or a script.
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "cli/cli.h"
 #include "cli/stop_request.h"
@@ -10,5 +12,8 @@ int main(int argc, char** argv) {
   InstallStopHandlers();
   IgnoreClosedPipes();
   std::ios::sync_with_stdio(false);
-  return RunCli(argc, argv, OutputStreams{std::cout, std::cerr, StandardErrorIsTerminal()});
+  // A dumb terminal takes no escape codes: it gets the plain lines a log gets.
+  const char* term = std::getenv("TERM");
+  const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
+  return RunCli(argc, argv, OutputStreams{std::cout, std::cerr, bars, TerminalColumns});
 }

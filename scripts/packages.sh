@@ -8,6 +8,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # morvane-cli parses its command line with CLI11 (header-only); every build needs it.
 CLI_PACKAGES=(libcli11-dev)
 BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
+# Its tests: the progress bars on a real terminal, and the completion scripts
+# run by each shell they are for.
+CLI_TEST_PACKAGES=(tmux zsh fish)
+BUILD_PACKAGES+=("${CLI_TEST_PACKAGES[@]}")
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream

@@ -28,12 +28,13 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
 
 }  // namespace
 
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation) {
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+                             SoftwareVariant expected) {
   TransferOutcome outcome;
   ReceiverChannel channel;
   if (!OpenAndSend(channel, target, CMD_READ)) {
     outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenErrorText(target);
+    outcome.message = OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);
@@ -58,6 +59,11 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
         break;
       case ReadEvent::Identified:
         outcome.variant = read.Variant();
+        if (expected != NO_VARIANT && outcome.variant != expected) {
+          channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0, 0);
+          outcome.exitCode = EXIT_DIFFERENT;
+          return outcome;
+        }
         output.Start(target.label, operation, read.BlockCount());
         break;
       case ReadEvent::BlockTaken:
@@ -86,7 +92,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
   ReceiverChannel channel;
   if (!OpenAndSend(channel, target, CMD_UPGRADE)) {
     outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenErrorText(target);
+    outcome.message = OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);
@@ -102,6 +108,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
       outcome.exitCode = EXIT_INTERRUPTED;
       outcome.message = MSG_INTERRUPTED;
       outcome.blocks = upgrade.ShownBlocks();
+      outcome.sentBlocks = upgrade.SentBlocks();
       return outcome;
     }
     const UpgradeEvent event = upgrade.Step(waited == WaitOutcome::Arrived ? 0 : std::max(waitedMs, allowance));
@@ -114,6 +121,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
         break;
       case UpgradeEvent::Complete:
         outcome.blocks = upgrade.ShownBlocks();
+        outcome.sentBlocks = upgrade.SentBlocks();
         output.Progress(target.label, outcome.blocks, upgrade.BlockCount(),
                         std::uint64_t{outcome.blocks} * ROM_BLOCK_SIZE);
         return outcome;
@@ -122,6 +130,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
         outcome.exitCode = EXIT_RECEIVER;
         outcome.message = upgrade.FailureText();
         outcome.blocks = upgrade.ShownBlocks();
+        outcome.sentBlocks = upgrade.SentBlocks();
         return outcome;
     }
   }
