@@ -32,6 +32,9 @@ constexpr int POLL_MS = 20;
 // command, not for the start of a block, once the PC has been quiet this long.
 constexpr auto COMMAND_QUIET = std::chrono::milliseconds(150);
 constexpr std::uint8_t STRAY_BYTE = 0xA5;
+// Between the pieces of an unpaced trickle; a paced one keeps the line's time.
+constexpr auto TRICKLE_PAUSE = std::chrono::microseconds(50);
+constexpr std::size_t TRICKLE_TAIL = 64;
 
 // Time the line needs for `bytes`.
 Clock::duration LineTime(std::size_t bytes);
@@ -94,6 +97,7 @@ struct ReceiverEmulator::Impl {
   std::vector<std::uint8_t> pending;  // received, not yet taken
   Clock::time_point lastReceived{};
   Clock::time_point txLineFree{};
+  std::uint32_t trickleState = 1;  // picks the trickle's piece sizes
   int replyIndex = 0;   // replies sent in this exchange
   bool stalled = false; // a short reply ended this exchange
   std::uint32_t blocksSent = 0;

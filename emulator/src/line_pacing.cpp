@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "emulator_state.h"
 
@@ -42,6 +43,17 @@ bool ReceiverEmulator::Impl::Send(const std::uint8_t* data, std::size_t size) {
   if (!options.fast) txLineFree = std::max(txLineFree, Clock::now());
   while (done < size) {
     std::size_t chunk = size - done;
+    if (options.trickle) {
+      // A UART or USB adapter hands bytes over in small, irregular pieces.
+      // Unpaced, the pause comes now and then and before each piece of the
+      // transmission's tail, where a reader that judges too early goes wrong.
+      trickleState = trickleState * 1103515245u + 12345u;
+      chunk = std::min<std::size_t>(chunk, 1 + (trickleState >> 16) % 8);
+      const bool tail = size - done <= emu::TRICKLE_TAIL;
+      if (done > 0 && options.fast && (tail || (trickleState >> 20) % 16 == 0)) {
+        std::this_thread::sleep_for(emu::TRICKLE_PAUSE);
+      }
+    }
     if (!options.fast) {
       chunk = std::min(chunk, emu::PACE_CHUNK);
       if (!SleepUntil(txLineFree)) return false;

@@ -51,8 +51,17 @@ void ReceiverEmulator::Impl::SendNextBlock() {
   if (options.stopAfterBlocks >= 0 && blocksSent >= static_cast<std::uint32_t>(options.stopAfterBlocks)) return;
   if (!Delay()) return;
   const std::uint8_t* block = flash.data() + std::size_t{blocksSent} * emu::BLOCK_SIZE;
-  if (!Send(block, emu::BLOCK_SIZE)) return;
-  Event("block-sent " + std::to_string(blocksSent));
+  if (options.strayAfterBlock >= 0 && blocksSent == static_cast<std::uint32_t>(options.strayAfterBlock)) {
+    // The stray byte travels in the same transmission, right behind the block.
+    std::vector<std::uint8_t> spoilt(block, block + emu::BLOCK_SIZE);
+    spoilt.push_back(emu::STRAY_BYTE);
+    if (!Send(spoilt.data(), spoilt.size())) return;
+    Event("block-sent " + std::to_string(blocksSent));
+    Event("stray-byte");
+  } else {
+    if (!Send(block, emu::BLOCK_SIZE)) return;
+    Event("block-sent " + std::to_string(blocksSent));
+  }
   ++blocksSent;
   awaitingAck = true;
 }
