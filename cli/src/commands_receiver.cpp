@@ -35,6 +35,12 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+// The same file, also through links or another name.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
 // Several ports need a file each; an existing file needs --force.
 std::optional<int> CheckDestinations(const std::string& file, const std::vector<PortTarget>& targets,
                                      bool force, const char* what, std::ostream& err) {
@@ -68,8 +74,18 @@ PortResult MakeResult(const std::string& operation, int exitCode, std::string me
 }
 
 // Reads a receiver into `path`; the file appears only when every block came.
+// The file is opened first, so a destination that cannot be written is known
+// before anything goes to the receiver; without `force` nothing that appears
+// at `path` meanwhile is replaced.
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
-                      const std::string& operation) {
+                      const std::string& operation, bool force) {
+  CollectedMessages messages;
+  RomImageFile file;
+  if (!file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
+    PortResult refused = MakeResult(operation, EXIT_FILE, messages.last);
+    refused.file = path;
+    return refused;
+  }
   TransferOutcome read = ReadReceiver(target, output, operation);
   PortResult result = MakeResult(operation, read.exitCode, read.message);
   result.file = path;
@@ -77,8 +93,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   result.blocks = read.blocks;
   if (read.exitCode != EXIT_OK) return result;
   if (StopRequested()) return MakeResult(operation, EXIT_INTERRUPTED, "interrupted");
-  CollectedMessages messages;
-  if (!WriteRomImage(path, read.variant, read.image, messages)) {
+  if (!file.Save(read.variant, read.image, messages)) {
     result.exitCode = EXIT_FILE;
     result.message = messages.last;
     return result;
@@ -112,7 +127,7 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   if (auto failed = CheckDestinations(file, *targets, request.force, "FILE", streams.err)) return *failed;
   auto output = MakeOutput(request.output, streams);
   const auto results = RunOnPorts(*targets, [&](const PortTarget& target, Output& out) {
-    return ReadToFile(target, out, PortFile(file, target), "read");
+    return ReadToFile(target, out, PortFile(file, target), "read", request.force);
   }, *output);
   return CombinedExitCode(results);
 }
@@ -170,6 +185,13 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   if (!targets) return EXIT_USAGE;
   const std::string& file = request.files.front();
   if (request.backup) {
+    // A backup over the image would write the old software over the new.
+    for (const PortTarget& target : *targets) {
+      if (SameFile(file, PortFile(*request.backup, target))) {
+        UsageError(streams.err, "the backup " + PortFile(*request.backup, target) + " is the image " + file + " itself.");
+        return EXIT_USAGE;
+      }
+    }
     if (auto failed = CheckDestinations(*request.backup, *targets, request.force, "BACKUP", streams.err)) {
       return *failed;
     }
@@ -184,7 +206,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   const auto results = RunOnPorts(*targets, [&](const PortTarget& target, Output& out) {
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
-      PortResult backup = ReadToFile(target, out, backupPath, "backup");
+      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force);
       if (backup.exitCode != EXIT_OK) {
         backup.operation = "upgrade";
         return backup;

@@ -73,8 +73,7 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
                         std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
         break;
       case ReadEvent::Complete:
-        output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
-                        std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        // The last block's progress went out when it was taken.
         outcome.blocks = read.ReceivedBlocks();
         outcome.image.assign(read.Image().begin(), read.Image().end());
         return outcome;
