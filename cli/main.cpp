@@ -5,10 +5,11 @@
 #include "cli/cli.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
+#include "startup/write_signals.h"
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   InstallStopHandlers();
-  IgnoreClosedPipes();
   std::ios::sync_with_stdio(false);
-  return RunCli(argc, argv, OutputStreams{std::cout, std::cerr, StandardErrorIsTerminal()});
+  return StopExitCode(RunCli(argc, argv, OutputStreams{std::cout, std::cerr, StandardErrorIsTerminal()}));
 }

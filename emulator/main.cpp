@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
+#include "startup/write_signals.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ bool ParseReplies(std::string_view text, std::vector<UpgradeReply>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   EmulatorOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -94,7 +96,6 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   options.onEvent = [](const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

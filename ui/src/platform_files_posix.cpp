@@ -1,12 +1,10 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "start_up.h"
 #include "ui/platform_files.h"
 
 std::optional<std::string> ReadWorkingDirectory() {
@@ -35,10 +33,3 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
 }
 
 bool FolderNamesKeepBlanks() { return true; }
-
-void IgnoreWriteSignals() {
-  // A write into a FIFO whose reader has gone, or past the file-size limit,
-  // then fails with an error the program reports instead of killing it.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-}

@@ -2,5 +2,3 @@
 // What the CLI asks of the platform about its streams (terminal_posix.cpp here).
 
 bool StandardErrorIsTerminal();
-// A closed pipe on standard output ends the output, not the operation under way.
-void IgnoreClosedPipes();
