@@ -64,7 +64,9 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) {
-    folder = ".";
+    // assign(count, char): GCC 12 at -O3 takes a literal here for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    folder.assign(1, '.');
     name = path;
   } else {
     folder = slash == 0 ? "/" : path.substr(0, slash);
