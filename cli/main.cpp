@@ -7,13 +7,14 @@
 #include "cli/cli.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
+#include "startup/write_signals.h"
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   InstallStopHandlers();
-  IgnoreClosedPipes();
   std::ios::sync_with_stdio(false);
   // A dumb terminal takes no escape codes: it gets the plain lines a log gets.
   const char* term = std::getenv("TERM");
   const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
-  return RunCli(argc, argv, OutputStreams{std::cout, std::cerr, bars, TerminalColumns});
+  return StopExitCode(RunCli(argc, argv, OutputStreams{std::cout, std::cerr, bars, TerminalColumns}));
 }

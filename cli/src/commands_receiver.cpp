@@ -43,6 +43,12 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+// The same file, also through links or another name.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
 // Several ports need a file each; an existing file needs --force.
 void CheckDestinations(const std::string& file, const std::vector<PortTarget>& targets, bool force,
                        const char* what) {
@@ -83,8 +89,19 @@ PortResult MakeResult(const std::string& operation, int exitCode, std::string me
 }
 
 // Reads a receiver into `path`, or `stdOut` for "-"; the file appears only when every block came.
+// The file is opened first, so a destination that cannot be written is known
+// before anything goes to the receiver; without `force` nothing that appears
+// at `path` meanwhile is replaced.
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
-                      const std::string& operation, std::ostream& stdOut) {
+                      const std::string& operation, bool force, std::ostream& stdOut) {
+  CollectedMessages messages;
+  RomImageFile file;
+  if (path != STANDARD_STREAM &&
+      !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
+    PortResult refused = MakeResult(operation, EXIT_FILE, messages.last);
+    refused.file = path;
+    return refused;
+  }
   TransferOutcome read = ReadReceiver(target, output, operation);
   PortResult result = MakeResult(operation, read.exitCode, read.message);
   result.file = path;
@@ -109,8 +126,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
     result.message = BlocksText(read.blocks, read.blocks) + " read to standard output";
     return result;
   }
-  CollectedMessages messages;
-  if (!WriteRomImage(path, read.variant, read.image, messages)) {
+  if (!file.Save(read.variant, read.image, messages)) {
     result.exitCode = EXIT_FILE;
     result.message = messages.last;
     return result;
@@ -151,7 +167,8 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
   const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
-    return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", streams.out);
+    return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", request.force,
+                      streams.out);
   }, *output);
   return CombinedExitCode(results);
 }
@@ -208,6 +225,11 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   const std::string& file = request.files.front();
   if (request.backup) {
     if (*request.backup == STANDARD_STREAM) FailUsage("BACKUP must be a file.");
+    // A backup over the image would write the old software over the new.
+    for (const PortTarget& target : targets) {
+      const std::string backupPath = PortFile(*request.backup, target);
+      if (SameFile(file, backupPath)) FailUsage("the backup " + backupPath + " is the image " + file + " itself.");
+    }
     CheckDestinations(*request.backup, targets, request.force, "BACKUP");
   }
   const RomImage loaded = LoadImage(file);
@@ -216,7 +238,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
-      PortResult backup = ReadToFile(target, out, backupPath, "backup", streams.out);
+      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out);
       if (backup.exitCode != EXIT_OK) {
         // Nothing was sent: the receiver keeps the software it had.
         backup.message += backup.exitCode == EXIT_INTERRUPTED ? ": the receiver was not written."

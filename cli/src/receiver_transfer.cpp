@@ -40,12 +40,20 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
   ChannelLink link(channel);
   ReadExchange read(link);
   for (;;) {
-    const bool ident = read.Phase() == ReadPhase::Ident;
-    const std::uint32_t allowance =
-        Allowance(ReadExchange::WAIT_LIMIT_MS, ident ? read.IdentWaitMs() : read.BlockWaitMs());
+    const ReadPhase phase = read.Phase();
+    // After the last block any single byte is news: the read waits for one
+    // through the quiet time, and ends only if none comes.
+    std::uint32_t allowance = Allowance(ReadExchange::END_QUIET_MS, read.QuietMs());
+    std::uint32_t wanted = 1;
+    if (phase == ReadPhase::Ident) {
+      allowance = Allowance(ReadExchange::WAIT_LIMIT_MS, read.IdentWaitMs());
+      wanted = static_cast<std::uint32_t>(FRAME_SIZE);
+    } else if (phase == ReadPhase::Blocks) {
+      allowance = Allowance(ReadExchange::WAIT_LIMIT_MS, read.BlockWaitMs());
+      wanted = static_cast<std::uint32_t>(ROM_BLOCK_SIZE);
+    }
     std::uint32_t waitedMs = 0;
-    const WaitOutcome waited =
-        AwaitBytes(channel, static_cast<std::uint32_t>(ident ? FRAME_SIZE : ROM_BLOCK_SIZE), allowance, waitedMs);
+    const WaitOutcome waited = AwaitBytes(channel, wanted, allowance, waitedMs);
     if (waited == WaitOutcome::Stopped) {
       outcome.exitCode = EXIT_INTERRUPTED;
       outcome.message = MSG_INTERRUPTED;
@@ -71,8 +79,7 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
                         std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
         break;
       case ReadEvent::Complete:
-        output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
-                        std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        // The last block's progress went out when it was taken.
         outcome.blocks = read.ReceivedBlocks();
         outcome.image.assign(read.Image().begin(), read.Image().end());
         return outcome;

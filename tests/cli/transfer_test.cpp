@@ -245,4 +245,46 @@ TEST_F(CliTest, NoUpgradeStartsUnlessTheBackupWasWritten) {
   EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
 }
 
+// A receiver that hands its blocks over in pieces of 1 to 8 bytes with pauses,
+// with a stray byte behind the first, a middle or the last block: the blocks
+// behind it are shifted, and the read ends in the program's message, with
+// CMD_READ_DONE and no file, instead of saving a shifted image.
+TEST_F(CliTest, TrickledReadWithAStrayByteSavesNothing) {
+  const struct {
+    const char* name;
+    int strayAfterBlock;
+  } rows[] = {{"none", -1}, {"first", 0}, {"middle", 128}, {"last", 255}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EmulatorOptions options;
+    options.trickle = true;
+    options.strayAfterBlock = row.strayAfterBlock;
+    ReceiverEmulator& receiver = Emulator(options);
+    const std::string file = Path(std::string(row.name) + ".bin");
+    const CliRun run = RunCliWith({"read", file, "-p", receiver.LinkPath()});
+    EXPECT_TRUE(receiver.WaitForEvent("read-complete blocks=256", 2000ms));
+    if (row.strayAfterBlock < 0) {
+      EXPECT_EQ(run.code, EXIT_OK) << run.err;
+      EXPECT_EQ(FileBytes(file), WithSignature(receiver));
+    } else {
+      EXPECT_EQ(run.code, EXIT_RECEIVER);
+      EXPECT_NE(run.err.find("receive data error！"), std::string::npos) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
+  }
+}
+
+TEST_F(CliTest, NoUpgradeAfterAShiftedBackup) {
+  EmulatorOptions options;
+  options.trickle = true;
+  options.strayAfterBlock = 100;
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.err.find("receive data error！"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+}
+
 }  // namespace

@@ -46,13 +46,14 @@ bool Tick(R& dialog) {
   return true;
 }
 
-// Ticks until `blocks` blocks are in. After a tick that found too little it
-// pauses (a little longer each time) so the ticks never outrun the line and
-// the wait counter stays far from its limit. A read that stalls is ended, so
-// a failing test does not wait out the modal run's time limit.
+// Ticks until `blocks` blocks are in; after the last block, also the tick
+// that finds the line quiet and ends the read. After a tick that found too
+// little it pauses (a little longer each time) so the ticks never outrun the
+// line and the wait counter stays far from its limit. A read that stalls is
+// ended, so a failing test does not wait out the modal run's time limit.
 bool TickUntil(R& dialog, std::uint32_t blocks) {
   int idle = 0;
-  while (dialog.ReceivedBlocks() < blocks) {
+  while (dialog.ReceivedBlocks() < blocks || (blocks == dialog.BlockCount() && !dialog.RunningTimers().empty())) {
     const std::uint32_t before = dialog.ReceivedBlocks();
     const bool identifying = dialog.IsTimerRunning(R::TIMER_IDENT);
     if (!Tick(dialog)) return false;
