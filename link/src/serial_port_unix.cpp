@@ -92,6 +92,13 @@ struct SerialPort::Impl {
   // see as "waiting", so two 4096-byte blocks fit as they do on the receiver side.
   std::array<std::uint8_t, QUEUE_SIZE> queue{};
   std::uint32_t queued = 0;
+  std::string lastError;
+
+  // Records why Open failed, from the failing call's errno.
+  bool Fail(int err) {
+    lastError = std::strerror(err);
+    return false;
+  }
 
   // Moves what the device holds into the queue, up to its capacity.
   void TakeIn() {
@@ -143,20 +150,21 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
 
   // With no device the name is "", which open() rejects like a missing device.
   UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return false;
+  if (!fd.Valid()) return impl->Fail(errno);
   // TIOCEXCL does not stop root; the lock stops every other opener that locks.
   // Closing the descriptor releases the lock on every failure below.
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return impl->Fail(EBUSY);
   // Root also gets past another program's TIOCEXCL: a flag already set means
   // the device is held, and it is not ours to clear.
   int heldExclusive = 0;
-  if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return false;
-  if (::ioctl(fd.Get(), TIOCEXCL) != 0) return false;
+  if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return impl->Fail(EBUSY);
+  if (::ioctl(fd.Get(), TIOCEXCL) != 0) return impl->Fail(errno);
 
   termios saved{};
   if (::tcgetattr(fd.Get(), &saved) != 0) {
+    const int err = errno;
     ::ioctl(fd.Get(), TIOCNXCL);
-    return false;
+    return impl->Fail(err);
   }
   termios line = saved;
   SetRawLine(line);
@@ -167,19 +175,22 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     // tcsetattr succeeds when any part was taken; put everything back.
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
-    return false;
+    return impl->Fail(EINVAL);
   }
 
   impl->fd = std::move(fd);
   impl->saved = saved;
   impl->hungUp = false;
   impl->queued = 0;
+  impl->lastError.clear();
   return true;
 }
 
 void SerialPort::Close() { impl->Release(); }
 
 bool SerialPort::IsOpen() const { return impl->fd.Valid(); }
+
+std::string SerialPort::LastError() const { return impl->lastError; }
 
 std::uint32_t SerialPort::BytesWaiting() {
   if (!IsOpen()) return 0;
