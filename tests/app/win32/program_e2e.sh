@@ -15,6 +15,8 @@ fail() {
   fi
   echo "--- windows" >&2
   xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null || true
+  echo "--- the active window" >&2
+  xdotool getactivewindow getwindowname >&2 2>/dev/null || echo "(none)" >&2
   echo "--- emulator lines" >&2
   tail -n 20 "$work/events.log" >&2 || true
   echo "--- program output" >&2
@@ -39,16 +41,30 @@ has_windows() { (($(windows_named "$1") == $2)); }
 event_seen() { grep -qxF "$1" "$work/events.log"; }
 file_of_size() { [[ -f "$1" && $(stat -c %s "$1") -eq $2 ]]; }
 
+# A person types into whatever has the focus: the keys go only once the
+# window named $1 is the active one by itself, never after activating it.
 press_once() {
-  local window
-  window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1)
-  [[ -n "$window" ]] || return 1
+  focus_on "$1" || return 1
   shift
-  xdotool windowactivate --sync "$window" key --clearmodifiers "$@"
+  xdotool key --clearmodifiers "$@"
 }
-# The keys that follow, on the newest window named $1. Retried while windows
-# come and go: a search can meet one that is just being destroyed.
-press() { wait_until 20 "keys for '$1'" press_once "$@"; }
+focus_on() {
+  local active name
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  name=$(xdotool getwindowname "$active" 2>/dev/null) || return 1
+  [[ "$name" =~ ^$1$ ]]
+}
+# True once a window named $2 is active, within $1 seconds.
+wait_for_focus() {
+  local tries=$(($1 * 10))
+  until focus_on "$2"; do
+    tries=$((tries - 1))
+    ((tries > 0)) || return 1
+    sleep 0.1
+  done
+}
+# The keys that follow, once a window named $1 has the focus.
+press() { wait_until 20 "the focus on '$1' for keys $*" press_once "$@"; }
 
 emulator= program=
 cleanup() {
@@ -89,6 +105,15 @@ wait_until 20 "the acknowledgement" event_seen "reply PLAIN_ACK"
 wait_until 20 "the connect ok box" has_windows "Morvane 1.0" 2
 press "Morvane 1.0" Return
 wait_until 20 "the end of the setup" has_windows "Communication Setup" 0
+# Wine 8 never asks the window manager to activate a window: when a message
+# box and the dialog that showed it close in quick succession, the manager
+# may offer the focus to the panel while it is still disabled, and then to
+# nothing. The program's part (the check's dialogs owned by the setup
+# dialog, which takes the activation back) is tested in ui_win32.
+if ! wait_for_focus 5 "Morvane 1.0"; then
+  echo "NOTE: Wine left no window active after the connection check; activating the panel"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Morvane 1.0$' | tail -n 1)"
+fi
 
 echo "read"
 press "Morvane 1.0" alt+r

@@ -461,6 +461,39 @@ TEST(Win32Dialog, ADialogWithoutOwnerBelongsToTheMainWindowWhichTakesNoInputMean
   EXPECT_NE(owner, nullptr);
 }
 
+// The connection check: a dialog run from a modal dialog over the panel.
+// Owned by the disabled panel, it would leave no window active on closing.
+TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack) {
+  Application app;
+  ScriptDialog panel(DIALOG_CONTROL_PANEL);
+  ScriptDialog setup(DIALOG_COMM_SETUP);
+  ScriptDialog connect(DIALOG_CONNECT);
+  app.SetMainWindow(&panel);
+  HWND owner = nullptr;
+  HWND activeAfter = nullptr;
+  connect.onInit = [&](ScriptDialog& d) {
+    owner = GetWindow(WindowOf(d), GW_OWNER);
+    d.SetTimer(1, TICK_MS);
+  };
+  connect.onTimer = [](ScriptDialog& d, int) { d.EndDialog(IDOK); };
+  setup.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  setup.onTimer = [&](ScriptDialog& d, int) {
+    d.KillTimer(1);
+    connect.DoModal();
+    activeAfter = GetActiveWindow();
+    d.EndDialog(IDOK);
+  };
+  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  panel.onTimer = [&](ScriptDialog& d, int) {
+    d.KillTimer(1);
+    setup.DoModal();
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
+  EXPECT_NE(owner, nullptr);
+  EXPECT_EQ(owner, activeAfter);  // the setup dialog, active again
+}
+
 TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
   struct Probe : ScriptDialog {
     Probe() : ScriptDialog(DIALOG_COMM_SETUP) {}

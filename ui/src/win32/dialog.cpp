@@ -114,6 +114,14 @@ int Dialog::DoModal() {
   Dialog* owner = impl->owner;
   if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
   HWND ownerWindow = (owner != nullptr && owner != this) ? owner->impl->hwnd : nullptr;
+  // A main window under a modal dialog is disabled: a dialog it owned would
+  // hand the activation to it on closing, and so to no window at all. The
+  // dialog belongs to the modal one on top instead.
+  if (ownerWindow != nullptr && !IsWindowEnabled(ownerWindow)) {
+    HWND popup = GetLastActivePopup(ownerWindow);
+    if (popup == nullptr || popup == ownerWindow || !IsWindowEnabled(popup)) popup = GetActiveWindow();
+    if (popup != nullptr && IsWindowEnabled(popup) && IsWindowVisible(popup)) ownerWindow = popup;
+  }
 
   impl->ended = false;
   impl->initialised = false;
