@@ -522,19 +522,65 @@ TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
   dialog.com1.SetToolTip("no window: nothing happens");
 }
 
-TEST(Win32Dialog, TheProgramIconIsAResourceOf32By32) {
-  HICON icon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON, 32, 32, 0));
-  ASSERT_NE(icon, nullptr);
+// Every size the system asks for is drawn, none scaled from another.
+TEST(Win32Dialog, TheProgramIconResourceHoldsSixteenThirtyTwoAndFortyEightPixelImages) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(PROGRAM_ICON_ID), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+  ASSERT_NE(bytes, nullptr);
+  const int count = bytes[4] | bytes[5] << 8;
+  std::vector<int> widths;
+  for (int i = 0; i < count; ++i) widths.push_back(bytes[6 + 14 * i] == 0 ? 256 : bytes[6 + 14 * i]);
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48}));
+}
+
+int IconWidth(HICON icon) {
   ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return 0;
   BITMAP colour{};
   GetObjectW(info.hbmColor, sizeof colour, &colour);
-  EXPECT_EQ(colour.bmWidth, 32);
-  EXPECT_EQ(colour.bmHeight, 32);
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
-  DestroyIcon(icon);
+  return colour.bmWidth;
+}
+
+// The small window icon is set first, as the panel does; every later window
+// still shows the size it asks for.
+TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
+  const int small = GetSystemMetrics(SM_CXSMICON);
+  const int large = GetSystemMetrics(SM_CXICON);
+  ScriptDialog panel(DIALOG_CONTROL_PANEL);
+  int smallShown = 0;
+  int largeShown = 0;
+  std::vector<int> iconControls;
+  auto iconControlWidth = [](ScriptDialog& d) {
+    for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        return IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
+      }
+    }
+    return -1;
+  };
+  panel.onInit = [&](ScriptDialog& d) {
+    d.SetIcon(PROGRAM_ICON_ID, false);
+    d.SetIcon(PROGRAM_ICON_ID, true);
+    smallShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0)));
+    largeShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0)));
+    for (int id : {DIALOG_ABOUT, DIALOG_COMM_SETUP}) {
+      ScriptDialog child(id);
+      child.onInit = [&](ScriptDialog& c) {
+        iconControls.push_back(iconControlWidth(c));
+        c.EndDialog(IDOK);
+      };
+      child.DoModal();
+    }
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(smallShown, small);
+  EXPECT_EQ(largeShown, large);
+  EXPECT_EQ(iconControls, (std::vector<int>{large, large}));
 }
 
 TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {

@@ -213,8 +213,16 @@ int Dialog::MessageBox(const std::string& text, const std::string& caption) {
   return IDOK;
 }
 
+// Each size loaded once and kept for the program's life. A shared load would
+// hand every later shared load of the resource (the icon controls' too) the
+// first size loaded, whatever size they ask for.
 HICON ProgramIconHandle(bool large) {
-  const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
-  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
-                                       size, size, LR_DEFAULTCOLOR | LR_SHARED));
+  static HICON icons[2] = {};
+  HICON& icon = icons[large ? 1 : 0];
+  if (icon == nullptr) {
+    const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
+    icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
+                                         size, size, LR_DEFAULTCOLOR));
+  }
+  return icon;
 }
