@@ -14,7 +14,7 @@ PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstre
                   xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
 # The Windows build: the mingw-w64 cross compiler (POSIX threads flavour),
 # GoogleTest's source to build it with, Wine to run the tests, zip to pack.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip)
 # The desktop test: a real X server, a window manager, key presses through
 # XTEST and the accessibility bus read from Python.
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)
