@@ -20,4 +20,4 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip)
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)
 # The Windows program's desktop tests (ctest --preset windows): Wine on a
 # virtual X display with a window manager, driven through X.
-WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils)
+WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils fonts-arphic-uming)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -581,6 +582,63 @@ TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
   EXPECT_EQ(smallShown, small);
   EXPECT_EQ(largeShown, large);
   EXPECT_EQ(iconControls, (std::vector<int>{large, large}));
+}
+
+// One character drawn black on white in the font, as 32-bit pixels.
+std::vector<std::uint32_t> DrawnCharacter(HFONT font, wchar_t character) {
+  constexpr int SIDE = 32;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = SIDE;
+  info.bmiHeader.biHeight = -SIDE;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all{0, 0, SIDE, SIDE};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 2, 2, &character, 1);
+  GdiFlush();
+  std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                    static_cast<const std::uint32_t*>(bits) + SIDE * SIDE);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The dialogs' font on this system. A system without a "宋体" draws the
+// full-width marks of the messages as the empty box of a missing glyph.
+TEST(Win32Dialog, TheSongFontDrawsTheFullWidthMarks) {
+  ScriptDialog about(DIALOG_ABOUT);
+  LOGFONTW logFont{};
+  about.onInit = [&](ScriptDialog& d) {
+    // The dialog deletes its font with its window: a copy outlives it.
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(WindowOf(d), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
+    d.EndDialog(IDOK);
+  };
+  about.DoModal();
+  HFONT font = CreateFontIndirectW(&logFont);
+  ASSERT_NE(font, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  WORD glyphs[2] = {};
+  EXPECT_EQ(GetGlyphIndicesW(dc, L"\uFF01\uFF1A", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 2U);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_NE(glyphs[0], 0xFFFF) << "no glyph for the full-width exclamation mark";
+  EXPECT_NE(glyphs[1], 0xFFFF) << "no glyph for the full-width colon";
+  // Drawn, it is neither blank nor the box a character without glyph gets.
+  const std::vector<std::uint32_t> mark = DrawnCharacter(font, L'\uFF01');
+  const std::vector<std::uint32_t> missing = DrawnCharacter(font, L'\uE000');
+  EXPECT_NE(mark, DrawnCharacter(font, L' '));
+  EXPECT_NE(mark, missing);
+  DeleteObject(font);
 }
 
 TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {
