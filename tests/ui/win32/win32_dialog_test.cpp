@@ -641,6 +641,60 @@ TEST(Win32Dialog, TheSongFontDrawsTheFullWidthMarks) {
   DeleteObject(font);
 }
 
+// Texts that must fit their controls in the dialogs' font: a button's label
+// with room at both ends, a centred static text inside its group box and in
+// as many lines as its height holds.
+TEST(Win32Dialog, TextsFitTheirControls) {
+  struct Case {
+    int templateId;
+    int controlId;
+    bool insideGroupBox;
+  };
+  constexpr int BUTTON_ROOM_PX = 4;  // at each end of a label
+  for (const Case& c : {Case{DIALOG_REMOTE_KEYPAD, 1080, false}, Case{DIALOG_UPGRADE, 1093, true}}) {
+    ScriptDialog dialog(c.templateId);
+    dialog.onInit = [&](ScriptDialog& d) {
+      HWND control = ControlWindow(d, c.controlId);
+      ASSERT_NE(control, nullptr);
+      RECT client{};
+      GetClientRect(control, &client);
+      const std::wstring text = [&] {
+        std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(control)), L'\0');
+        GetWindowTextW(control, t.data(), static_cast<int>(t.size()) + 1);
+        return t;
+      }();
+      HDC dc = GetDC(control);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      if (c.insideGroupBox) {
+        RECT needed = client;
+        DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        EXPECT_LE(needed.bottom - needed.top, client.bottom - client.top) << c.controlId << ": lines cut off";
+        RECT own{};
+        GetWindowRect(control, &own);
+        for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+          if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX || child == control) continue;
+          wchar_t className[16] = {};
+          GetClassNameW(child, className, 16);
+          if (lstrcmpiW(className, L"Button") != 0) continue;
+          RECT group{};
+          GetWindowRect(child, &group);
+          // The box's frame takes the outer 2 px; the text keeps clear of it.
+          EXPECT_GE(own.left, group.left + 4) << c.controlId << " reaches the group box's left edge";
+          EXPECT_LE(own.right, group.right - 4) << c.controlId << " reaches the group box's right edge";
+        }
+      } else {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx + 2 * BUTTON_ROOM_PX, client.right - client.left) << c.controlId << ": label fills the button";
+      }
+      SelectObject(dc, old);
+      ReleaseDC(control, dc);
+      d.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+  }
+}
+
 TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {
   HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
   SetCursor(arrow);
