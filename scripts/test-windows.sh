@@ -15,7 +15,7 @@ receiver=$PWD/build/default/emulator/morvane-receiver
 
 cmake --preset windows -DMORVANE_HOST_RECEIVER="$receiver" >/dev/null
 cmake --build --preset windows
-cmake --build --preset windows --target morvane-zip
+cmake --build --preset windows --target morvane-zip morvane-msi
 status=0
 ctest --preset windows || status=$?
 
