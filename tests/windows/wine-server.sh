@@ -9,10 +9,14 @@ action=$1 wine_run=$2 prefix=$3
 wineserver="$(dirname "${MORVANE_WINE64:-/usr/lib/wine/wine64}")/wineserver"
 case "$action" in
   start)
-    # Made first: making a prefix waits for its server to exit.
+    # Made first: making a prefix waits for its server to exit. The server
+    # of that run (or of an interrupted one) goes before the lasting one starts.
     "$wine_run" "$prefix" cmd /c exit >/dev/null
+    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+    WINEPREFIX=$prefix "$wineserver" --wait 2>/dev/null || true
     # Persistent: it stays when its last program ends, until stopped.
-    WINEPREFIX=$prefix "$wineserver" -p
+    # Its output goes nowhere: ctest would otherwise wait for it to close.
+    WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
     ;;
   stop)
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
