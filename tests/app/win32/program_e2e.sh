@@ -54,15 +54,6 @@ focus_on() {
   name=$(xdotool getwindowname "$active" 2>/dev/null) || return 1
   [[ "$name" =~ ^$1$ ]]
 }
-# True once a window named $2 is active, within $1 seconds.
-wait_for_focus() {
-  local tries=$(($1 * 10))
-  until focus_on "$2"; do
-    tries=$((tries - 1))
-    ((tries > 0)) || return 1
-    sleep 0.1
-  done
-}
 # The keys that follow, once a window named $1 has the focus.
 press() { wait_until 20 "the focus on '$1' for keys $*" press_once "$@"; }
 
@@ -105,15 +96,6 @@ wait_until 20 "the acknowledgement" event_seen "reply PLAIN_ACK"
 wait_until 20 "the connect ok box" has_windows "Morvane 1.0" 2
 press "Morvane 1.0" Return
 wait_until 20 "the end of the setup" has_windows "Communication Setup" 0
-# Wine 8 never asks the window manager to activate a window: when a message
-# box and the dialog that showed it close in quick succession, the manager
-# may offer the focus to the panel while it is still disabled, and then to
-# nothing. The program's part (the check's dialogs owned by the setup
-# dialog, which takes the activation back) is tested in ui_win32.
-if ! wait_for_focus 5 "Morvane 1.0"; then
-  echo "NOTE: Wine left no window active after the connection check; activating the panel"
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Morvane 1.0$' | tail -n 1)"
-fi
 
 echo "read"
 press "Morvane 1.0" alt+r
