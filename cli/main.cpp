@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/stop_request.h"
@@ -13,8 +15,13 @@ int main(int argc, char** argv) {
   IgnoreWriteSignals();
   InstallStopHandlers();
   std::ios::sync_with_stdio(false);
+  PrepareStandardStreams();
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   // A dumb terminal takes no escape codes: it gets the plain lines a log gets.
   const char* term = std::getenv("TERM");
   const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
-  return StopExitCode(RunCli(argc, argv, OutputStreams{std::cout, std::cerr, bars, TerminalColumns}));
+  return StopExitCode(RunCli(static_cast<int>(pointers.size()), pointers.data(),
+                             OutputStreams{std::cout, std::cerr, bars, TerminalColumns}));
 }

@@ -1,21 +1,24 @@
 # The Windows download: one zip with a folder holding the program, the
-# command-line program and the README. `cmake --build build/windows --target morvane-zip`
+# command-line program and a readme for Windows users, the programs stripped.
+# `cmake --build build/windows --target morvane-zip`
 set(MORVANE_ZIP_NAME morvane-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
 set(zip_file ${CMAKE_BINARY_DIR}/${MORVANE_ZIP_NAME}.zip)
 
-set(zip_inputs ${PROJECT_SOURCE_DIR}/README.md)
+# Notepad and every other Windows editor read CRLF line ends.
+set(MORVANE_WINDOWS_README ${CMAKE_BINARY_DIR}/windows/README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${MORVANE_WINDOWS_README} @ONLY NEWLINE_STYLE CRLF)
+
+set(zip_inputs ${MORVANE_WINDOWS_README})
+set(zip_programs)
 set(zip_depends)
-if(TARGET morvane)
-  list(APPEND zip_inputs $<TARGET_FILE:morvane>)
-  list(APPEND zip_depends morvane)
-else()
-  message(STATUS "No Windows program yet: morvane-zip holds the README only")
-endif()
-if(TARGET morvane-cli)
-  list(APPEND zip_inputs $<TARGET_FILE:morvane-cli>)
-  list(APPEND zip_depends morvane-cli)
-endif()
+foreach(program morvane morvane-cli)
+  if(TARGET ${program})
+    list(APPEND zip_programs ${MORVANE_ZIP_NAME}/$<TARGET_FILE_NAME:${program}>)
+    list(APPEND zip_inputs $<TARGET_FILE:${program}>)
+    list(APPEND zip_depends ${program})
+  endif()
+endforeach()
 
 file(MAKE_DIRECTORY ${zip_stage})
 add_custom_command(
@@ -23,6 +26,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_stage}/${MORVANE_ZIP_NAME}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_stage}/${MORVANE_ZIP_NAME}
   COMMAND ${CMAKE_COMMAND} -E copy ${zip_inputs} ${zip_stage}/${MORVANE_ZIP_NAME}/
+  COMMAND ${CMAKE_STRIP} --strip-all ${zip_programs}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${zip_file}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${zip_file} --format=zip ${MORVANE_ZIP_NAME}
   WORKING_DIRECTORY ${zip_stage}

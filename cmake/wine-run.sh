@@ -28,6 +28,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$(dirname "$1")/wineserver" --wait 2>/dev/null || true' sh "$wine64"
 fi
 
+# The dialogs' font "宋体" is a Song face Wine does not have: without a
+# replacement the full-width "！" and "：" come out as empty boxes. Debian's
+# AR PL UMing (fonts-arphic-uming) stands in. Registry files of version 5
+# are UTF-16; the mark file lets a prefix made before this get it too.
+if [ ! -f "$WINEPREFIX/.song-font" ]; then
+  flock "$WINEPREFIX/.made-by-lock" sh -c '
+    [ -f "$WINEPREFIX/.song-font" ] && exit 0
+    reg="$WINEPREFIX/song-font.reg"
+    { printf "\377\376"
+      printf "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n\"宋体\"=\"AR PL UMing CN\"\r\n" |
+        iconv -f UTF-8 -t UTF-16LE
+    } >"$reg"
+    "$1" regedit /S "$reg" >/dev/null 2>&1 &&
+      "$(dirname "$1")/wineserver" --wait 2>/dev/null
+    touch "$WINEPREFIX/.song-font"' sh "$wine64"
+fi
+
 # Wine's helper processes (services, device drivers) outlive the program for a
 # few seconds and inherit its output: a caller waiting for the end of a pipe
 # (ctest) would wait for them too. The output goes through a file instead.

@@ -17,11 +17,12 @@ BUILD_PACKAGES+=("${CLI_TEST_PACKAGES[@]}")
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
                   xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
 # The Windows build: the mingw-w64 cross compiler (POSIX threads flavour),
-# GoogleTest's source to build it with, Wine to run the tests, zip to pack.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
+# GoogleTest's source to build it with, Wine to run the tests, zip to pack,
+# unzip to check the zip, wixl (msitools) to build the installer.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip wixl)
 # The desktop test: a real X server, a window manager, key presses through
 # XTEST and the accessibility bus read from Python.
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)
 # The Windows program's desktop tests (ctest --preset windows): Wine on a
 # virtual X display with a window manager, driven through X.
-WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils)
+WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils fonts-arphic-uming)

@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+# Two jobs on the two-core machines this runs on, unless told otherwise.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 scripts/deps.sh "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_DESKTOP_PACKAGES[@]}"
 
 # The emulator lives on Linux pseudo-terminals: it is built natively.
@@ -15,11 +17,12 @@ receiver=$PWD/build/default/emulator/morvane-receiver
 
 cmake --preset windows -DMORVANE_HOST_RECEIVER="$receiver" >/dev/null
 cmake --build --preset windows
-cmake --build --preset windows --target morvane-zip
+cmake --build --preset windows --target morvane-zip morvane-msi
 status=0
 ctest --preset windows || status=$?
 
-# Wine's server lingers a few seconds after the last program; leave nothing running.
+# The tests stop their Wine servers; an interrupted run may leave one: leave nothing running.
+WINEPREFIX=$PWD/build/windows/wine /usr/lib/wine/wineserver -k 2>/dev/null || true
 WINEPREFIX=$PWD/build/windows/wine /usr/lib/wine/wineserver --wait || true
 WINEPREFIX=$PWD/build/windows/wine-desktop /usr/lib/wine/wineserver --wait || true
 exit "$status"

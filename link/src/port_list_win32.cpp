@@ -52,8 +52,10 @@ std::string DefaultComDevice(std::int64_t port, const SystemRoots&) { return "CO
 // as free; its Open then fails.
 PortAccess ProbePort(const std::string& device, const SystemRoots&) {
   PortAccess access;
+  // QueryDosDevice knows the bare name: "\\.\COM12" is asked as "COM12".
+  const std::string name = device.rfind("\\\\.\\", 0) == 0 ? device.substr(4) : device;
   char target[1024];
-  access.state = !device.empty() && QueryDosDeviceA(device.c_str(), target, sizeof target) != 0
+  access.state = !name.empty() && QueryDosDeviceA(name.c_str(), target, sizeof target) != 0
                      ? PortState::FREE
                      : PortState::NO_DEVICE;
   return access;

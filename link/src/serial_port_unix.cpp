@@ -201,6 +201,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   impl->saved = saved;
   impl->hungUp = false;
   impl->queued = 0;
+  impl->lastError.clear();
   return true;
 }
 

@@ -39,6 +39,32 @@ class UniqueHandle {
   HANDLE h_ = nullptr;
 };
 
+// A failure of the port's system calls in a few words: the two a user can
+// act on in plain words, any other in the system's own text.
+std::string DescribeError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "in use by another program";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such port";
+    default:
+      break;
+  }
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string description = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  ::LocalFree(text);
+  while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
+                                  description.back() == ' ' || description.back() == '.')) {
+    description.pop_back();
+  }
+  return description.empty() ? "system error " + std::to_string(error) : description;
+}
+
 }  // namespace
 
 struct SerialPort::Impl {
@@ -55,6 +81,7 @@ struct SerialPort::Impl {
   // most 4095 bytes), which would leave a reader waiting for a whole block for
   // ever; this queue holds up to the size asked of the driver.
   std::vector<std::uint8_t> input;
+  std::string lastError;
 
   // Waits up to `timeoutMs` for a transfer that went pending and returns the
   // bytes it moved. One that runs out is cancelled and waited for: the driver
@@ -139,6 +166,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
                                    nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
   if (!d.portHandle.Valid()) {
+    d.lastError = DescribeError(::GetLastError());
     d.portHandle.Reset();
     return false;
   }
@@ -169,19 +197,35 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   // wait sleeps in short steps instead.
   ::SetCommMask(d.portHandle.Get(), EV_RXCHAR);
 
-  // Only speed and data bits; parity, stop bits, flow control and fBinary
-  // stay as the device reported them. Result ignored: SetCommState decides.
+  // Speed and data bits, and no in-band flow control: a line that takes
+  // 0x11 and 0x13 for XON and XOFF, drops NULs or replaces bad bytes would
+  // corrupt the binary frames, and one left that way by another program
+  // silences the receiver. Parity, stop bits, hardware flow control and
+  // fBinary stay as the device reported them. Result ignored: SetCommState decides.
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   ::GetCommState(d.portHandle.Get(), &dcb);
   dcb.BaudRate = baud;
   dcb.ByteSize = 8;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fAbortOnError = FALSE;
 
-  if (::SetCommState(d.portHandle.Get(), &dcb) && ::SetupComm(d.portHandle.Get(), QUEUE_SIZE, QUEUE_SIZE) &&
-      d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
+  const bool set = ::SetCommState(d.portHandle.Get(), &dcb) && ::SetupComm(d.portHandle.Get(), QUEUE_SIZE, QUEUE_SIZE);
+  if (!set) d.lastError = DescribeError(::GetLastError());
+  if (set && d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
+    // What arrived before this open (a reply to another program, the rest of
+    // a cancelled transfer) is not an answer to anything we send; errors a
+    // previous user left would stop the first transfer.
+    ::PurgeComm(d.portHandle.Get(), PURGE_RXCLEAR | PURGE_RXABORT);
+    d.InputQueued();
     d.opened = true;
+    d.lastError.clear();
     return true;
   }
+  if (set) d.lastError = DescribeError(ERROR_NOT_ENOUGH_MEMORY);
 
   d.readEvent.Reset();
   d.writeEvent.Reset();
@@ -209,6 +253,8 @@ void SerialPort::Close() {
 }
 
 bool SerialPort::IsOpen() const { return impl->opened; }
+
+std::string SerialPort::LastError() const { return impl->lastError; }
 
 std::uint32_t SerialPort::BytesWaiting() {
   if (!IsOpen()) return 0;

@@ -69,7 +69,7 @@ constexpr std::array REMOTE_KEYPAD_CONTROLS = {
     ControlTemplate{1102,      K::PushButton,      "3",        372, 232,  40,  14, TAB},          // 21
     ControlTemplate{1101,      K::PushButton,      "2",        322, 232,  40,  14, TAB},          // 22
     ControlTemplate{1100,      K::PushButton,      "1",        270, 232,  40,  14, TAB},          // 23
-    ControlTemplate{1080,      K::PushButton,      "POWER⊙",   270,  14,  30,  14, TAB},          // 24
+    ControlTemplate{1080,      K::PushButton,      "POWER⊙",   270,  14,  40,  14, TAB},          // 24
     ControlTemplate{1098,      K::PushButton,      "TV/RADIO", 322, 206,  40,  14, TAB},          // 25
     ControlTemplate{1088,      K::PushButton,      "AUDIO",    270,  84,  30,  14, TAB},          // 26
     ControlTemplate{1081,      K::PushButton,      "INFO",     380,  14,  30,  14, TAB},          // 27
@@ -85,7 +85,7 @@ constexpr std::array UPGRADE_CONTROLS = {
     ControlTemplate{1057,      K::ProgressBar, "",       11, 20, 274, 11, CTL_BORDER},
     ControlTemplate{1093,      K::StaticText,
                     "Dont' power off during Saving Data.... The Receiver will Auto Reboot！",
-                                                         10, 20, 282, 15, CTL_CENTER | CTL_HIDDEN},
+                                                         11, 20, 277, 17, CTL_CENTER | CTL_HIDDEN},
     ControlTemplate{CANCEL_ID, K::PushButton,  "Cancel", 122, 44,  50, 14, TAB | GROUP},
 };
 

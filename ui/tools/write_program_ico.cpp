@@ -1,6 +1,6 @@
-// Build-time host tool: writes the program icon as a Windows .ico file (one
-// 32 x 32 image, 16 colours, 4 bits per pixel with a transparency mask) for
-// the resource compiler. Usage: write_program_ico OUTPUT.ico
+// Build-time host tool: writes the program icon as a Windows .ico file (16,
+// 32 and 48 px images, 16 colours, 4 bits per pixel with a transparency mask)
+// for the resource compiler. Usage: write_program_ico OUTPUT.ico
 
 #include <algorithm>
 #include <cstdint>
@@ -50,56 +50,69 @@ int main(int argc, char** argv) {
   }
   palette.resize(16, 0);
 
-  constexpr std::uint32_t COLOUR_ROW = SIZE / 2;  // 4 bits per pixel, already a multiple of 4 bytes
-  constexpr std::uint32_t MASK_ROW = SIZE / 8;    // 1 bit per pixel, a multiple of 4 bytes
-  constexpr std::uint32_t IMAGE_BYTES = 40 + 16 * 4 + COLOUR_ROW * SIZE + MASK_ROW * SIZE;
-
-  Bytes out;
-  out.U16(0);  // reserved
-  out.U16(1);  // icon
-  out.U16(1);  // one image
-  out.U8(SIZE);
-  out.U8(SIZE);
-  out.U8(16);  // colours
-  out.U8(0);
-  out.U16(1);  // planes
-  out.U16(4);  // bits per pixel
-  out.U32(IMAGE_BYTES);
-  out.U32(6 + 16);  // offset of the image
-
-  out.U32(40);  // BITMAPINFOHEADER
-  out.U32(SIZE);
-  out.U32(SIZE * 2);  // colour bits and mask together
-  out.U16(1);
-  out.U16(4);
-  out.U32(0);  // BI_RGB
-  out.U32(COLOUR_ROW * SIZE + MASK_ROW * SIZE);
-  out.U32(0);
-  out.U32(0);
-  out.U32(16);
-  out.U32(0);
-  for (std::uint32_t rgb : palette) {
-    out.U8(rgb & 0xFF);  // blue, green, red, reserved
-    out.U8((rgb >> 8) & 0xFF);
-    out.U8((rgb >> 16) & 0xFF);
-    out.U8(0);
-  }
   auto indexOf = [&](std::uint32_t argb) {
     if ((argb >> 24) == 0) return 0u;
     return static_cast<unsigned>(std::find(palette.begin(), palette.end(), argb & 0xFFFFFF) - palette.begin());
   };
-  for (int y = SIZE - 1; y >= 0; --y) {  // bottom-up rows
-    for (int x = 0; x < SIZE; x += 2) {
-      out.U8(indexOf(pixels[y * SIZE + x]) << 4 | indexOf(pixels[y * SIZE + x + 1]));
-    }
+
+  // Each size the system asks for has an image of its own, so none is scaled
+  // by the system; the smaller and larger ones sample the drawn one.
+  constexpr std::uint32_t SIZES[] = {16, 32, 48};
+  constexpr std::uint32_t COUNT = sizeof SIZES / sizeof SIZES[0];
+  // Rows of colour bits and of mask bits are padded to whole 32-bit words.
+  auto rowBytes = [](std::uint32_t bits) { return (bits + 31) / 32 * 4; };
+  auto imageBytes = [&](std::uint32_t size) {
+    return 40 + 16 * 4 + (rowBytes(size * 4) + rowBytes(size)) * size;
+  };
+
+  Bytes out;
+  out.U16(0);  // reserved
+  out.U16(1);  // icon
+  out.U16(COUNT);
+  std::uint32_t offset = 6 + 16 * COUNT;
+  for (std::uint32_t size : SIZES) {
+    out.U8(size);
+    out.U8(size);
+    out.U8(16);  // colours
+    out.U8(0);
+    out.U16(1);  // planes
+    out.U16(4);  // bits per pixel
+    out.U32(imageBytes(size));
+    out.U32(offset);
+    offset += imageBytes(size);
   }
-  for (int y = SIZE - 1; y >= 0; --y) {
-    for (int x = 0; x < SIZE; x += 8) {
-      unsigned bits = 0;
-      for (int b = 0; b < 8; ++b) {
-        if ((pixels[y * SIZE + x + b] >> 24) == 0) bits |= 0x80u >> b;
+
+  for (std::uint32_t size : SIZES) {
+    auto pixel = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * SIZE / size * SIZE + x * SIZE / size]; };
+    out.U32(40);  // BITMAPINFOHEADER
+    out.U32(size);
+    out.U32(size * 2);  // colour bits and mask together
+    out.U16(1);
+    out.U16(4);
+    out.U32(0);  // BI_RGB
+    out.U32((rowBytes(size * 4) + rowBytes(size)) * size);
+    out.U32(0);
+    out.U32(0);
+    out.U32(16);
+    out.U32(0);
+    for (std::uint32_t rgb : palette) {
+      out.U8(rgb & 0xFF);  // blue, green, red, reserved
+      out.U8((rgb >> 8) & 0xFF);
+      out.U8((rgb >> 16) & 0xFF);
+      out.U8(0);
+    }
+    for (std::uint32_t row = size; row-- > 0;) {  // bottom-up rows
+      for (std::uint32_t x = 0; x < size; x += 2) out.U8(indexOf(pixel(x, row)) << 4 | indexOf(pixel(x + 1, row)));
+    }
+    for (std::uint32_t row = size; row-- > 0;) {
+      for (std::uint32_t byte = 0; byte < rowBytes(size); ++byte) {
+        unsigned bits = 0;
+        for (std::uint32_t b = 0; b < 8; ++b) {
+          const std::uint32_t x = byte * 8 + b;
+          if (x < size && (pixel(x, row) >> 24) == 0) bits |= 0x80u >> b;
+        }
+        out.U8(bits);
       }
-      out.U8(bits);
     }
   }
 

@@ -15,6 +15,8 @@ fail() {
   fi
   echo "--- windows" >&2
   xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null || true
+  echo "--- the active window" >&2
+  xdotool getactivewindow getwindowname >&2 2>/dev/null || echo "(none)" >&2
   echo "--- emulator lines" >&2
   tail -n 20 "$work/events.log" >&2 || true
   echo "--- program output" >&2
@@ -39,16 +41,21 @@ has_windows() { (($(windows_named "$1") == $2)); }
 event_seen() { grep -qxF "$1" "$work/events.log"; }
 file_of_size() { [[ -f "$1" && $(stat -c %s "$1") -eq $2 ]]; }
 
+# A person types into whatever has the focus: the keys go only once the
+# window named $1 is the active one by itself, never after activating it.
 press_once() {
-  local window
-  window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1)
-  [[ -n "$window" ]] || return 1
+  focus_on "$1" || return 1
   shift
-  xdotool windowactivate --sync "$window" key --clearmodifiers "$@"
+  xdotool key --clearmodifiers "$@"
 }
-# The keys that follow, on the newest window named $1. Retried while windows
-# come and go: a search can meet one that is just being destroyed.
-press() { wait_until 20 "keys for '$1'" press_once "$@"; }
+focus_on() {
+  local active name
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  name=$(xdotool getwindowname "$active" 2>/dev/null) || return 1
+  [[ "$name" =~ ^$1$ ]]
+}
+# The keys that follow, once a window named $1 has the focus.
+press() { wait_until 20 "the focus on '$1' for keys $*" press_once "$@"; }
 
 emulator= program=
 cleanup() {

@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # morvane-cli.exe end to end under Wine, against the receivers with-receivers.sh
 # puts on the prefix's COM ports: COM1 serves ports/receiver1.rom, COM3 is silent.
+# COM2 is a receiver of another variant.
 # Usage: with-receivers.sh RECEIVER PREFIX program-under-wine.sh WINE_RUN PREFIX MORVANE_CLI_EXE
 set -euo pipefail
+# Wine hands the program its arguments from UTF-8.
+export LC_ALL=C.UTF-8
 wine_run=$1
 prefix=$2
 cli=$3
 ports=$prefix/ports
 copy=$ports/cli-read.rom
-rm -f "$copy"
+# Outside any ANSI code page: only a UTF-16 command line carries this name.
+wide_name='读出-Ωü.rom'
+wide_copy=$ports/$wide_name
+output=$ports/cli-output
+rm -f "$copy" "$wide_copy"
 
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-# Runs the program; its exit code goes to $status, its output to the log.
+# Runs the program; its exit code goes to $status, its output to $output and the log.
 run() {
   status=0
-  "$wine_run" "$prefix" "$cli" "$@" || status=$?
+  "$wine_run" "$prefix" "$cli" "$@" >"$output" || status=$?
+  cat "$output"
 }
 
 run connect -p COM1
@@ -31,9 +39,20 @@ run read "${MORVANE_TEST_PORTS}\\cli-read.rom" -p COM1 --quiet
 [[ $status == 0 ]] || fail "read -p COM1 exited $status, not 0"
 cmp "$ports/receiver1.rom" "$copy" || fail "the file read from COM1 differs from the receiver's ROM file"
 
+run read "${MORVANE_TEST_PORTS}\\$wide_name" -p COM1 --quiet
+[[ $status == 0 ]] || fail "read into $wide_name exited $status, not 0"
+cmp "$ports/receiver1.rom" "$wide_copy" || fail "the file read into $wide_name differs from the receiver's ROM file"
+
+# A multi-line message (a variant-1 file for a variant-2 receiver) keeps
+# its own CRLF line ends: one CR each, none added.
+run upgrade "${MORVANE_TEST_PORTS}\\cli-read.rom" -p COM2
+[[ $status != 0 ]] || fail "upgrade of a variant-1 file onto COM2 (variant 2) exited 0"
+grep -q $'software version incorrect！\r$' "$output" || fail "no 'software version incorrect！' line ending in CRLF"
+if grep -q $'\r\r' "$output"; then fail "a line ends in CR CR LF"; fi
+
 # 1: the receiver failed (here: it never answers).
 run connect -p COM3
 [[ $status == 1 ]] || fail "connect -p COM3 (silent) exited $status, not 1"
 
-rm -f "$copy"
+rm -f "$copy" "$wide_copy" "$output"
 exit $((failures > 0))

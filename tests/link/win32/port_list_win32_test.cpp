@@ -24,7 +24,15 @@ TEST(PortListWin32, ListsThePresentComPortsInNumberOrder) {
 
 TEST(PortListWin32, ComNIsComNAndAbsentPortsSayNoDevice) {
   EXPECT_EQ(ComPortDevice(3), "COM3");
-  EXPECT_EQ(ProbePort("COM1").state, PortState::FREE);
-  EXPECT_EQ(ProbePort("COM9").state, PortState::NO_DEVICE);
+  struct Case {
+    const char* device;
+    PortState state;
+  };
+  // The device path form is how COM10 and above are written.
+  for (const Case& c : {Case{"COM1", PortState::FREE}, Case{"COM9", PortState::NO_DEVICE},
+                        Case{"\\\\.\\COM1", PortState::FREE}, Case{"\\\\.\\COM9", PortState::NO_DEVICE},
+                        Case{"", PortState::NO_DEVICE}}) {
+    EXPECT_EQ(ProbePort(c.device).state, c.state) << c.device;
+  }
   EXPECT_EQ(DescribeComPort(ABSENT_PORT), "COM9\nno serial port");
 }

@@ -31,6 +31,22 @@ FrameBytes VariantFrameOf(int variant) {
   return MakeFrame(static_cast<std::uint8_t>(variant + 1), FRAME_KIND_VARIANT, 0, 0).Bytes();
 }
 
+// Another program's settings: in-band flow control on, and stop bits of its own.
+void LeaveXonXoffOn(std::int64_t n) {
+  OtherOpener other(n);
+  ASSERT_TRUE(other.Opened());
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  ASSERT_TRUE(GetCommState(other.Handle(), &dcb));
+  dcb.BaudRate = 9600;
+  dcb.StopBits = TWOSTOPBITS;
+  dcb.fOutX = TRUE;
+  dcb.fInX = TRUE;
+  ASSERT_TRUE(SetCommState(other.Handle(), &dcb));
+  ASSERT_TRUE(GetCommState(other.Handle(), &dcb));
+  ASSERT_TRUE(dcb.fOutX && dcb.fInX);
+}
+
 // Reads one 12-byte reply once all of it is waiting.
 FrameBytes ReadReply(SerialPort& port) {
   FrameBytes reply{};
@@ -129,29 +145,68 @@ TEST(SerialPortWin32, FailedOpenOnAnOpenPortLeavesItClosedAndTheOldPortFree) {
 
 // A pseudo-terminal forces 8 bits without parity whatever is asked, so of the
 // settings Open must leave alone only the stop bits can show here.
-TEST(SerialPortWin32, OpenSetsTheSpeedAndKeepsTheStopBits) {
-  {
-    OtherOpener other(TWO_MIB_PORT);
-    ASSERT_TRUE(other.Opened());
-    DCB dcb{};
-    dcb.DCBlength = sizeof(DCB);
-    ASSERT_TRUE(GetCommState(other.Handle(), &dcb));
-    dcb.BaudRate = 9600;
-    dcb.StopBits = TWOSTOPBITS;
-    ASSERT_TRUE(SetCommState(other.Handle(), &dcb));
-  }
+TEST(SerialPortWin32, OpenSetsTheSpeedTurnsXonXoffOffAndKeepsTheStopBits) {
+  LeaveXonXoffOn(TWO_MIB_PORT);
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
   {
     SerialPort port;
     ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
   }
   OtherOpener other(TWO_MIB_PORT);
   ASSERT_TRUE(other.Opened());
-  DCB dcb{};
-  dcb.DCBlength = sizeof(DCB);
   ASSERT_TRUE(GetCommState(other.Handle(), &dcb));
   EXPECT_EQ(dcb.BaudRate, BAUD);
   EXPECT_EQ(dcb.ByteSize, 8);
   EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  EXPECT_FALSE(dcb.fOutX);
+  EXPECT_FALSE(dcb.fInX);
+}
+
+// A reply nobody read (here: to another program) is still in the driver when
+// the port is opened; it must not be taken for the answer to our command.
+TEST(SerialPortWin32, InputFromBeforeTheOpenIsDiscarded) {
+  {
+    OtherOpener other(SECOND_PORT);
+    ASSERT_TRUE(other.Opened());
+    const FrameBytes connect = MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0).Bytes();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(other.Handle(), connect.data(), FRAME_SIZE, &written, nullptr));
+    COMSTAT status{};
+    DWORD errors = 0;
+    for (int i = 0; i < 500 && status.cbInQue < FRAME_SIZE; ++i) {
+      Sleep(10);
+      ASSERT_TRUE(ClearCommError(other.Handle(), &errors, &status));
+    }
+    ASSERT_GE(status.cbInQue, FRAME_SIZE);
+  }
+  SerialPort port;
+  ASSERT_TRUE(port.Open(SECOND_PORT, BAUD));
+  EXPECT_EQ(port.BytesWaiting(), 0U);
+  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
+  EXPECT_EQ(ReadReply(port), PLAIN_ACK.Bytes());
+  EXPECT_EQ(port.BytesWaiting(), 0U);
+}
+
+// A port held by another program cannot show here: Wine lets a second opener
+// have a serial device that the first opened exclusively.
+TEST(SerialPortWin32, LastErrorSaysWhyTheOpenFailed) {
+  struct Case {
+    const char* device;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"COM9", "no such port"}, Case{"", "no such port"}, Case{"\\\\.\\COM9", "no such port"}}) {
+    SerialPort port;
+    EXPECT_FALSE(port.OpenDevice(c.device, BAUD));
+    EXPECT_EQ(port.LastError(), c.reason) << c.device;
+  }
+  // Not a serial device: the system's own words.
+  SerialPort port;
+  EXPECT_FALSE(port.OpenDevice("NUL", BAUD));
+  EXPECT_FALSE(port.LastError().empty());
+  EXPECT_NE(port.LastError(), "no such port");
+  EXPECT_TRUE(port.Open(SECOND_PORT, BAUD));
+  EXPECT_EQ(port.LastError(), "");
 }
 
 TEST(SerialPortWin32, BinaryModeSwitchesGoToTheDevice) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -461,6 +462,39 @@ TEST(Win32Dialog, ADialogWithoutOwnerBelongsToTheMainWindowWhichTakesNoInputMean
   EXPECT_NE(owner, nullptr);
 }
 
+// The connection check: a dialog run from a modal dialog over the panel.
+// Owned by the disabled panel, it would leave no window active on closing.
+TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack) {
+  Application app;
+  ScriptDialog panel(DIALOG_CONTROL_PANEL);
+  ScriptDialog setup(DIALOG_COMM_SETUP);
+  ScriptDialog connect(DIALOG_CONNECT);
+  app.SetMainWindow(&panel);
+  HWND owner = nullptr;
+  HWND activeAfter = nullptr;
+  connect.onInit = [&](ScriptDialog& d) {
+    owner = GetWindow(WindowOf(d), GW_OWNER);
+    d.SetTimer(1, TICK_MS);
+  };
+  connect.onTimer = [](ScriptDialog& d, int) { d.EndDialog(IDOK); };
+  setup.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  setup.onTimer = [&](ScriptDialog& d, int) {
+    d.KillTimer(1);
+    connect.DoModal();
+    activeAfter = GetActiveWindow();
+    d.EndDialog(IDOK);
+  };
+  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
+  panel.onTimer = [&](ScriptDialog& d, int) {
+    d.KillTimer(1);
+    setup.DoModal();
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
+  EXPECT_NE(owner, nullptr);
+  EXPECT_EQ(owner, activeAfter);  // the setup dialog, active again
+}
+
 TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
   struct Probe : ScriptDialog {
     Probe() : ScriptDialog(DIALOG_COMM_SETUP) {}
@@ -489,19 +523,176 @@ TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
   dialog.com1.SetToolTip("no window: nothing happens");
 }
 
-TEST(Win32Dialog, TheProgramIconIsAResourceOf32By32) {
-  HICON icon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON, 32, 32, 0));
-  ASSERT_NE(icon, nullptr);
+// Every size the system asks for is drawn, none scaled from another.
+TEST(Win32Dialog, TheProgramIconResourceHoldsSixteenThirtyTwoAndFortyEightPixelImages) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(PROGRAM_ICON_ID), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+  ASSERT_NE(bytes, nullptr);
+  const int count = bytes[4] | bytes[5] << 8;
+  std::vector<int> widths;
+  for (int i = 0; i < count; ++i) widths.push_back(bytes[6 + 14 * i] == 0 ? 256 : bytes[6 + 14 * i]);
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48}));
+}
+
+int IconWidth(HICON icon) {
   ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return 0;
   BITMAP colour{};
   GetObjectW(info.hbmColor, sizeof colour, &colour);
-  EXPECT_EQ(colour.bmWidth, 32);
-  EXPECT_EQ(colour.bmHeight, 32);
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
-  DestroyIcon(icon);
+  return colour.bmWidth;
+}
+
+// The small window icon is set first, as the panel does; every later window
+// still shows the size it asks for.
+TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
+  const int small = GetSystemMetrics(SM_CXSMICON);
+  const int large = GetSystemMetrics(SM_CXICON);
+  ScriptDialog panel(DIALOG_CONTROL_PANEL);
+  int smallShown = 0;
+  int largeShown = 0;
+  std::vector<int> iconControls;
+  auto iconControlWidth = [](ScriptDialog& d) {
+    for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        return IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
+      }
+    }
+    return -1;
+  };
+  panel.onInit = [&](ScriptDialog& d) {
+    d.SetIcon(PROGRAM_ICON_ID, false);
+    d.SetIcon(PROGRAM_ICON_ID, true);
+    smallShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0)));
+    largeShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0)));
+    for (int id : {DIALOG_ABOUT, DIALOG_COMM_SETUP}) {
+      ScriptDialog child(id);
+      child.onInit = [&](ScriptDialog& c) {
+        iconControls.push_back(iconControlWidth(c));
+        c.EndDialog(IDOK);
+      };
+      child.DoModal();
+    }
+    d.EndDialog(ENDED_BY_TEST);
+  };
+  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
+  EXPECT_EQ(smallShown, small);
+  EXPECT_EQ(largeShown, large);
+  EXPECT_EQ(iconControls, (std::vector<int>{large, large}));
+}
+
+// One character drawn black on white in the font, as 32-bit pixels.
+std::vector<std::uint32_t> DrawnCharacter(HFONT font, wchar_t character) {
+  constexpr int SIDE = 32;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = SIDE;
+  info.bmiHeader.biHeight = -SIDE;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all{0, 0, SIDE, SIDE};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 2, 2, &character, 1);
+  GdiFlush();
+  std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                    static_cast<const std::uint32_t*>(bits) + SIDE * SIDE);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The dialogs' font on this system. A system without a "宋体" draws the
+// full-width marks of the messages as the empty box of a missing glyph.
+TEST(Win32Dialog, TheSongFontDrawsTheFullWidthMarks) {
+  ScriptDialog about(DIALOG_ABOUT);
+  LOGFONTW logFont{};
+  about.onInit = [&](ScriptDialog& d) {
+    // The dialog deletes its font with its window: a copy outlives it.
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(WindowOf(d), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
+    d.EndDialog(IDOK);
+  };
+  about.DoModal();
+  HFONT font = CreateFontIndirectW(&logFont);
+  ASSERT_NE(font, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  WORD glyphs[2] = {};
+  EXPECT_EQ(GetGlyphIndicesW(dc, L"\uFF01\uFF1A", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 2U);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_NE(glyphs[0], 0xFFFF) << "no glyph for the full-width exclamation mark";
+  EXPECT_NE(glyphs[1], 0xFFFF) << "no glyph for the full-width colon";
+  // Drawn, it is neither blank nor the box a character without glyph gets.
+  const std::vector<std::uint32_t> mark = DrawnCharacter(font, L'\uFF01');
+  const std::vector<std::uint32_t> missing = DrawnCharacter(font, L'\uE000');
+  EXPECT_NE(mark, DrawnCharacter(font, L' '));
+  EXPECT_NE(mark, missing);
+  DeleteObject(font);
+}
+
+// Texts that must fit their controls in the dialogs' font: a button's label
+// with room at both ends, a centred static text inside its group box and in
+// as many lines as its height holds.
+TEST(Win32Dialog, TextsFitTheirControls) {
+  struct Case {
+    int templateId;
+    int controlId;
+    bool insideGroupBox;
+  };
+  constexpr int BUTTON_ROOM_PX = 4;  // at each end of a label
+  for (const Case& c : {Case{DIALOG_REMOTE_KEYPAD, 1080, false}, Case{DIALOG_UPGRADE, 1093, true}}) {
+    ScriptDialog dialog(c.templateId);
+    dialog.onInit = [&](ScriptDialog& d) {
+      HWND control = ControlWindow(d, c.controlId);
+      ASSERT_NE(control, nullptr);
+      RECT client{};
+      GetClientRect(control, &client);
+      const std::wstring text = [&] {
+        std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(control)), L'\0');
+        GetWindowTextW(control, t.data(), static_cast<int>(t.size()) + 1);
+        return t;
+      }();
+      HDC dc = GetDC(control);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+      if (c.insideGroupBox) {
+        RECT needed = client;
+        DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        EXPECT_LE(needed.bottom - needed.top, client.bottom - client.top) << c.controlId << ": lines cut off";
+        RECT own{};
+        GetWindowRect(control, &own);
+        for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+          if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX || child == control) continue;
+          wchar_t className[16] = {};
+          GetClassNameW(child, className, 16);
+          if (lstrcmpiW(className, L"Button") != 0) continue;
+          RECT group{};
+          GetWindowRect(child, &group);
+          // The box's frame takes the outer 2 px; the text keeps clear of it.
+          EXPECT_GE(own.left, group.left + 4) << c.controlId << " reaches the group box's left edge";
+          EXPECT_LE(own.right, group.right - 4) << c.controlId << " reaches the group box's right edge";
+        }
+      } else {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx + 2 * BUTTON_ROOM_PX, client.right - client.left) << c.controlId << ": label fills the button";
+      }
+      SelectObject(dc, old);
+      ReleaseDC(control, dc);
+      d.EndDialog(IDOK);
+    };
+    dialog.DoModal();
+  }
 }
 
 TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {

@@ -114,6 +114,14 @@ int Dialog::DoModal() {
   Dialog* owner = impl->owner;
   if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
   HWND ownerWindow = (owner != nullptr && owner != this) ? owner->impl->hwnd : nullptr;
+  // A main window under a modal dialog is disabled: a dialog it owned would
+  // hand the activation to it on closing, and so to no window at all. The
+  // dialog belongs to the modal one on top instead.
+  if (ownerWindow != nullptr && !IsWindowEnabled(ownerWindow)) {
+    HWND popup = GetLastActivePopup(ownerWindow);
+    if (popup == nullptr || popup == ownerWindow || !IsWindowEnabled(popup)) popup = GetActiveWindow();
+    if (popup != nullptr && IsWindowEnabled(popup) && IsWindowVisible(popup)) ownerWindow = popup;
+  }
 
   impl->ended = false;
   impl->initialised = false;
@@ -205,8 +213,16 @@ int Dialog::MessageBox(const std::string& text, const std::string& caption) {
   return IDOK;
 }
 
+// Each size loaded once and kept for the program's life. A shared load would
+// hand every later shared load of the resource (the icon controls' too) the
+// first size loaded, whatever size they ask for.
 HICON ProgramIconHandle(bool large) {
-  const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
-  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
-                                       size, size, LR_DEFAULTCOLOR | LR_SHARED));
+  static HICON icons[2] = {};
+  HICON& icon = icons[large ? 1 : 0];
+  if (icon == nullptr) {
+    const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
+    icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(PROGRAM_ICON_ID), IMAGE_ICON,
+                                         size, size, LR_DEFAULTCOLOR));
+  }
+  return icon;
 }

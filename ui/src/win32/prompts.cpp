@@ -18,10 +18,30 @@ constexpr DWORD PATH_BUFFER_CHARS = 32768;
 
 HWND OwnerWindow(Dialog* owner) { return owner != nullptr ? WindowOf(*owner) : nullptr; }
 
+// Under an X11 window manager the focus that goes back to a message box's
+// owner arrives as a window-system event. Taken in only once the caller has
+// closed the owner too (the connection check's "connect ok!"), it names a
+// window that is gone and no window is left active. The events are taken in
+// here, for a moment; the filter matches no message, so nothing queued for
+// the caller's windows is dispatched.
+constexpr int SETTLE_STEPS = 20;
+constexpr DWORD SETTLE_STEP_MS = 5;
+constexpr UINT NO_MESSAGE = WM_APP + 0x3FFF;
+
+void LetTheActivationSettle() {
+  MSG msg;
+  for (int i = 0; i < SETTLE_STEPS; ++i) {
+    PeekMessageW(&msg, nullptr, NO_MESSAGE, NO_MESSAGE, PM_NOREMOVE);
+    Sleep(SETTLE_STEP_MS);
+  }
+}
+
 class Win32Prompts : public Prompts {
  public:
   void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) override {
-    MessageBoxW(OwnerWindow(owner), Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+    HWND ownerWindow = OwnerWindow(owner);
+    MessageBoxW(ownerWindow, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+    if (ownerWindow != nullptr) LetTheActivationSettle();
   }
 
   std::optional<std::string> ChooseFile(const FileRequest& request) override {
