@@ -169,6 +169,9 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     ::ioctl(fd.Get(), TIOCNXCL);
     return false;
   }
+  // Bytes that came in while no one had the port open (the rest of an
+  // interrupted block, line noise) are never the reply to what we send next.
+  ::tcflush(fd.Get(), TCIFLUSH);
 
   impl->fd = std::move(fd);
   impl->saved = saved;

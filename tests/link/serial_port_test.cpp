@@ -220,6 +220,26 @@ TEST(SerialPortOpen, KeepsParityStopBitsAndFlowControlAndCloseRestoresTheLine) {
   EXPECT_EQ(cfgetospeed(&closed), speed_t{B9600});
 }
 
+TEST(SerialPortOpen, BytesThatArrivedBeforeTheOpenAreNeverRead) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.BindPort(1));
+  SerialPort port;
+  // Sent while no one held the port, and again while an earlier holder had it.
+  ASSERT_TRUE(pty.WriteAll(Pattern(3000)));
+  ASSERT_TRUE(port.Open(1, BAUD));
+  EXPECT_EQ(port.BytesWaiting(), 0u);
+  ASSERT_TRUE(pty.WriteAll({0xEE, 0xEE}));
+  ASSERT_EQ(WaitUntilWaiting(port, 2), 2u);
+  port.Close();
+
+  ASSERT_TRUE(port.Open(1, BAUD));
+  const Bytes reply = {'r', 'e', 'p', 'l', 'y'};
+  ASSERT_TRUE(pty.WriteAll(reply));
+  ASSERT_EQ(WaitUntilWaiting(port, 5), 5u);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ReadAll(port, 100), reply);
+}
+
 TEST_F(OpenPort, OpenOnAnOpenPortReleasesTheOldPortEvenWhenTheNewOneFails) {
   PtyPair other;
   ASSERT_TRUE(other.BindPort(2));
