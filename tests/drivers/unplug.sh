@@ -24,6 +24,7 @@ unplug_during() {
   wait "$job" || rc=$?
   elapsed=$(($(now_ms) - start))
   cat "$work/$step.out"
+  echo "$step: ended $elapsed ms after the unplug"
   ((rc == 1)) || fail "$step: exit code $rc, not 1"
   # The rig polls the guest every 100 ms each way.
   ((elapsed < 3500)) || fail "$step: ended $elapsed ms after the unplug"
