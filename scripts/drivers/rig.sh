@@ -6,9 +6,9 @@
 # read-only (changes go to a tmpfs) and so runs this build tree's programs.
 #
 #   rig.sh up RUN [--paced]   boot the guest, receivers unpaced unless --paced
-#   rig.sh run RUN CMD...     run CMD in the guest (sh -c); its output, its exit code
-#   rig.sh qmp RUN JSON       one QEMU monitor command, e.g. an unplug:
-#                             '{"execute":"device_del","arguments":{"id":"usbserial"}}'
+#   rig.sh run RUN CMD...     run CMD in the guest as root, in RUN, with sh; its
+#                             output, its exit code
+#   rig.sh qmp RUN JSON       one QEMU monitor command, e.g. '{"execute":"query-status"}'
 #   rig.sh unplug RUN         pull the USB adapter out (device_del)
 #   rig.sh plug RUN           put it back (device_add)
 #   rig.sh down RUN           power the guest off, stop the receivers
