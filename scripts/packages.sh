@@ -26,3 +26,7 @@ DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-
 # The Windows program's desktop tests (ctest --preset windows): Wine on a
 # virtual X display with a window manager, driven through X.
 WINDOWS_DESKTOP_PACKAGES=(wine64 xvfb xauth openbox xdotool x11-utils fonts-arphic-uming)
+# The driver rig (scripts/drivers/rig.sh): a QEMU guest on Debian's stock
+# kernel with a busybox initramfs, udev in the guest, and the tools the rig's
+# scripts use to unpack the kernel, pack the initramfs and talk to QEMU.
+DRIVER_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static udev systemd python3 cpio xz-utils file time)

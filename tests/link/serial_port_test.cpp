@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -218,6 +219,69 @@ TEST(SerialPortOpen, KeepsParityStopBitsAndFlowControlAndCloseRestoresTheLine) {
   EXPECT_EQ(closed.c_cflag, found.c_cflag);
   EXPECT_EQ(0, std::memcmp(closed.c_cc, found.c_cc, sizeof found.c_cc));
   EXPECT_EQ(cfgetospeed(&closed), speed_t{B9600});
+}
+
+TEST(SerialPortOpen, BytesThatArrivedBeforeTheOpenAreNeverRead) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.BindPort(1));
+  SerialPort port;
+  // Sent while no one held the port, and again while an earlier holder had it.
+  ASSERT_TRUE(pty.WriteAll(Pattern(3000)));
+  ASSERT_TRUE(port.Open(1, BAUD));
+  EXPECT_EQ(port.BytesWaiting(), 0u);
+  ASSERT_TRUE(pty.WriteAll({0xEE, 0xEE}));
+  ASSERT_EQ(WaitUntilWaiting(port, 2), 2u);
+  port.Close();
+
+  ASSERT_TRUE(port.Open(1, BAUD));
+  const Bytes reply = {'r', 'e', 'p', 'l', 'y'};
+  ASSERT_TRUE(pty.WriteAll(reply));
+  ASSERT_EQ(WaitUntilWaiting(port, 5), 5u);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ReadAll(port, 100), reply);
+}
+
+// The receiver was still sending the rest of a block when the port opened.
+TEST(SerialPortOpen, BytesStillComingWhenThePortOpensAreDiscardedUntilTheLineIsQuiet) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.BindPort(1));
+  const Bytes rest = Pattern(4096);
+  std::thread sender([&] {
+    for (std::size_t at = 0; at < rest.size(); at += 128) {
+      pty.WriteAll(Bytes(rest.begin() + static_cast<std::ptrdiff_t>(at),
+                         rest.begin() + static_cast<std::ptrdiff_t>(at + 128)));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  std::this_thread::sleep_for(30ms);
+  SerialPort port;
+  ASSERT_TRUE(port.Open(1, BAUD));
+  sender.join();
+  EXPECT_EQ(port.BytesWaiting(), 0u);
+  const Bytes reply = {'r', 'e', 'p', 'l', 'y'};
+  ASSERT_TRUE(pty.WriteAll(reply));
+  ASSERT_EQ(WaitUntilWaiting(port, 5), 5u);
+  EXPECT_EQ(ReadAll(port, 100), reply);
+}
+
+TEST(SerialPortOpen, ALineThatNeverFallsQuietDelaysTheOpenByAboutASecondOnly) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.BindPort(1));
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    while (sending) {
+      pty.WriteAll({0x55});
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  SerialPort port;
+  const auto start = Clock::now();
+  EXPECT_TRUE(port.Open(1, BAUD));
+  const auto took = Clock::now() - start;
+  sending = false;
+  sender.join();
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 3000ms);
 }
 
 TEST_F(OpenPort, OpenOnAnOpenPortReleasesTheOldPortEvenWhenTheNewOneFails) {

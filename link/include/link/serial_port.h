@@ -25,7 +25,7 @@ class SerialPort {
   // holds the device or `baud` is not a standard rate; parity, stop bits and
   // hardware flow control stay as the device had them (XON/XOFF is off, as
   // on a raw line; over termios Close also puts back the raw-line settings
-  // Open made).
+  // Open made). Bytes that arrived before the open are discarded.
   bool Open(std::int64_t port, std::uint32_t baud);
   // Open on a device given by its path, as Open does for the device of port n.
   bool OpenDevice(const std::string& device, std::uint32_t baud);
