@@ -23,7 +23,7 @@ for case in "s1 /dev/ttyS1" "usb /dev/ttyUSB0"; do
   wait "$job" || rc=$?
   grep -v blocks "$work.out"
   grep -qx "read=130" "$work.out" || fail "$device: the read was not interrupted"
-  ((rc == 0)) && grep -qx "$device: connect ok!" "$work.out" || fail "$device: connect right after the interrupted read failed"
+  ((rc == 0)) && grep -qx "morvane-cli: $device: connect ok!" "$work.out" || fail "$device: connect right after the interrupted read failed"
   [[ ! -e $work/rom.bin ]] || fail "$device: the interrupted read left a file"
 done
 rm -rf "$work" "$work.out"

@@ -28,7 +28,7 @@ unplug_during() {
   ((rc == 1)) || fail "$step: exit code $rc, not 1"
   # The rig polls the guest every 100 ms each way.
   ((elapsed < 3500)) || fail "$step: ended $elapsed ms after the unplug"
-  grep -qx "/dev/ttyUSB0: $message" "$work/$step.out" || fail "$step: not the step's failure message"
+  grep -q "^morvane-cli: /dev/ttyUSB0: $message" "$work/$step.out" || fail "$step: not the step's failure message"
   local cpu
   cpu=$(sed -n 's/^cpu \([0-9.]*\) \([0-9.]*\)$/\1 + \2/p' "$work/$step.out")
   [[ -n $cpu ]] && awk "BEGIN { exit !($cpu < 1.5) }" || fail "$step: used $cpu s of CPU (a busy wait?)"
