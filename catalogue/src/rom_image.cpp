@@ -1,5 +1,7 @@
 #include "catalogue/rom_image.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -9,6 +11,10 @@ namespace {
 
 constexpr std::string_view MSG_CREATE_FILE_ERROR = "create file error!";
 constexpr std::string_view MSG_WRITE_FILE_ERROR = "write file error!";
+
+// The system's reason for the call that just failed; "" when it set none
+// (the Win32 calls leave errno alone).
+std::string SystemReason(int err) { return err != 0 ? std::string(std::strerror(err)) : std::string(); }
 constexpr std::string_view MSG_OPEN_FILE_BEFORE_PATH = "Open file<";
 constexpr std::string_view MSG_OPEN_FILE_AFTER_PATH = "> error！";
 constexpr std::string_view MSG_FILE_SIZE_ERROR = "file size error！";
@@ -79,9 +85,12 @@ RomImageFile::~RomImageFile() = default;
 bool RomImageFile::Open(const std::string& destination, Replace replace, RomMessages& messages) {
   path = destination;
   keptAs.clear();
+  reason.clear();
   file = std::make_unique<AtomicFile>();
   // Room for the smaller image is taken at once; the larger needs the rest later.
+  errno = 0;
   if (file->Open(path, replace == Replace::Allowed, ROM_SMALL_FILE_SIZE)) return true;
+  reason = SystemReason(errno);
   file.reset();
   messages.ShowMessage(std::string(MSG_CREATE_FILE_ERROR));
   return false;
@@ -91,6 +100,7 @@ bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> b
   const VariantInfo& row = VariantRow(variant);
   const std::size_t needed = std::size_t{row.blockCount} * ROM_BLOCK_SIZE;
   std::string failure;
+  reason.clear();
   if (!file) {
     failure = MSG_CREATE_FILE_ERROR;
   } else if (row.blockCount == 0 || blocks.size() < needed) {
@@ -100,17 +110,21 @@ bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> b
   } else if (!file->Begin(row.signature.size() + needed)) {
     // The old file cannot be kept safe while the new one is written.
     failure = MSG_WRITE_FILE_ERROR;
-  } else if (!file->Write(AsBytes(row.signature))) {
+  } else if (errno = 0; !file->Write(AsBytes(row.signature))) {
     // The signature goes out on its own, so a refusing device shows at once.
     failure = row.signatureWriteError;
-  } else if (!file->Write(blocks.first(needed))) {
+    reason = SystemReason(errno);
+  } else if (errno = 0; !file->Write(blocks.first(needed))) {
     failure = MSG_WRITE_FILE_ERROR;
+    reason = SystemReason(errno);
   } else {
+    errno = 0;
     switch (file->Commit()) {
       case AtomicFile::Committed::Done:
         break;
       case AtomicFile::Committed::Failed:
         failure = MSG_WRITE_FILE_ERROR;
+        reason = SystemReason(errno);
         break;
       case AtomicFile::Committed::Taken:
         keptAs = file->KeptAs();

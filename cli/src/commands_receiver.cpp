@@ -78,6 +78,11 @@ RomImage LoadImage(const std::string& path) {
   return std::move(*image);
 }
 
+// The program's message, and the system's reason where it gave one.
+std::string WithReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + " (" + reason + ")";
+}
+
 std::string BlocksDigest(std::span<const std::uint8_t> blocks) { return Sha256Hex(blocks); }
 
 PortResult MakeResult(const std::string& operation, int exitCode, std::string message) {
@@ -98,7 +103,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   RomImageFile file;
   if (path != STANDARD_STREAM &&
       !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
-    PortResult refused = MakeResult(operation, EXIT_FILE, messages.last);
+    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(messages.last, file.Reason()));
     refused.file = path;
     return refused;
   }
@@ -128,7 +133,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   }
   if (!file.Save(read.variant, read.image, messages)) {
     result.exitCode = EXIT_FILE;
-    result.message = messages.last;
+    result.message = WithReason(messages.last, file.Reason());
     return result;
   }
   result.message = BlocksText(read.blocks, read.blocks) + " read into " + path;

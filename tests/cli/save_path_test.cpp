@@ -20,11 +20,13 @@ TEST_F(CliTest, ADestinationThatCannotBeWrittenFailsBeforeAnythingIsSent) {
   const struct {
     const char* name;
     std::vector<std::string> args;  // the port follows
+    const char* message;            // the program's text and the system's reason
   } rows[] = {
-      {"missing folder", {"read", Path("nodir/x.bin")}},
-      {"path through a file", {"read", Path("new.bin/x.bin")}},
-      {"fifo without reader", {"read", Path("fifo"), "--force"}},
-      {"backup into a missing folder", {"upgrade", Path("new.bin"), "--backup", Path("nodir/old.bin")}},
+      {"missing folder", {"read", Path("nodir/x.bin")}, "create file error! (No such file or directory)"},
+      {"path through a file", {"read", Path("new.bin/x.bin")}, "create file error! (Not a directory)"},
+      {"fifo without reader", {"read", Path("fifo"), "--force"}, "create file error! (No such device or address)"},
+      {"backup into a missing folder", {"upgrade", Path("new.bin"), "--backup", Path("nodir/old.bin")},
+       "create file error! (No such file or directory)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -33,7 +35,7 @@ TEST_F(CliTest, ADestinationThatCannotBeWrittenFailsBeforeAnythingIsSent) {
     args.insert(args.end(), {"-p", receiver.LinkPath()});
     const CliRun run = RunCliWith(args);
     EXPECT_EQ(run.code, EXIT_FILE) << run.err;
-    EXPECT_NE(run.err.find("create file error!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
     EXPECT_TRUE(receiver.FramesReceived().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "nodir"));

@@ -67,11 +67,15 @@ class RomImageFile {
   bool Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages);
   // Where the image went instead of a taken name; empty otherwise.
   const std::string& KeptAs() const { return keptAs; }
+  // Why the last Open or Save failed, in the system's words ("No space left
+  // on device"); empty when the system gave no reason.
+  const std::string& Reason() const { return reason; }
 
  private:
   std::unique_ptr<AtomicFile> file;
   std::string path;
   std::string keptAs;
+  std::string reason;
 };
 
 // Writes signature and blocks; on failure reports the message and leaves any
