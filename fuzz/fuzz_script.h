@@ -54,8 +54,12 @@ inline constexpr CommandFrame FUZZ_FRAMES[] = {
     MakeFrame(0xAA, 0x00, 0x01, 0x00),
 };
 
-inline FuzzOperation NextOperation(FuzzInput& in) {
-  FuzzOperation op;
+// Fills `op`, whose line buffer is kept from run to run: a fresh 1 MiB
+// buffer per operation would cost more in page faults than the exchange.
+inline void NextOperation(FuzzInput& in, FuzzOperation& op) {
+  op.line.clear();
+  op.silentMs = 50;
+  op.steps = 1;
   const std::uint8_t code = in.Byte();
   switch (code % 8) {
     case 0: {  // literal bytes
@@ -102,7 +106,6 @@ inline FuzzOperation NextOperation(FuzzInput& in) {
       break;
     }
   }
-  return op;
 }
 
 // Upper bounds that keep one input's run short.

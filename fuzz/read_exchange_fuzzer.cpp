@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "fuzz_script.h"
 #include "operations/exchange_texts.h"
-#include "operations/memory_link.h"
+#include "fuzz_link.h"
 #include "operations/read_exchange.h"
 
 namespace {
@@ -23,8 +24,14 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  MemoryLink link;
+  // The link and the image's buffer serve every run: fresh megabytes per run
+  // would cost more in page faults than the read itself.
+  static FuzzLink link;
+  static std::vector<std::uint8_t> spare;
+  link.Reset();
+  link.onRead = nullptr;
   ReadExchange read(link);
+  read.ReuseBuffer(std::move(spare));
   // Everything put on the line, kept between runs to spare the allocations.
   static std::vector<std::uint8_t> fed;
   fed.clear();
@@ -34,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto step = [&](std::uint32_t silentMs) {
     const std::size_t commandsBefore = link.Commands().size();
+    const std::uint64_t writtenBefore = link.Written();
     const ReadEvent event = read.Step(silentMs);
     ++steps;
     if (ended) {
-      Check(event == ReadEvent::Ended && link.Commands().size() == commandsBefore);
+      Check(event == ReadEvent::Ended && link.Written() == writtenBefore);
       return;
     }
     last = event;
@@ -77,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   };
 
+  static FuzzOperation op;
   while (!in.Empty() && steps < FUZZ_MAX_STEPS) {
-    const FuzzOperation op = NextOperation(in);
+    NextOperation(in, op);
     if (fed.size() + op.line.size() > FUZZ_MAX_LINE_BYTES) break;
     link.Feed(op.line);
     fed.insert(fed.end(), op.line.begin(), op.line.end());
@@ -91,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (last != ReadEvent::Waiting) i = 0;
   }
   Check(ended);
+  spare = read.TakeImage();
   return 0;
 }
