@@ -7,33 +7,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
+#include "fuzz_input.h"
 #include "link/command_frame.h"
-
-class FuzzInput {
- public:
-  FuzzInput(const std::uint8_t* data, std::size_t size) : bytes(data, size) {}
-  bool Empty() const { return bytes.empty(); }
-  std::uint8_t Byte() {
-    if (bytes.empty()) return 0;
-    const std::uint8_t b = bytes.front();
-    bytes = bytes.subspan(1);
-    return b;
-  }
-  std::span<const std::uint8_t> Take(std::size_t n) {
-    n = std::min(n, bytes.size());
-    const auto part = bytes.first(n);
-    bytes = bytes.subspan(n);
-    return part;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes;
-};
 
 // What one operation does: bytes to put on the line and the silence the
 // following step counts.

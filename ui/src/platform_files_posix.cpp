@@ -24,7 +24,11 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
   if (fd < 0) return nullptr;
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+  if (fstat(fd, &st) != 0 ||
+#ifndef MORVANE_BREAK_CONFIG_FIFO  // broken on purpose when defined: scripts/fuzz-prove.sh
+      !S_ISREG(st.st_mode) ||
+#endif
+      flags < 0 ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
