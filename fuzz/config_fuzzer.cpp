@@ -26,16 +26,13 @@
 #include <vector>
 
 #include "app/port_settings.h"
+#include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "ui/prompts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::vector<std::string> shown;
 
@@ -71,7 +68,7 @@ void Unblocked(Call call) {
 const fs::path& Folder() {
   static const fs::path folder = [] {
     char name[] = "/tmp/morvane-config-fuzz-XXXXXX";
-    Check(mkdtemp(name) != nullptr);
+    FUZZ_CHECK(mkdtemp(name) != nullptr);
     std::atexit([] {
       std::error_code error;
       fs::permissions(Folder(), fs::perms::owner_all, error);
@@ -102,14 +99,14 @@ Snapshot Take(const fs::path& path) {
   if (fd < 0) {
     // A write-only file: made readable for the look and put back.
     struct stat st {};
-    Check(lstat(path.c_str(), &st) == 0 && chmod(path.c_str(), st.st_mode | S_IRUSR) == 0);
+    FUZZ_CHECK(lstat(path.c_str(), &st) == 0 && chmod(path.c_str(), st.st_mode | S_IRUSR) == 0);
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    Check(fd >= 0 && chmod(path.c_str(), st.st_mode & 07777) == 0);
+    FUZZ_CHECK(fd >= 0 && chmod(path.c_str(), st.st_mode & 07777) == 0);
   }
   std::vector<std::uint8_t> head(256);
   const ssize_t n = read(fd, head.data(), head.size());
   close(fd);
-  Check(n >= 0);
+  FUZZ_CHECK(n >= 0);
   head.resize(static_cast<std::size_t>(n));
   snapshot.bytes = std::move(head);
   return snapshot;
@@ -117,7 +114,7 @@ Snapshot Take(const fs::path& path) {
 
 std::size_t Queued(int fd) {
   int n = 0;
-  Check(ioctl(fd, FIONREAD, &n) == 0);
+  FUZZ_CHECK(ioctl(fd, FIONREAD, &n) == 0);
   return static_cast<std::size_t>(n);
 }
 
@@ -154,28 +151,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path document = folder / "document";  // what a link points at
   auto writeFile = [&](const fs::path& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    Check(fd >= 0);
-    Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
     // Some files are large: the old file is far longer than four bytes.
-    if (sizing % 4 == 0) Check(ftruncate(fd, static_cast<off_t>(bytes.size()) + (off_t{sizing} << 14)) == 0);
+    if (sizing % 4 == 0) FUZZ_CHECK(ftruncate(fd, static_cast<off_t>(bytes.size()) + (off_t{sizing} << 14)) == 0);
     close(fd);
     // Read-only or write-only now and then.
     static constexpr mode_t FILE_MODES[] = {0600, 0644, 0400, 0200, 0000};
-    Check(chmod(path.c_str(), FILE_MODES[modes % 5]) == 0);
+    FUZZ_CHECK(chmod(path.c_str(), FILE_MODES[modes % 5]) == 0);
   };
   int fifoFd = -1;
   auto makeFifo = [&](const fs::path& path, bool withReader) {
-    Check(mkfifo(path.c_str(), 0600) == 0);
+    FUZZ_CHECK(mkfifo(path.c_str(), 0600) == 0);
     if (!withReader) return;
     // Held open for reading and writing by the target itself: full or not.
     fifoFd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    Check(fifoFd >= 0);
+    FUZZ_CHECK(fifoFd >= 0);
     if (sizing % 2 == 0) {
       static const std::vector<std::uint8_t> chunk(65536, 0x5A);
       while (write(fifoFd, chunk.data(), chunk.size()) > 0) {
       }
     } else if (!bytes.empty()) {
-      Check(write(fifoFd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+      FUZZ_CHECK(write(fifoFd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
     }
   };
   switch (shape) {
@@ -223,25 +220,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.portIndex = 0x3C3C3C3C;
   shown.clear();
   Unblocked([&] { settings.Load(); });
-  Check(shown.empty());
+  FUZZ_CHECK(shown.empty());
   // Loading takes nothing from a FIFO and reads only a regular file's head.
-  if (fifoFd >= 0) Check(Queued(fifoFd) == queuedBefore);
+  if (fifoFd >= 0) FUZZ_CHECK(Queued(fifoFd) == queuedBefore);
   if (shape == Shape::File && readable && bytes.size() >= 4) {
-    Check(settings.portIndex == FirstFour(bytes));
+    FUZZ_CHECK(settings.portIndex == FirstFour(bytes));
   } else if (shape == Shape::LinkToFile && readable && bytes.size() >= 4) {
     // Whether a linked file is read is the program's choice.
-    Check(settings.portIndex == FirstFour(bytes) || settings.portIndex == 0);
+    FUZZ_CHECK(settings.portIndex == FirstFour(bytes) || settings.portIndex == 0);
   } else {
-    Check(settings.portIndex == 0);
+    FUZZ_CHECK(settings.portIndex == 0);
   }
 
   settings.portIndex = saved;
   Unblocked([&] { settings.Save(); });
-  for (const std::string& text : shown) Check(text == MSG_SAVE_CONFIG_ERROR || text == MSG_SAVE_DATA_ERROR);
+  for (const std::string& text : shown) FUZZ_CHECK(text == MSG_SAVE_CONFIG_ERROR || text == MSG_SAVE_DATA_ERROR);
 
   // Nothing is written through a link or into a FIFO or folder.
-  Check(Take(document) == documentBefore);
-  if (fifoFd >= 0) Check(Queued(fifoFd) == queuedBefore);
+  FUZZ_CHECK(Take(document) == documentBefore);
+  if (fifoFd >= 0) FUZZ_CHECK(Queued(fifoFd) == queuedBefore);
   const Snapshot configAfter = Take(config);
   if (configBefore.type == fs::file_type::regular || configBefore.type == fs::file_type::not_found) {
     const auto u = static_cast<std::uint32_t>(saved);
@@ -249,9 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
     const bool savedWhole = configAfter.type == fs::file_type::regular && configAfter.size == 4 &&
                             configAfter.bytes == four;
-    Check((savedWhole && shown.empty()) || (configAfter == configBefore && !shown.empty()));
+    FUZZ_CHECK((savedWhole && shown.empty()) || (configAfter == configBefore && !shown.empty()));
   } else if (configBefore.type != fs::file_type::symlink) {
-    Check(configAfter == configBefore);
+    FUZZ_CHECK(configAfter == configBefore);
   }
 
   if (fifoFd >= 0) close(fifoFd);

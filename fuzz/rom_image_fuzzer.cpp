@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "catalogue/rom_image.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 constexpr std::size_t SMALL = 13 + 256 * 4096;
 constexpr std::size_t LARGE = 13 + 512 * 4096;
@@ -80,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected expected = Model(image.bytes);
   const std::string_view message = ParseRomImage(image);
-  Check(message == expected.message);
-  Check(image.variant == expected.variant && image.blockCount == expected.blocks);
+  FUZZ_CHECK(message == expected.message);
+  FUZZ_CHECK(image.variant == expected.variant && image.blockCount == expected.blocks);
   if (expected.variant < 0) {
-    Check(image.Block(0).empty());
+    FUZZ_CHECK(image.Block(0).empty());
     return 0;
   }
   for (std::size_t i : {std::size_t{0}, std::size_t{image.blockCount} - 1}) {
     const auto block = image.Block(i);
-    Check(block.size() == ROM_BLOCK_SIZE && block.data() == image.bytes.data() + 13 + i * ROM_BLOCK_SIZE);
+    FUZZ_CHECK(block.size() == ROM_BLOCK_SIZE && block.data() == image.bytes.data() + 13 + i * ROM_BLOCK_SIZE);
   }
-  Check(image.Block(image.blockCount).empty());
+  FUZZ_CHECK(image.Block(image.blockCount).empty());
   return 0;
 }

@@ -11,15 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "fuzz_link.h"
+#include "fuzz_pattern.h"
 #include "fuzz_script.h"
 #include "operations/upgrade_exchange.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The reply rule, restated here from the protocol's table rather than taken
 // from the code under test: the image's own identification frame, or one of
@@ -34,16 +32,6 @@ bool ReferenceAccepts(SoftwareVariant variant, std::span<const std::uint8_t> rep
   const bool ciOrHci = variant >= 4 && variant <= 11;
   if (ciOrHci) return kind == 0x00 && (code == 0xF0 || code == 0xF2 || code == 0xFF);
   return (kind == 0x00 && (code == 0x00 || code == 0xAA)) || (kind == 0x11 && code == 0x11);
-}
-
-// Every block differs, so a block sent twice or out of order shows.
-const std::vector<std::uint8_t>& Pattern() {
-  static const std::vector<std::uint8_t> pattern = [] {
-    std::vector<std::uint8_t> bytes(512 * ROM_BLOCK_SIZE);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i / ROM_BLOCK_SIZE * 7 + i);
-    return bytes;
-  }();
-  return pattern;
 }
 
 // The image's buffer is handed back after every run and serves the next one;
@@ -61,8 +49,8 @@ RomImage MakeImage(SoftwareVariant variant, std::size_t heldBlocks) {
   const auto signature = Signature(variant);
   std::copy(signature.begin(), signature.end(), image.bytes.begin());
   const std::size_t valid = std::min(spareBlocks, heldBlocks);
-  std::copy(Pattern().begin() + static_cast<std::ptrdiff_t>(valid * ROM_BLOCK_SIZE),
-            Pattern().begin() + static_cast<std::ptrdiff_t>(heldBlocks * ROM_BLOCK_SIZE),
+  std::copy(FuzzPattern().begin() + static_cast<std::ptrdiff_t>(valid * ROM_BLOCK_SIZE),
+            FuzzPattern().begin() + static_cast<std::ptrdiff_t>(heldBlocks * ROM_BLOCK_SIZE),
             image.bytes.begin() + static_cast<std::ptrdiff_t>(ROM_SIGNATURE_LENGTH + valid * ROM_BLOCK_SIZE));
   spareBlocks = heldBlocks;
   return image;
@@ -91,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool replyThisStep = false;
   std::size_t blocksOut = 0;
   link.onRead = [&](std::span<const std::uint8_t> taken) {
-    Check(taken.size() == FRAME_SIZE && reply != Reply::Refused);
+    FUZZ_CHECK(taken.size() == FRAME_SIZE && reply != Reply::Refused);
     reply = ReferenceAccepts(variant, taken) ? Reply::Accepted : Reply::Refused;
     replyThisStep = true;
   };
   link.onWrite = [&](std::span<const std::uint8_t> block) {
-    Check(reply == Reply::Accepted && blocksOut < sendable && block.size() == ROM_BLOCK_SIZE);
-    Check(std::equal(block.begin(), block.end(),
-                     Pattern().begin() + static_cast<std::ptrdiff_t>(blocksOut * ROM_BLOCK_SIZE)));
+    FUZZ_CHECK(reply == Reply::Accepted && blocksOut < sendable && block.size() == ROM_BLOCK_SIZE);
+    FUZZ_CHECK(std::equal(block.begin(), block.end(),
+                     FuzzPattern().begin() + static_cast<std::ptrdiff_t>(blocksOut * ROM_BLOCK_SIZE)));
     ++blocksOut;
     reply = Reply::None;
   };
@@ -114,39 +102,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replyThisStep = false;
     const UpgradeEvent event = upgrade.Step(silentMs);
     ++steps;
-    Check(replyThisStep == (whole && !ended));
+    FUZZ_CHECK(replyThisStep == (whole && !ended));
     if (ended) {
-      Check(event == UpgradeEvent::Ended && link.Written() == writtenBefore);
+      FUZZ_CHECK(event == UpgradeEvent::Ended && link.Written() == writtenBefore);
       return;
     }
     switch (event) {
       case UpgradeEvent::Waiting:
-        Check(link.Written() == writtenBefore && upgrade.ReplyWaitMs() < UpgradeExchange::WAIT_LIMIT_MS);
+        FUZZ_CHECK(link.Written() == writtenBefore && upgrade.ReplyWaitMs() < UpgradeExchange::WAIT_LIMIT_MS);
         break;
       case UpgradeEvent::BlockSent:
-        Check(upgrade.SentBlocks() == blocksBefore + 1 && upgrade.SentBlocks() == blocksOut);
-        Check(link.Written() == writtenBefore + ROM_BLOCK_SIZE);
-        Check(upgrade.ShownBlocks() == upgrade.SentBlocks() - 1 && upgrade.ReplyWaitMs() == 0);
+        FUZZ_CHECK(upgrade.SentBlocks() == blocksBefore + 1 && upgrade.SentBlocks() == blocksOut);
+        FUZZ_CHECK(link.Written() == writtenBefore + ROM_BLOCK_SIZE);
+        FUZZ_CHECK(upgrade.ShownBlocks() == upgrade.SentBlocks() - 1 && upgrade.ReplyWaitMs() == 0);
         break;
       case UpgradeEvent::Complete:
         ended = true;
-        Check(reply == Reply::Accepted && blocksOut == sendable && upgrade.SentBlocks() == sendable + 1);
-        Check(upgrade.ShownBlocks() == sendable);
-        Check(link.Commands().size() == 1 && link.Commands().back() == MakeFrame(CMD_STOP, 0, 0, 0).Bytes());
+        FUZZ_CHECK(reply == Reply::Accepted && blocksOut == sendable && upgrade.SentBlocks() == sendable + 1);
+        FUZZ_CHECK(upgrade.ShownBlocks() == sendable);
+        FUZZ_CHECK(link.Commands().size() == 1 && link.Commands().back() == MakeFrame(CMD_STOP, 0, 0, 0).Bytes());
         break;
       case UpgradeEvent::Failed:
         ended = true;
         // A refused reply, or none within the limit; never an accepted one.
-        Check(whole ? reply == Reply::Refused : upgrade.ReplyWaitMs() >= UpgradeExchange::WAIT_LIMIT_MS);
-        Check(!upgrade.FailureText().empty() && upgrade.SentBlocks() == blocksBefore);
-        Check(link.Commands().size() == 1 && link.Commands().back() == MakeFrame(CMD_STOP, 0, 0, 0).Bytes());
-        Check(link.Written() == writtenBefore + FRAME_SIZE);
+        FUZZ_CHECK(whole ? reply == Reply::Refused : upgrade.ReplyWaitMs() >= UpgradeExchange::WAIT_LIMIT_MS);
+        FUZZ_CHECK(!upgrade.FailureText().empty() && upgrade.SentBlocks() == blocksBefore);
+        FUZZ_CHECK(link.Commands().size() == 1 && link.Commands().back() == MakeFrame(CMD_STOP, 0, 0, 0).Bytes());
+        FUZZ_CHECK(link.Written() == writtenBefore + FRAME_SIZE);
         break;
       case UpgradeEvent::Ended:
         std::abort();
     }
     // A refused reply ends the upgrade in its own step.
-    Check(reply != Reply::Refused || ended);
+    FUZZ_CHECK(reply != Reply::Refused || ended);
   };
 
   static FuzzOperation op;
@@ -162,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     step(UpgradeExchange::TICK_MS);
     if (had) i = 0;
   }
-  Check(ended && link.Commands().size() == 1);
+  FUZZ_CHECK(ended && link.Commands().size() == 1);
 
   spare = std::move(upgrade.TakeImage().bytes);
   return 0;

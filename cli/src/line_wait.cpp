@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/stop_request.h"
+#include "line_clock.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // whenever bytes arrive, so this costs nothing in speed.
 constexpr std::uint32_t STOP_CHECK_MS = 100;
 
-using Clock = std::chrono::steady_clock;
+using Clock = LineClock;
 
 std::uint32_t MsSince(Clock::time_point start) {
   return static_cast<std::uint32_t>(
