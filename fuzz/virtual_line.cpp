@@ -50,7 +50,9 @@ void VirtualLine::Reset(const LineScript& s) {
   rhythmIndex = 0;
   pauses.clear();
   nextPause = 0;
-  awaitedEnd = askedAtUs = longestWaitUs = 0;
+  awaitedEnds.clear();
+  awaitedNext = 0;
+  askedAtUs = longestWaitUs = 0;
   queuedBlocks = 0;
   acks = 0;
   stopped = requested = false;
@@ -72,8 +74,8 @@ void VirtualLine::QueueBlock(int block) {
     Queue(FuzzPattern().data() + static_cast<std::size_t>(block) * ROM_BLOCK_SIZE,
           static_cast<std::uint32_t>(ROM_BLOCK_SIZE));
     ++queuedBlocks;
-    awaitedEnd = streamEnd;
   }
+  awaitedEnds.push_back(streamEnd);
   if (const auto pause = script.pauseUs.find(block); pause != script.pauseUs.end()) {
     pauses.push_back({start + (streamEnd - start) / 2, pause->second});
   }
@@ -104,7 +106,7 @@ void VirtualLine::SkipCycles(std::uint64_t untilUs, std::uint64_t target) {
   if (arrived <= segment.start) return;  // a segment's first piece waits for its start
   std::uint64_t limit = std::min(segment.start + segment.length, target);
   if (nextPause < pauses.size()) limit = std::min(limit, pauses[nextPause].offset);
-  if (awaitedEnd > arrived) limit = std::min(limit, awaitedEnd);
+  if (awaitedNext < awaitedEnds.size()) limit = std::min(limit, awaitedEnds[awaitedNext]);
   if (limit <= arrived) return;
   // The last turn before a limit is left to the piece-by-piece delivery.
   std::uint64_t turns = (limit - arrived) / cycleBytes;
@@ -120,9 +122,9 @@ void VirtualLine::Deliver(std::uint64_t untilUs, std::uint64_t target) {
     arrived = pieceEnd;
     lastArrivalUs = pieceAt;
     pieceScheduled = false;
-    if (awaitedEnd != 0 && arrived >= awaitedEnd) {
+    for (; awaitedNext < awaitedEnds.size() && arrived >= awaitedEnds[awaitedNext]; ++awaitedNext) {
       longestWaitUs = std::max(longestWaitUs, pieceAt - askedAtUs);
-      awaitedEnd = 0;
+      askedAtUs = pieceAt;
     }
     SkipCycles(untilUs, target);
     SchedulePiece();
@@ -222,4 +224,8 @@ bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
 LineClock::time_point LineClock::now() {
   // An hour in, so that no caller's arithmetic reaches below the clock's start.
   return time_point(std::chrono::hours(1) + std::chrono::microseconds(TheLine().NowUs()));
+}
+
+void LineClock::sleep_for(duration span) {
+  TheLine().Sleep(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(span).count()));
 }

@@ -37,6 +37,7 @@ class VirtualLine {
   void Reset(const LineScript& script);
 
   std::uint64_t NowUs() const { return nowUs; }
+  void Sleep(std::uint64_t us) { nowUs += us; }
   std::uint32_t BytesWaiting();
   bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs);
   std::uint32_t Read(void* buffer, std::uint32_t length);
@@ -94,8 +95,11 @@ class VirtualLine {
   std::uint64_t cycleUs = 0;
   std::vector<Pause> pauses;     // in stream order
   std::size_t nextPause = 0;
-  // Where the block being waited for ends, and when it was asked for.
-  std::uint64_t awaitedEnd = 0;
+  // Where the reply or blocks being waited for end, in order, and since when
+  // the PC waits for the first: the request or acknowledgement, or the
+  // arrival of the reply before block 0, as the PC counts its waits.
+  std::vector<std::uint64_t> awaitedEnds;
+  std::size_t awaitedNext = 0;
   std::uint64_t askedAtUs = 0;
   std::uint64_t longestWaitUs = 0;
   int queuedBlocks = 0;

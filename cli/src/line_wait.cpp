@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "cli/stop_request.h"
 #include "line_clock.h"
@@ -42,7 +41,7 @@ bool PauseUnlessStopped(std::uint32_t ms) {
   while (!StopRequested()) {
     const auto now = Clock::now();
     if (now >= until) return true;
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(STOP_CHECK_MS)));
+    Clock::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(STOP_CHECK_MS)));
   }
   return false;
 }
