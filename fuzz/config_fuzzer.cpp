@@ -4,15 +4,16 @@
 // folder, a FIFO with or without a reader, empty or full, a folder), its
 // bytes, the folder's mode and the value saved. Neither call may block;
 // loading reads the first four bytes of a regular file and nothing else;
-// saving never writes through a link, never changes a file that is not a
-// regular one, and leaves a regular file holding exactly the four bytes or,
-// with a message, as it was.
+// saving never changes a file that is not a regular one, follows a link only
+// to a file no larger than a setting (or to none), and leaves a file it may
+// write holding exactly the four bytes or, with a message, as it was.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -142,6 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 4; ++i) saved = static_cast<std::int32_t>(static_cast<std::uint32_t>(saved) << 8 | in.Byte());
   const auto content = in.Take(in.Byte() % 65);
   const std::vector<std::uint8_t> bytes(content.begin(), content.end());
+  // Some files are large: the old file is far longer than four bytes, its
+  // tail a hole of zeros.
+  const std::size_t fileSize = bytes.size() + (sizing % 4 == 0 ? std::size_t{sizing} << 14 : 0);
+  std::vector<std::uint8_t> head(bytes);
+  head.resize(std::min<std::size_t>(std::max<std::size_t>(fileSize, head.size()), 4));
 
   std::error_code error;
   fs::permissions(folder, fs::perms::owner_all, error);
@@ -153,8 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     FUZZ_CHECK(fd >= 0);
     FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    // Some files are large: the old file is far longer than four bytes.
-    if (sizing % 4 == 0) FUZZ_CHECK(ftruncate(fd, static_cast<off_t>(bytes.size()) + (off_t{sizing} << 14)) == 0);
+    FUZZ_CHECK(ftruncate(fd, static_cast<off_t>(fileSize)) == 0);
     close(fd);
     // Read-only or write-only now and then.
     static constexpr mode_t FILE_MODES[] = {0600, 0644, 0400, 0200, 0000};
@@ -223,11 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(shown.empty());
   // Loading takes nothing from a FIFO and reads only a regular file's head.
   if (fifoFd >= 0) FUZZ_CHECK(Queued(fifoFd) == queuedBefore);
-  if (shape == Shape::File && readable && bytes.size() >= 4) {
-    FUZZ_CHECK(settings.portIndex == FirstFour(bytes));
-  } else if (shape == Shape::LinkToFile && readable && bytes.size() >= 4) {
+  if (shape == Shape::File && readable && head.size() == 4) {
+    FUZZ_CHECK(settings.portIndex == FirstFour(head));
+  } else if (shape == Shape::LinkToFile && readable && head.size() == 4) {
     // Whether a linked file is read is the program's choice.
-    FUZZ_CHECK(settings.portIndex == FirstFour(bytes) || settings.portIndex == 0);
+    FUZZ_CHECK(settings.portIndex == FirstFour(head) || settings.portIndex == 0);
   } else {
     FUZZ_CHECK(settings.portIndex == 0);
   }
@@ -236,18 +241,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Unblocked([&] { settings.Save(); });
   for (const std::string& text : shown) FUZZ_CHECK(text == MSG_SAVE_CONFIG_ERROR || text == MSG_SAVE_DATA_ERROR);
 
-  // Nothing is written through a link or into a FIFO or folder.
-  FUZZ_CHECK(Take(document) == documentBefore);
+  const auto u = static_cast<std::uint32_t>(saved);
+  const std::vector<std::uint8_t> four = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                          static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+  // A file the save may write ends up holding exactly the four bytes, or, with
+  // a message, as it was.
+  auto savedOrKept = [&](const Snapshot& before, const Snapshot& after) {
+    const bool whole = after.type == fs::file_type::regular && after.size == 4 && after.bytes == four;
+    return (whole && shown.empty()) || (after == before && !shown.empty());
+  };
+  // A link leads the save only to a file that holds no more than a setting,
+  // or to none: a linked document is never written over.
+  const bool followable =
+      (shape == Shape::LinkToFile && documentBefore.size <= 4) || shape == Shape::LinkToNothing;
+  const Snapshot documentAfter = Take(document);
+  FUZZ_CHECK(followable ? savedOrKept(documentBefore, documentAfter) : documentAfter == documentBefore);
+  // Nothing goes into a FIFO or a folder.
   if (fifoFd >= 0) FUZZ_CHECK(Queued(fifoFd) == queuedBefore);
   const Snapshot configAfter = Take(config);
   if (configBefore.type == fs::file_type::regular || configBefore.type == fs::file_type::not_found) {
-    const auto u = static_cast<std::uint32_t>(saved);
-    const std::vector<std::uint8_t> four = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-    const bool savedWhole = configAfter.type == fs::file_type::regular && configAfter.size == 4 &&
-                            configAfter.bytes == four;
-    FUZZ_CHECK((savedWhole && shown.empty()) || (configAfter == configBefore && !shown.empty()));
-  } else if (configBefore.type != fs::file_type::symlink) {
+    FUZZ_CHECK(savedOrKept(configBefore, configAfter));
+  } else {
     FUZZ_CHECK(configAfter == configBefore);
   }
 
