@@ -1,7 +1,15 @@
+#include <cstdio>
+#include <cstring>
+
 #include "app/globals.h"
+#include "morvane_version.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("morvane %s\n", MORVANE_VERSION);
+    return 0;
+  }
   // The program takes no options: only the program name reaches the toolkit.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

@@ -2,10 +2,11 @@
 # Times morvane-cli against morvane-receiver at the real line speed (115200
 # baud, 11520 bytes a second) and prints, for each run, the wall time, the
 # line time (bytes on the wire / 11520), their ratio and the CLI's CPU time.
-# Runs: read upgrade read4 upgrade4 (default: all; about 95 s each).
+# Runs: read upgrade read4 upgrade4 read16 (default: all; about 95 s each).
 #   read, upgrade     one receiver, 256 blocks
 #   read4, upgrade4   four receivers at once; also the total throughput
 #                     against the single run of the same operation, when it ran
+#   read16            sixteen receivers at once
 # For a read it also prints how long the line waited on the CLI: the time from
 # each block's last byte leaving the receiver to the CLI's acknowledgement
 # reaching it, summed over the blocks (the mean over the receivers).
@@ -100,13 +101,14 @@ run() {  # name operation count
 }
 
 runs=("$@")
-((${#runs[@]})) || runs=(read upgrade read4 upgrade4)
+((${#runs[@]})) || runs=(read upgrade read4 upgrade4 read16)
 for r in "${runs[@]}"; do
   case $r in
     read) run read read 1 ;;
     upgrade) run upgrade upgrade 1 ;;
     read4) run read4 read 4 ;;
     upgrade4) run upgrade4 upgrade 4 ;;
+    read16) run read16 read 16 ;;
     *) echo "unknown run: $r" >&2; exit 2 ;;
   esac
 done

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -154,8 +155,8 @@ Run BenchRead(bool paced) {
 Run BenchUpgrade(bool paced) {
   Run run{paced ? "paced upgrade" : "unpaced upgrade", paced};
   Workspace dir;
-  Bytes image(Signature(VARIANT).begin(), Signature(VARIANT).end());
-  image.resize(image.size() + BlockCount(VARIANT) * BLOCK);
+  Bytes image(Signature(VARIANT).size() + BlockCount(VARIANT) * BLOCK);
+  std::copy(Signature(VARIANT).begin(), Signature(VARIANT).end(), image.begin());
   std::uint32_t x = 12345;
   for (std::size_t i = 13; i < image.size(); ++i) {
     x = x * 1664525u + 1013904223u;

@@ -1,14 +1,20 @@
 // morvane-cli: the receiver's software from a terminal or a script.
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "cli/cli.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
+#include "startup/write_signals.h"
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   InstallStopHandlers();
-  IgnoreClosedPipes();
   std::ios::sync_with_stdio(false);
-  return RunCli(argc, argv, OutputStreams{std::cout, std::cerr, StandardErrorIsTerminal()});
+  // A dumb terminal takes no escape codes: it gets the plain lines a log gets.
+  const char* term = std::getenv("TERM");
+  const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
+  return StopExitCode(RunCli(argc, argv, OutputStreams{std::cout, std::cerr, bars, TerminalColumns}));
 }

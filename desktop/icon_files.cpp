@@ -1,7 +1,10 @@
 // Writes the program icon as the files a Linux desktop looks for: square PNGs
-// (nearest-neighbour, so the pixel art stays sharp) and a scalable SVG with
-// one square per pixel. Runs at build time; needs no display.
-// Usage: morvane-icon-files OUTDIR SIZE...   (OUTDIR/SIZE.png, OUTDIR/scalable.svg)
+// and a scalable SVG with one square per pixel. Runs at build time; needs no
+// display. A size given as SIZE=FILE.xpm takes that hand-drawn image: shrinking
+// the 32 px pixel art by a non-whole factor drops whole rows and columns, and
+// with them the lamp, the display and the feed arm. Other sizes are the 32 px
+// icon scaled by nearest-neighbour, so the pixel art stays sharp.
+// Usage: morvane-icon-files OUTDIR SIZE[=FILE.xpm]...   (OUTDIR/SIZE.png, OUTDIR/scalable.svg)
 
 #include <QImage>
 #include <QString>
@@ -50,7 +53,7 @@ bool WriteSvg(const std::string& path, const std::vector<std::uint32_t>& pixels)
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: morvane-icon-files OUTDIR SIZE...\n", stderr);
+    std::fputs("usage: morvane-icon-files OUTDIR SIZE[=FILE.xpm]...\n", stderr);
     return 2;
   }
   const std::vector<std::uint32_t> pixels = DecodeProgramIcon();
@@ -61,10 +64,23 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const QImage icon = IconImage(pixels);
   for (int i = 2; i < argc; ++i) {
-    const int size = std::atoi(argv[i]);
-    const std::string path = dir + "/" + argv[i] + ".png";
-    if (size <= 0 || !icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                          .save(QString::fromStdString(path), "PNG")) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    const std::string sizeText = arg.substr(0, equals);
+    const int size = std::atoi(sizeText.c_str());
+    QImage image;
+    if (equals == std::string::npos) {
+      image = icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else {
+      const std::string drawn = arg.substr(equals + 1);
+      image.load(QString::fromStdString(drawn), "XPM");
+      if (image.width() != size || image.height() != size) {
+        std::fprintf(stderr, "morvane-icon-files: %s is not a %d x %d XPM image\n", drawn.c_str(), size, size);
+        return 1;
+      }
+    }
+    const std::string path = dir + "/" + sizeText + ".png";
+    if (size <= 0 || !image.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG")) {
       std::fprintf(stderr, "morvane-icon-files: cannot write %s\n", path.c_str());
       return 1;
     }

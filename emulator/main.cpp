@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
+#include "morvane_version.h"
+#include "startup/write_signals.h"
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: morvane-receiver [--link PATH] [--variant 0..15] [--rom FILE] [--save FILE] [--fast]\n"
+    "usage: morvane-receiver [--version] [--link PATH] [--variant 0..15] [--rom FILE] [--save FILE] [--fast]\n"
+    "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
     "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
     "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
     "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
-    "          --stop-after N  --hang-up-after N  --delay-ms MS\n";
+    "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n";
 
 bool ParseInt(const char* text, int low, int high, int& value) {
   char* end = nullptr;
@@ -49,6 +52,7 @@ bool ParseReplies(std::string_view text, std::vector<UpgradeReply>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   EmulatorOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -56,12 +60,16 @@ int main(int argc, char** argv) {
     bool ok = true;
     bool takesValue = true;
     if (arg == "--fast") options.fast = true, takesValue = false;
+    else if (arg == "--trickle") options.trickle = true, takesValue = false;
     else if (arg == "--silent") options.silent = true, takesValue = false;
     else if (arg == "--short-reply") options.replyFault = ReplyFault::Short, takesValue = false;
     else if (arg == "--stray-byte") options.replyFault = ReplyFault::StrayByte, takesValue = false;
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;
     else if (arg == "--help" || arg == "-h") {
       std::cout << USAGE;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "morvane-receiver " << MORVANE_VERSION << "\n";
       return 0;
     } else if (value == nullptr) ok = false;
     else if (arg == "--link") options.linkPath = value;
@@ -72,6 +80,7 @@ int main(int argc, char** argv) {
     else if (arg == "--fault-reply") ok = ParseInt(value, 0, 1 << 20, options.faultReply);
     else if (arg == "--stop-after") ok = ParseInt(value, 0, 1 << 20, options.stopAfterBlocks);
     else if (arg == "--hang-up-after") ok = ParseInt(value, 0, 1 << 20, options.hangUpAfterBlocks);
+    else if (arg == "--stray-after") ok = ParseInt(value, 0, 1 << 20, options.strayAfterBlock);
     else if (arg == "--delay-ms") ok = ParseInt(value, 0, 3600000, options.delayMs);
     else if (arg == "--upgrade-reply") ok = ParseReplies(value, options.upgradeReplies);
     else ok = false;
@@ -91,7 +100,6 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   options.onEvent = [](const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -10,13 +10,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ "${1:-}" != "--inside-x" ]]; then
   source "$root/scripts/packages.sh"
   "$root/scripts/deps.sh" "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-  "$root/scripts/package.sh"
+  # The suite has run in the earlier stages: the package build skips it here.
+  DEB_BUILD_OPTIONS="nocheck parallel=2" "$root/scripts/package.sh"
   deb=$(ls "$root"/build/package/morvane_*.deb)
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -qq "$deb"
   trap 'apt-get remove -y -qq --purge morvane' EXIT
-  desktop-file-validate /usr/share/applications/org.morvane.Morvane.desktop
-  appstreamcli validate --no-net /usr/share/metainfo/org.morvane.Morvane.metainfo.xml
+  [[ -z "$(desktop-file-validate /usr/share/applications/org.morvane.morvane.desktop)" ]] ||
+    { desktop-file-validate /usr/share/applications/org.morvane.morvane.desktop; exit 1; }
+  appstream=$(appstreamcli validate --pedantic --no-net /usr/share/metainfo/org.morvane.morvane.metainfo.xml) ||
+    { echo "$appstream"; exit 1; }
+  [[ "$appstream" == "✔ Validation was successful." ]] || { echo "$appstream"; exit 1; }
+  for program in morvane morvane-cli morvane-receiver; do
+    [[ "$("$program" --version)" == "$program $(dpkg-query -W -f '${Version}' morvane)" ]] ||
+      { echo "ci-package: $program --version does not give the package's version" >&2; exit 1; }
+  done
   # A session bus of its own carries the accessibility bus that shows the texts.
   dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-x
   echo "ci-package: the installed program said \"connect ok!\""
@@ -69,7 +77,7 @@ await test -e "$work/com1" || fail "the emulator made no link"
 
 # Start the program the way the desktop menu does: the entry's Exec line, from
 # another working directory; it must keep "Tovel.cfg" in the home folder.
-exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.morvane.Morvane.desktop)
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.morvane.morvane.desktop)
 (cd / && export HOME=$home MORVANE_COM1=$work/com1 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 &&
   eval "exec $exec_line") &
 app=$!

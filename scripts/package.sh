@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this tree with debhelper and checks it with
-# lintian. The .deb lands in build/package/.
-# Usage: scripts/package.sh
+# Builds the Debian source and binary packages from this tree with debhelper
+# and checks both with lintian, which must have nothing to say (--pedantic).
+# The build runs the test suite unless DEB_BUILD_OPTIONS holds nocheck. The
+# results land in build/package/.
+# Usage: [DEB_BUILD_OPTIONS="nocheck parallel=2"] scripts/package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -21,11 +23,12 @@ else
   tar -C "$root" --exclude=./build -cf - . | tar -xf - -C "$src"
 fi
 
-(cd "$src" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2}" dpkg-buildpackage -us -uc -b)
-mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/
+(cd "$src" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2}" dpkg-buildpackage -us -uc)
+mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/src/*.dsc "$out"/src/*.tar.* "$out"/
 rm -rf "$out/src"
 
 deb=$(ls "$out"/morvane_*.deb)
 echo "Package: $deb"
-# Errors fail the build; warnings are shown.
-lintian --fail-on error --info "$out"/*.changes
+# The .changes names the source package and the .deb: lintian checks both,
+# and any tag it shows, down to pedantic ones, fails the build.
+lintian --pedantic --info --fail-on error,warning,info,pedantic "$out"/*.changes

@@ -1,5 +1,5 @@
 # Debian packages the build needs, sourced by the other scripts.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev)
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and
 # the full-width punctuation of the messages.
 RUN_PACKAGES=(fonts-arphic-uming)
@@ -8,6 +8,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # morvane-cli parses its command line with CLI11 (header-only); every build needs it.
 CLI_PACKAGES=(libcli11-dev)
 BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
+# Its tests: the progress bars on a real terminal, and the completion scripts
+# run by each shell they are for.
+CLI_TEST_PACKAGES=(tmux zsh fish)
+BUILD_PACKAGES+=("${CLI_TEST_PACKAGES[@]}")
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream

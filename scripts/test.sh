@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and runs the whole test suite.
-# Usage: scripts/test.sh [default|sanitize|windows]   (default: default)
+# Usage: scripts/test.sh [default|sanitize|tsan|windows]   (default: default)
+# tsan builds and runs only morvane-cli's tests, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The Windows build runs its tests under Wine.

@@ -48,9 +48,10 @@ void PortSettings::Load() {
 
 void PortSettings::Save() {
   // The four bytes are written over the old ones rather than into a truncated
-  // file, so a failed write leaves the previous setting in place.
-  std::FILE* file = std::fopen(configPath.c_str(), "r+b");
-  if (file == nullptr) file = std::fopen(configPath.c_str(), "wb");
+  // file, so a failed write leaves the previous setting in place. Only a
+  // regular file takes them (a linked one only if it holds no more than a
+  // setting), and nothing here may wait.
+  std::FILE* file = OpenRegularFileForWriting(configPath, CONFIG_FILE_SIZE);
   if (file == nullptr) {
     MessageBox(MSG_SAVE_CONFIG_ERROR, PRODUCT_TITLE);
     return;
@@ -63,16 +64,13 @@ void PortSettings::Save() {
     // A failed store in Serialize has told the user already.
     if (!written && transferOk) MessageBox(MSG_SAVE_DATA_ERROR, ERROR_CAPTION);
   }
+  // Bytes after the first four (an older, longer file) are cut off through
+  // the open file; should that fail, the value is still saved and later
+  // bytes are ignored on load.
+  if (written && !CutOpenFile(file, CONFIG_FILE_SIZE)) {
+  }
   const bool closed = std::fclose(file) == 0;
   if (written && !closed) MessageBox(MSG_SAVE_DATA_ERROR, ERROR_CAPTION);
-  if (written && closed) {
-    // Bytes after the first four (an older, longer file) are cut off; should
-    // that fail, the value is still saved and later bytes are ignored on load.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(configPath, error) && std::filesystem::file_size(configPath, error) > 4) {
-      std::filesystem::resize_file(configPath, 4, error);
-    }
-  }
 }
 
 void PortSettings::Serialize(ConfigArchive& archive) {

@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,7 +64,9 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) {
-    folder = ".";
+    // assign(count, char): GCC 12 at -O3 takes a literal here for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    folder.assign(1, '.');
     name = path;
   } else {
     folder = slash == 0 ? "/" : path.substr(0, slash);
@@ -90,14 +94,57 @@ int CreateTemporary(const std::string& folder, const std::string& name, std::str
   return -1;
 }
 
+// An unnamed file in `folder`, or -1 with errno set. EOPNOTSUPP, EISDIR or
+// EINVAL: the file system (or kernel) has none, and a named one must do.
+int CreateUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+  return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// A name beside `destination` for a new image that may not take its place.
+// Returns false when none could be had.
+template <typename MakeLink>
+bool KeepBeside(const std::string& destination, std::string& kept, MakeLink makeLink) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    kept = destination + (attempt == 0 ? std::string(".new") : ".new" + std::to_string(attempt));
+    if (makeLink(kept)) return true;
+    if (errno != EEXIST) break;
+  }
+  kept.clear();
+  return false;
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string folder;
+  std::string name;
+  SplitPath(path, folder, name);
+  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    // The file is already in place; a folder that cannot be flushed does not
+    // turn the save into a failure.
+    if (fsync(dirFd) != 0) {
+    }
+    close(dirFd);
+  }
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Create(const std::string& path, std::uint64_t size) {
+bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t reserve) {
   Discard();
   committed_ = false;
-  size_ = size;
+  replace_ = replace;
+  keptAs_.clear();
+  size_ = 0;
   if (path.empty()) return false;
 
   // Whatever is there is opened as it stands, without creating: the kernel
@@ -123,70 +170,111 @@ bool AtomicFile::Create(const std::string& path, std::uint64_t size) {
 
   std::string folder;
   std::string name;
-  if (existing_ < 0) {
-    destination_ = path;
-    SplitPath(destination_, folder, name);
-    if (name.empty() || name == "." || name == "..") return false;
-    fd_ = CreateTemporary(folder, name, temporary_);
-    if (fd_ < 0) return false;
-    mode_ = Mode::Temporary;
-    return true;
-  }
-
   struct stat st {};
-  if (fstat(existing_, &st) != 0) {
-    Discard();
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A device or FIFO has nothing to preserve, and renaming over the node
-    // would destroy it: write to it directly.
-    if (!ClearNonBlocking(existing_)) {
+  if (existing_ >= 0) {
+    if (fstat(existing_, &st) != 0) {
       Discard();
       return false;
     }
-    fd_ = existing_;
-    existing_ = -1;
-    mode_ = Mode::Direct;
-    return true;
+    if (!S_ISREG(st.st_mode)) {
+      // A device or FIFO has nothing to preserve, and renaming over the node
+      // would destroy it: write to it directly.
+      if (!ClearNonBlocking(existing_)) {
+        Discard();
+        return false;
+      }
+      fd_ = existing_;
+      existing_ = -1;
+      mode_ = Mode::Direct;
+      return true;
+    }
+    if (!NameOfOpenedFile(path, st, destination_)) {
+      Discard();
+      return false;
+    }
+    if (creating) {
+      created_ = destination_;
+      createdDevice_ = st.st_dev;
+      createdInode_ = st.st_ino;
+      // A file this writer has just made holds nothing worth keeping.
+      mode_ = Mode::InPlace;
+      return true;
+    }
+    existingSize_ = static_cast<std::uint64_t>(st.st_size);
+    existingAllocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
+  } else {
+    destination_ = path;
   }
-  if (!NameOfOpenedFile(path, st, destination_)) {
-    Discard();
-    return false;
-  }
-  if (creating) {
-    created_ = destination_;
-    createdDevice_ = st.st_dev;
-    createdInode_ = st.st_ino;
-    // A file this writer has just made holds nothing worth keeping.
-    mode_ = Mode::InPlace;
-    return true;
-  }
-  existingSize_ = static_cast<std::uint64_t>(st.st_size);
-  existingAllocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
 
   SplitPath(destination_, folder, name);
-  fd_ = CreateTemporary(folder, name, temporary_);
-  if (fd_ < 0) {
-    // A folder that takes no new file, while the file itself may be written:
-    // a plain write would succeed, so the file is written in place.
-    if (errno != EACCES && errno != EPERM) {
-      Discard();
-      return false;
-    }
-    mode_ = Mode::InPlace;
-    return true;
-  }
-  mode_ = Mode::Temporary;
-  // The replacement keeps the owner and mode of the file it replaces; an
-  // owner change that is not permitted leaves the file the caller's.
-  if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-  }
-  if (fchmod(fd_, st.st_mode & 0777) != 0) {
+  if (name.empty() || name == "." || name == "..") {
     Discard();
     return false;
   }
+  fd_ = CreateUnnamed(folder);
+  mode_ = Mode::Unnamed;
+  if (fd_ < 0 && NoUnnamedFiles(errno)) {
+    fd_ = CreateTemporary(folder, name, temporary_);
+    mode_ = Mode::Temporary;
+  }
+  if (fd_ < 0) {
+    mode_ = Mode::Closed;
+    // A folder that takes no new file, while the file itself may be written:
+    // the file may still be written in place, if the content proves to fit.
+    if (existing_ >= 0 && (errno == EACCES || errno == EPERM)) {
+      mode_ = Mode::InPlace;
+      return true;
+    }
+    Discard();
+    return false;
+  }
+  // The room is taken now, so a full disk shows before any work is done.
+  if (reserve > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    if (existing_ < 0) {
+      Discard();
+      return false;
+    }
+    close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    mode_ = Mode::InPlace;
+    return true;
+  }
+  if (existing_ >= 0) {
+    // The replacement keeps the owner and mode of the file it replaces; an
+    // owner change that is not permitted leaves the file the caller's.
+    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+    }
+    if (fchmod(fd_, st.st_mode & 0777) != 0) {
+      Discard();
+      return false;
+    }
+  }
   return true;
+}
+
+bool AtomicFile::InPlaceIsSafe() const {
+  // Nothing may need new room or pass the size limit: then the only write
+  // that can fail is one that fails for any file, and a file this writer
+  // created holds nothing to lose.
+  if (!created_.empty()) return true;
+  if (!replace_) return false;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size_ > limit.rlim_cur) {
+    return false;
+  }
+  return existingSize_ >= size_ && existingAllocated_ >= size_;
+}
+
+bool AtomicFile::Begin(std::uint64_t size) {
+  size_ = size;
+  if (mode_ == Mode::InPlace && !InPlaceIsSafe()) {
+    Discard();
+    return false;
+  }
+  return mode_ != Mode::Closed;
 }
 
 bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
@@ -197,6 +285,7 @@ bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
       return WriteInPlace(bytes);
     case Mode::Direct:
       return WriteAllAt(fd_, bytes, -1);
+    case Mode::Unnamed:
     case Mode::Temporary:
       break;
   }
@@ -205,18 +294,16 @@ bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
   for (const auto& part : written_) done += part.size();
   if (WriteAllAt(fd_, bytes, static_cast<off_t>(done - bytes.size()))) return true;
   // No room for a second copy: the existing file is overwritten instead, when
-  // that needs no new room (it is at least as large and not sparse).
+  // that is sure to succeed.
   const bool noRoom = errno == ENOSPC || errno == EDQUOT;
-  if (noRoom && existing_ >= 0 && existingSize_ >= size_ && existingAllocated_ >= size_) {
-    return SwitchToInPlace();
-  }
+  if (noRoom && existing_ >= 0 && InPlaceIsSafe()) return SwitchToInPlace();
   return false;
 }
 
 bool AtomicFile::SwitchToInPlace() {
   close(fd_);
   fd_ = -1;
-  unlink(temporary_.c_str());
+  if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
   mode_ = Mode::InPlace;
   const std::vector<std::span<const std::uint8_t>> parts = std::move(written_);
@@ -233,10 +320,72 @@ bool AtomicFile::WriteInPlace(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool AtomicFile::Commit() {
+// Gives the unnamed file open on fd_ the name `name`; fails with EEXIST when
+// the name is taken.
+bool AtomicFile::NameUnnamed(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // No /proc: naming the descriptor itself needs a privilege, but may work.
+  return linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+AtomicFile::Committed AtomicFile::PlaceTemporary() {
+  if (mode_ == Mode::Unnamed) {
+    if (!replace_) {
+      if (NameUnnamed(destination_)) return Committed::Done;
+      if (errno != EEXIST) return Committed::Failed;
+      return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return NameUnnamed(n); })
+                 ? Committed::Taken
+                 : Committed::Failed;
+    }
+    // A name of its own first, then one rename over the destination.
+    std::string folder;
+    std::string name;
+    SplitPath(destination_, folder, name);
+    std::string named;
+    for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
+      const int probe = CreateTemporary(folder, name, named);
+      if (probe < 0) return Committed::Failed;
+      close(probe);
+      unlink(named.c_str());
+      if (!NameUnnamed(named)) {
+        if (errno != EEXIST) return Committed::Failed;
+        named.clear();
+      }
+    }
+    if (named.empty()) return Committed::Failed;
+    temporary_ = named;
+  }
+  if (replace_) return rename(temporary_.c_str(), destination_.c_str()) == 0 ? Committed::Done : Committed::Failed;
+  // link() never replaces; a file system without hard links may still
+  // rename without replacing.
+  if (link(temporary_.c_str(), destination_.c_str()) == 0) return Committed::Done;
+  if (errno == EEXIST) {
+    return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return link(temporary_.c_str(), n.c_str()) == 0; })
+               ? Committed::Taken
+               : Committed::Failed;
+  }
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE) == 0) {
+    temporary_.clear();
+    return Committed::Done;
+  }
+  if (errno == EEXIST) {
+    return KeepBeside(destination_, keptAs_, [&](const std::string& n) {
+             return renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0;
+           })
+               ? (temporary_.clear(), Committed::Taken)
+               : Committed::Failed;
+  }
+#endif
+  return Committed::Failed;
+}
+
+AtomicFile::Committed AtomicFile::Commit() {
   switch (mode_) {
     case Mode::Closed:
-      return false;
+      return Committed::Failed;
     case Mode::Direct: {
       // Devices and FIFOs may not support fsync; only a real failure counts.
       const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
@@ -244,42 +393,39 @@ bool AtomicFile::Commit() {
       fd_ = -1;
       mode_ = Mode::Closed;
       committed_ = synced && closed;
-      return committed_;
+      return committed_ ? Committed::Done : Committed::Failed;
     }
     case Mode::InPlace: {
       // An older, longer file is cut to the new length only once every new byte is in.
-      if (ftruncate(existing_, static_cast<off_t>(offset_)) != 0 || fsync(existing_) != 0) return false;
+      if (ftruncate(existing_, static_cast<off_t>(offset_)) != 0 || fsync(existing_) != 0) return Committed::Failed;
       const int fd = existing_;
       existing_ = -1;
-      if (close(fd) != 0) return false;
+      if (close(fd) != 0) return Committed::Failed;
       mode_ = Mode::Closed;
       committed_ = true;
-      return true;
+      return Committed::Done;
     }
+    case Mode::Unnamed:
     case Mode::Temporary:
       break;
   }
-  if (fsync(fd_) != 0) return false;
+  if (fsync(fd_) != 0) return Committed::Failed;
+  const Committed placed = PlaceTemporary();
+  // Once named (in place or beside it), the content stays; the temporary
+  // name, if any, goes.
+  if (placed == Committed::Failed) return placed;
+  committed_ = true;
+  if (!temporary_.empty() && placed == Committed::Taken) unlink(temporary_.c_str());
+  if (!temporary_.empty() && !replace_) unlink(temporary_.c_str());
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) return false;
-  if (rename(temporary_.c_str(), destination_.c_str()) != 0) return false;
-  committed_ = true;
+  const bool closed = close(fd) == 0;
+  SyncFolderOf(destination_);
   mode_ = Mode::Closed;
-
-  // Make the rename itself durable. The complete file is already in place, so
-  // a folder that cannot be flushed does not turn the write into a failure.
-  std::string folder;
-  std::string name;
-  SplitPath(destination_, folder, name);
-  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    if (fsync(dirFd) != 0) {
-    }
-    close(dirFd);
-  }
+  temporary_.clear();
   Discard();
-  return true;
+  if (!closed) return Committed::Failed;
+  return placed;
 }
 
 void AtomicFile::Discard() {

@@ -75,9 +75,11 @@ int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::w
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Create(const std::string& path, std::uint64_t) {
+bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
   Discard();
   committed_ = false;
+  replace_ = replace;
+  keptAs_.clear();
   std::wstring destination;
   if (path.empty() || !Widen(path, destination)) return false;
   destination_ = path;
@@ -104,6 +106,11 @@ bool AtomicFile::Create(const std::string& path, std::uint64_t) {
   return true;
 }
 
+bool AtomicFile::Begin(std::uint64_t size) {
+  size_ = size;
+  return fd_ >= 0;
+}
+
 bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return false;
   while (!bytes.empty()) {
@@ -115,22 +122,36 @@ bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool AtomicFile::Commit() {
-  if (fd_ < 0) return false;
+AtomicFile::Committed AtomicFile::Commit() {
+  if (fd_ < 0) return Committed::Failed;
   // _commit is FlushFileBuffers: the bytes are on the disk before the rename.
-  if (_commit(fd_) != 0) return false;
+  if (_commit(fd_) != 0) return Committed::Failed;
   const int fd = fd_;
   fd_ = -1;
-  if (_close(fd) != 0) return false;
+  if (_close(fd) != 0) return Committed::Failed;
   std::wstring temporary;
   std::wstring destination;
-  if (!Widen(temporary_, temporary) || !Widen(destination_, destination)) return false;
+  if (!Widen(temporary_, temporary) || !Widen(destination_, destination)) return Committed::Failed;
   // Write-through: the call returns once the rename itself is on the disk.
-  if (!MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
+  // Without leave to replace, a file that took the name meanwhile stays.
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace_ ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(temporary.c_str(), destination.c_str(), flags)) {
+    committed_ = true;
+    return Committed::Done;
   }
-  committed_ = true;
-  return true;
+  const DWORD err = GetLastError();
+  if (replace_ || (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS)) return Committed::Failed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring kept = destination + (attempt == 0 ? std::wstring(L".new") : L".new" + std::to_wstring(attempt));
+    if (MoveFileExW(temporary.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      keptAs_ = Narrow(kept);
+      committed_ = true;
+      return Committed::Taken;
+    }
+    const DWORD again = GetLastError();
+    if (again != ERROR_ALREADY_EXISTS && again != ERROR_FILE_EXISTS) break;
+  }
+  return Committed::Failed;
 }
 
 void AtomicFile::Discard() {

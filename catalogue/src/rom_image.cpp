@@ -21,19 +21,6 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Returns the failure message, or nothing when the file is in place. The file
-// is closed and any temporary file removed before the caller shows a message.
-std::string_view WriteFile(const std::string& path, const VariantInfo& row,
-                           std::span<const std::uint8_t> blocks) {
-  AtomicFile file;
-  if (!file.Create(path, row.signature.size() + blocks.size())) return MSG_CREATE_FILE_ERROR;
-  // The signature goes out on its own, so a refusing device shows at once.
-  if (!file.Write(AsBytes(row.signature))) return row.signatureWriteError;
-  if (!file.Write(blocks)) return MSG_WRITE_FILE_ERROR;
-  if (!file.Commit()) return MSG_WRITE_FILE_ERROR;
-  return {};
-}
-
 // Fills `image` from the file at `path`; returns the failure message, or an
 // empty text on success. The file is closed when this returns.
 std::string LoadFile(const std::string& path, RomImage& image) {
@@ -89,19 +76,62 @@ std::span<const std::uint8_t> RomImage::Block(std::size_t i) const {
                                                       ROM_BLOCK_SIZE);
 }
 
-bool WriteRomImage(const std::string& path, SoftwareVariant variant,
-                   std::span<const std::uint8_t> blocks, RomMessages& messages) {
+RomImageFile::RomImageFile() = default;
+RomImageFile::~RomImageFile() = default;
+
+bool RomImageFile::Open(const std::string& destination, Replace replace, RomMessages& messages) {
+  path = destination;
+  keptAs.clear();
+  file = std::make_unique<AtomicFile>();
+  // Room for the smaller image is taken at once; the larger needs the rest later.
+  if (file->Open(path, replace == Replace::Allowed, ROM_SMALL_FILE_SIZE)) return true;
+  file.reset();
+  messages.ShowMessage(std::string(MSG_CREATE_FILE_ERROR));
+  return false;
+}
+
+bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages) {
   const VariantInfo& row = VariantRow(variant);
   const std::size_t needed = std::size_t{row.blockCount} * ROM_BLOCK_SIZE;
-  // A buffer short of the variant's blocks (or no variant at all) would make
-  // an incomplete image: refuse before anything is created.
-  std::string_view failure = MSG_WRITE_FILE_ERROR;
-  if (row.blockCount != 0 && blocks.size() >= needed) {
-    failure = WriteFile(path, row, blocks.first(needed));
+  std::string failure;
+  if (!file) {
+    failure = MSG_CREATE_FILE_ERROR;
+  } else if (row.blockCount == 0 || blocks.size() < needed) {
+    // A buffer short of the variant's blocks (or no variant at all) would
+    // make an incomplete image.
+    failure = MSG_WRITE_FILE_ERROR;
+  } else if (!file->Begin(row.signature.size() + needed)) {
+    // The old file cannot be kept safe while the new one is written.
+    failure = MSG_WRITE_FILE_ERROR;
+  } else if (!file->Write(AsBytes(row.signature))) {
+    // The signature goes out on its own, so a refusing device shows at once.
+    failure = row.signatureWriteError;
+  } else if (!file->Write(blocks.first(needed))) {
+    failure = MSG_WRITE_FILE_ERROR;
+  } else {
+    switch (file->Commit()) {
+      case AtomicFile::Committed::Done:
+        break;
+      case AtomicFile::Committed::Failed:
+        failure = MSG_WRITE_FILE_ERROR;
+        break;
+      case AtomicFile::Committed::Taken:
+        keptAs = file->KeptAs();
+        failure = path + " was created by someone else meanwhile and is left as it is; the image is in " + keptAs;
+        break;
+    }
   }
+  // The temporary file is gone before the caller shows a message.
+  file.reset();
   if (failure.empty()) return true;
-  messages.ShowMessage(std::string(failure));
+  messages.ShowMessage(failure);
   return false;
+}
+
+bool WriteRomImage(const std::string& path, SoftwareVariant variant, std::span<const std::uint8_t> blocks,
+                   RomMessages& messages) {
+  RomImageFile file;
+  return file.Open(path, RomImageFile::Replace::Allowed, messages) && file.Save(variant, blocks, messages);
 }
 
 std::optional<RomImage> LoadRomImage(const std::string& path, RomMessages& messages) {

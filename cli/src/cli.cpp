@@ -1,20 +1,87 @@
 #include "cli/cli.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "command_support.h"
+
+namespace {
+
+constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
+
+// What a command line that did not parse asked for: --json before "--", and its command.
+void Guess(int argc, const char* const* argv, bool& json, std::string& command) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--json") json = true;
+    for (const char* name : COMMAND_NAMES) {
+      if (command.empty() && arg == name) command = name;
+    }
+  }
+}
+
+void ReportFailure(OutputStreams streams, bool json, const std::string& operation, int exitCode,
+                   const std::string& message) {
+  streams.err << "morvane-cli: " << message << "\n" << std::flush;
+  if (json) streams.out << JsonFailure(operation, exitCode, message) << std::flush;
+}
+
+int Dispatch(const CliRequest& request, OutputStreams streams) {
+  switch (request.command) {
+    case CliCommand::Ports: return RunPorts(request, streams);
+    case CliCommand::Connect: return RunConnect(request, streams);
+    case CliCommand::Read: return RunRead(request, streams);
+    case CliCommand::Verify: return RunVerify(request, streams);
+    case CliCommand::Upgrade: return RunUpgrade(request, streams);
+    case CliCommand::Info: return RunInfo(request, streams);
+    case CliCommand::Key: return RunKey(request, streams);
+  }
+  return EXIT_USAGE;
+}
+
+}  // namespace
 
 int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   int exitCode = EXIT_OK;
-  const std::optional<CliRequest> request = ParseArguments(argc, argv, streams.out, streams.err, exitCode);
-  if (!request) return exitCode;
-  switch (request->command) {
-    case CliCommand::Ports: return RunPorts(*request, streams);
-    case CliCommand::Connect: return RunConnect(*request, streams);
-    case CliCommand::Read: return RunRead(*request, streams);
-    case CliCommand::Verify: return RunVerify(*request, streams);
-    case CliCommand::Upgrade: return RunUpgrade(*request, streams);
-    case CliCommand::Info: return RunInfo(*request, streams);
-    case CliCommand::Key: return RunKey(*request, streams);
+  std::ostringstream parseErrors;
+  const std::optional<CliRequest> request = ParseArguments(argc, argv, streams.out, parseErrors, exitCode);
+  if (!request) {
+    std::string message = parseErrors.str();
+    if (!message.empty()) {
+      bool json = false;
+      std::string command;
+      Guess(argc, argv, json, command);
+      streams.err << message << std::flush;
+      if (json) {
+        // A bare command line got the whole usage on standard error; the object says it in a line.
+        message = message.rfind("morvane-cli: ", 0) == 0 ? message.substr(13)
+                                                          : UsageText("a command is required.");
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        streams.out << JsonFailure(command, exitCode, message) << std::flush;
+      }
+    }
+  } else {
+    const bool json = request->output == OutputMode::Json;
+    try {
+      exitCode = Dispatch(*request, streams);
+    } catch (const EarlyFailure& failure) {
+      ReportFailure(streams, json, CommandName(request->command), failure.exitCode, failure.message);
+      exitCode = failure.exitCode;
+    }
   }
-  return EXIT_USAGE;
+  // Data that never reached standard output (a full disk, a closed pipe) is a failure.
+  errno = 0;
+  streams.out.flush();
+  if (!streams.out) {
+    const int error = errno;
+    streams.err << "morvane-cli: cannot write standard output"
+                << (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) << "\n"
+                << std::flush;
+    if (exitCode == EXIT_OK) exitCode = EXIT_FILE;
+  }
+  return exitCode;
 }

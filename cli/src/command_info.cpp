@@ -17,10 +17,11 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
     if (!image) {
       exitCode = EXIT_FILE;
       if (json) {
-        streams.out << "{\"file\":" << JsonString(file) << ",\"ok\":false,\"message\":" << JsonString(messages.last)
+        streams.out << "{\"event\":\"file\"," << JsonTime() << ",\"file\":" << JsonString(file)
+                    << ",\"ok\":false,\"exit_code\":" << EXIT_FILE << ",\"message\":" << JsonString(messages.last)
                     << "}\n";
       } else {
-        streams.err << file << ": " << messages.last << "\n";
+        streams.err << "morvane-cli: " << file << ": " << messages.last << "\n";
       }
       continue;
     }
@@ -30,7 +31,8 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
         Sha256Hex(std::span<const std::uint8_t>(image->bytes).subspan(ROM_SIGNATURE_LENGTH, named - ROM_SIGNATURE_LENGTH));
     const std::string name(DisplayName(image->variant));
     if (json) {
-      streams.out << "{\"file\":" << JsonString(file) << ",\"ok\":true,\"variant\":" << image->variant
+      streams.out << "{\"event\":\"file\"," << JsonTime() << ",\"file\":" << JsonString(file)
+                  << ",\"ok\":true,\"exit_code\":0,\"variant\":" << image->variant
                   << ",\"variant_name\":" << JsonString(name) << ",\"blocks\":" << image->blockCount
                   << ",\"bytes\":" << image->bytes.size() << ",\"size_agrees\":" << (sizeAgrees ? "true" : "false")
                   << ",\"sha256\":\"" << digest << "\"}\n";
@@ -42,6 +44,13 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
                                        " bytes, more than the signature names")
                   << ", sha256 " << digest << "\n";
     }
+  }
+  if (json) {
+    streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"info\",\"ok\":"
+                << (exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << exitCode
+                << ",\"message\":"
+                << JsonString(exitCode == EXIT_OK ? "every file is a good ROM image" : "a file is no good ROM image")
+                << ",\"files\":" << request.files.size() << "}\n";
   }
   streams.out << std::flush;
   return exitCode;

@@ -1,5 +1,7 @@
 // ports: the serial ports of this PC as the program numbers them.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "cli/commands.h"
@@ -24,6 +26,7 @@ std::string AccessWord(const PortAccess& access) {
     case PortState::NO_DEVICE: return "no device";
     case PortState::NO_PERMISSION: return "no permission";
     case PortState::IN_USE: return "in use";
+    case PortState::NOT_SERIAL: return "not a serial port";
   }
   return "";
 }
@@ -43,6 +46,10 @@ std::vector<ListedPort> PortsInComOrder() {
     const std::int64_t com = ComPortDevice(n) == ports[i].device ? n : 0;
     listed.push_back({com, ports[i].device, ports[i].description, ProbePort(ports[i].device)});
   }
+  // COM1 first, whichever way each Com number was found; unnumbered ports last, as listed.
+  std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
+    return (a.com == 0 ? INT64_MAX : a.com) < (b.com == 0 ? INT64_MAX : b.com);
+  });
   return listed;
 }
 
@@ -52,7 +59,7 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
   const std::vector<ListedPort> ports = PortsInComOrder();
   if (request.output == OutputMode::Json) {
     for (const ListedPort& port : ports) {
-      streams.out << "{\"com\":" << port.com << ",\"device\":" << JsonString(port.device)
+      streams.out << "{\"event\":\"port\"," << JsonTime() << ",\"com\":" << port.com << ",\"device\":" << JsonString(port.device)
                   << ",\"description\":" << JsonString(port.description)
                   << ",\"access\":" << JsonString(AccessWord(port.access));
       if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
@@ -60,11 +67,13 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
       }
       streams.out << "}\n";
     }
-    streams.out << std::flush;
+    streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"ports\",\"ok\":true,\"exit_code\":0"
+                << ",\"message\":" << JsonString(std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
+                << ",\"ports\":" << ports.size() << "}\n" << std::flush;
     return EXIT_OK;
   }
   if (ports.empty()) {
-    streams.err << PORT_NO_DEVICE_TEXT << "\n";
+    streams.err << "morvane-cli: " << PORT_NO_DEVICE_TEXT << "\n";
     return EXIT_OK;
   }
   for (const ListedPort& port : ports) {

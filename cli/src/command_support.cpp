@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "cli/exit_codes.h"
+
 namespace {
 
 constexpr std::string_view PORT_PLACEHOLDER = "{port}";
@@ -18,25 +20,28 @@ std::string PortFileName(const PortTarget& target) {
   return first == std::string::npos ? "port" : name.substr(first);
 }
 
-}  // namespace
-
-void UsageError(std::ostream& err, const std::string& sentence) {
-  err << "morvane-cli: " << sentence << " (see morvane-cli --help)\n";
+// Two spellings of one path (./a, a, dir/../a) are one file.
+std::string Normal(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
+  return full.empty() ? std::filesystem::path(path).lexically_normal().string() : full.string();
 }
 
-std::optional<std::vector<PortTarget>> ResolvePorts(const std::vector<std::string>& ports, std::ostream& err) {
+}  // namespace
+
+void FailEarly(int exitCode, std::string message) { throw EarlyFailure{exitCode, std::move(message)}; }
+
+std::string UsageText(const std::string& sentence) { return sentence + " (see morvane-cli --help)"; }
+
+void FailUsage(const std::string& sentence) { FailEarly(EXIT_USAGE, UsageText(sentence)); }
+
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports) {
   std::vector<PortTarget> targets;
   for (const std::string& text : ports) {
     std::optional<PortTarget> target = ResolvePort(text);
-    if (!target) {
-      UsageError(err, "PORT must be COM1 to COM4 or a device path, not \"" + text + "\".");
-      return std::nullopt;
-    }
+    if (!target) FailUsage("PORT must be COM1 to COM4 or a device path, not \"" + text + "\".");
     for (const PortTarget& other : targets) {
-      if (other.device == target->device) {
-        UsageError(err, "the port " + text + " is given twice.");
-        return std::nullopt;
-      }
+      if (other.device == target->device) FailUsage("the port " + text + " is given twice.");
     }
     targets.push_back(*target);
   }
@@ -46,6 +51,22 @@ std::optional<std::vector<PortTarget>> ResolvePorts(const std::vector<std::strin
 bool NamesAFilePerPort(const std::string& file) {
   std::error_code ignored;
   return file.find(PORT_PLACEHOLDER) != std::string::npos || std::filesystem::is_directory(file, ignored);
+}
+
+void CheckFilePerPort(const std::string& file, const std::vector<PortTarget>& targets, const char* what) {
+  if (targets.size() < 2) return;
+  if (!NamesAFilePerPort(file)) {
+    FailUsage(std::string("with several ports the ") + what + " must contain {port} or name a folder.");
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::string path = PortFile(file, targets[i]);
+      if (Normal(path) == Normal(PortFile(file, targets[j]))) {
+        FailUsage("the ports " + targets[j].label + " and " + targets[i].label + " would both write " + path +
+                  "; name the files with a pattern that tells them apart.");
+      }
+    }
+  }
 }
 
 std::string PortFile(const std::string& file, const PortTarget& target) {
@@ -62,4 +83,17 @@ std::string PortFile(const std::string& file, const PortTarget& target) {
     return (std::filesystem::path(path) / (PortFileName(target) + ".bin")).string();
   }
   return path;
+}
+
+const char* CommandName(CliCommand command) {
+  switch (command) {
+    case CliCommand::Ports: return "ports";
+    case CliCommand::Connect: return "connect";
+    case CliCommand::Read: return "read";
+    case CliCommand::Verify: return "verify";
+    case CliCommand::Upgrade: return "upgrade";
+    case CliCommand::Info: return "info";
+    case CliCommand::Key: return "key";
+  }
+  return "";
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <string_view>
 
 Output::Line& Output::LineOf(const std::string& port) {
   for (Line& line : lines) {
@@ -61,7 +63,7 @@ double BytesPerSecond(std::uint64_t bytes, double seconds) {
 
 std::string RateText(double bytesPerSecond) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f KB/s", bytesPerSecond / 1000.0);
+  std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024.0);
   return text;
 }
 
@@ -73,10 +75,58 @@ std::string DurationText(double seconds) {
   return text;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  std::uint32_t code = lead & (0x7FU >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3FU);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  char escaped[8];
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
+      out += escaped;
+      ++at;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    ++at;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -85,7 +135,6 @@ std::string JsonString(const std::string& text) {
       case '\t': out += "\\t"; break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
           out += escaped;
         } else {
@@ -94,4 +143,25 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+std::string JsonTime() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  char text[96];
+  std::snprintf(text, sizeof text, "\"time\":\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+  return text;
+}
+
+std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message) {
+  return "{\"event\":\"result\"," + JsonTime() + ",\"operation\":" + JsonString(operation) +
+         ",\"ok\":false,\"exit_code\":" + std::to_string(exitCode) + ",\"message\":" + JsonString(message) + "}\n";
 }

@@ -1,6 +1,7 @@
 // The four kinds of output: terminal bars, plain lines, quiet, JSON lines.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 
@@ -27,12 +28,21 @@ std::uint32_t Percent(std::uint32_t done, std::uint32_t total) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-std::string Summary(const std::vector<PortResult>& results) {
+// A successful upgrade's message and the warning not to switch off, on one line.
+std::string WithWarning(const PortResult& r) { return r.warning.empty() ? r.message : r.message + " " + r.warning; }
+
+// `portColumns` limits a port's name, for a terminal's width.
+std::string Summary(const std::vector<PortResult>& results, std::size_t portColumns = SIZE_MAX) {
   std::string text = "summary:";
   for (const PortResult& r : results) {
-    text += "\n  " + r.port + ": " + (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + FirstLine(r.message);
+    text += "\n  " + ShortenMiddle(r.port, portColumns) + ": " + (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + FirstLine(r.message);
   }
   return text + "\n";
+}
+
+// "morvane-cli: PORT: message", the form of every message the program prints.
+std::string Message(const std::string& port, const std::string& text) {
+  return "morvane-cli: " + port + ": " + text + "\n";
 }
 
 class QuietOutput : public Output {
@@ -41,7 +51,12 @@ class QuietOutput : public Output {
 
  protected:
   void OnResult(const Line&, const PortResult& r) override {
-    if (r.exitCode != EXIT_OK) streams.err << r.port << ": " << r.message << "\n" << std::flush;
+    if (r.exitCode != EXIT_OK) {
+      streams.err << Message(r.port, r.message) << std::flush;
+    } else if (r.operation == "upgrade" && !r.warning.empty()) {
+      // The warning not to switch off matters more than anything else said.
+      streams.err << Message(r.port, r.warning) << std::flush;
+    }
   }
 
   OutputStreams streams;
@@ -68,10 +83,10 @@ class PlainOutput : public Output {
                 << std::flush;
   }
   void OnNote(const Line& line, const std::string& text) override {
-    streams.err << line.port << ": " << text << "\n" << std::flush;
+    streams.err << Message(line.port, text) << std::flush;
   }
   void OnResult(const Line&, const PortResult& r) override {
-    streams.err << r.port << ": " << r.message << "\n" << std::flush;
+    streams.err << Message(r.port, WithWarning(r)) << std::flush;
   }
   void OnFinish(const std::vector<PortResult>& results) override {
     if (results.size() > 1) streams.err << Summary(results) << std::flush;
@@ -81,12 +96,63 @@ class PlainOutput : public Output {
   std::map<std::string, std::uint32_t> shownTenth;
 };
 
+// The columns a text takes on a terminal: East Asian wide and full-width
+// characters (the receiver's "！") take two.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    if (at + length > text.size()) length = text.size() - at;
+    std::uint32_t code = lead;
+    if (length > 1) {
+      code = lead & (0x7FU >> length);
+      for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3FU);
+    }
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6);
+    columns += wide ? 2 : 1;
+    at += length;
+  }
+  return columns;
+}
+
+// The longest start of `text` that fits `columns`, cut between characters.
+std::string FitColumns(const std::string& text, std::size_t columns) {
+  if (Columns(text) <= columns) return text;
+  std::size_t at = 0;
+  std::size_t used = 0;
+  while (at < text.size()) {
+    std::size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    const std::size_t width = Columns(std::string_view(text).substr(at, next - at));
+    if (used + width > columns) break;
+    used += width;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
+}  // namespace
+
+// A long name (a by-id path) keeps its start and its end: "/dev/s...-if00-port0".
+std::string ShortenMiddle(const std::string& text, std::size_t columns) {
+  if (text.size() <= columns || columns < 5) return text.size() <= columns ? text : text.substr(0, columns);
+  // The end tells adapters apart ("...A10KX3YZ-if00-port0"): it keeps two thirds.
+  const std::size_t tail = (columns - 3) * 2 / 3;
+  const std::size_t head = columns - 3 - tail;
+  return text.substr(0, head) + "..." + text.substr(text.size() - tail);
+}
+
+namespace {
+
 class BarOutput : public Output {
  public:
   explicit BarOutput(OutputStreams s) : streams(s) {}
 
  protected:
-  static constexpr int BAR_WIDTH = 24;
   // Redraws are limited, so a fast link costs no terminal time per block.
   static constexpr auto REDRAW_PERIOD = std::chrono::milliseconds(100);
 
@@ -99,52 +165,72 @@ class BarOutput : public Output {
   }
   void OnResult(const Line&, const PortResult& r) override {
     if (r.message.find_first_of("\r\n") != std::string::npos) notes.push_back(r.port + ":\n" + r.message);
+    if (!r.warning.empty()) notes.push_back(r.port + ": " + r.warning);
     Draw(true);
   }
   void OnFinish(const std::vector<PortResult>& results) override {
     Draw(true);
-    if (results.size() > 1) streams.err << Summary(results);
+    if (results.size() > 1) streams.err << Summary(results, std::max<std::size_t>(12, Width() / 3));
     streams.err << std::flush;
   }
 
-  std::string Text(const Line& line) const {
-    std::ostringstream text;
-    text << line.port << "  " << line.operation << "  ";
-    if (!line.status.empty()) {
-      text << FirstLine(line.status);
-      return text.str();
-    }
-    if (line.total == 0) {
-      text << "waiting for the receiver";
-      return text.str();
-    }
+  std::size_t Width() const {
+    const int columns = streams.columns != nullptr ? streams.columns() : 0;
+    return columns >= 20 ? static_cast<std::size_t>(columns) : 80;
+  }
+
+  // One bar line in fewer than `width` columns: the parts that matter least go first.
+  std::string Text(const Line& line, std::size_t width) const {
+    const std::size_t room = width - 1;  // the last column would wrap on some terminals
+    const std::string port = ShortenMiddle(line.port, std::max<std::size_t>(12, room / 3));
+    const std::string head = port + "  " + line.operation + "  ";
+    if (!line.status.empty()) return FitColumns(head + FirstLine(line.status), room);
+    if (line.total == 0) return FitColumns(head + "waiting for the receiver", room);
     const std::uint32_t percent = Percent(line.done, line.total);
-    const int filled = static_cast<int>(percent) * BAR_WIDTH / 100;
     const double seconds = Seconds(line.started);
-    text << "[" << std::string(static_cast<std::size_t>(filled), '#')
-         << std::string(static_cast<std::size_t>(BAR_WIDTH - filled), '-') << "] " << percent << "%  "
-         << line.done << "/" << line.total << " blocks  " << RateText(BytesPerSecond(line.bytes, seconds))
-         << "  " << DurationText(SecondsLeft(line.done, line.total, seconds)) << " left";
-    return text.str();
+    const std::string counts = std::to_string(line.done) + "/" + std::to_string(line.total) + " blocks";
+    const std::string rate = RateText(BytesPerSecond(line.bytes, seconds));
+    const std::string left = DurationText(SecondsLeft(line.done, line.total, seconds)) + " left";
+    const std::string pct = std::to_string(percent) + "%";
+    const std::vector<std::vector<std::string>> layouts = {
+        {pct, counts, rate, left}, {pct, counts, left}, {pct, left}, {pct}};
+    for (const auto& parts : layouts) {
+      std::string tail;
+      for (const std::string& part : parts) tail += "  " + part;
+      const std::size_t fixed = Columns(head) + tail.size() + 2;
+      if (fixed + 10 > room) continue;
+      const std::size_t bar = std::min<std::size_t>(24, room - fixed);
+      const std::size_t filled = percent * bar / 100;
+      return head + "[" + std::string(filled, '#') + std::string(bar - filled, '-') + "]" + tail;
+    }
+    return FitColumns(head + pct, room);
   }
 
   void Draw(bool force) {
     const auto now = Clock::now();
     if (!force && now - lastDraw < REDRAW_PERIOD) return;
     lastDraw = now;
+    const std::size_t width = Width();
+    // Back to the first bar. A terminal that got narrower may have wrapped the
+    // bars drawn for the old width onto more rows: go up over all of them.
+    std::size_t rows = 0;
+    for (const std::size_t columns : drawnColumns) rows += std::max<std::size_t>(1, (columns + width - 1) / width);
     std::string frame;
-    // Back to the first bar, then every bar and any new note below them.
-    if (drawn > 0) frame += "\x1b[" + std::to_string(drawn) + "A";
-    for (const std::string& note : notes) frame += "\r\x1b[2K" + note + "\n";
+    if (rows > 0) frame += "\r\x1b[" + std::to_string(rows) + "A\x1b[J";
+    for (const std::string& note : notes) frame += note + "\n";
     notes.clear();
-    for (const Line& line : lines) frame += "\r\x1b[2K" + Text(line) + "\n";
-    drawn = lines.size();
+    drawnColumns.clear();
+    for (const Line& line : lines) {
+      const std::string text = Text(line, width);
+      drawnColumns.push_back(Columns(text));
+      frame += text + "\n";
+    }
     streams.err << frame << std::flush;
   }
 
   OutputStreams streams;
   Clock::time_point lastDraw{};
-  std::size_t drawn = 0;
+  std::vector<std::size_t> drawnColumns;
   std::vector<std::string> notes;
 };
 
@@ -153,35 +239,38 @@ class JsonOutput : public Output {
   explicit JsonOutput(OutputStreams s) : streams(s) {}
 
  protected:
+  std::string Head(const char* event, const std::string& port) const {
+    return std::string("{\"event\":\"") + event + "\"," + JsonTime() + ",\"port\":" + JsonString(port);
+  }
   void OnStart(const Line& line) override {
-    streams.out << "{\"event\":\"start\",\"port\":" << JsonString(line.port)
-                << ",\"operation\":" << JsonString(line.operation) << ",\"total\":" << line.total << "}\n"
-                << std::flush;
+    streams.out << Head("start", line.port) << ",\"operation\":" << JsonString(line.operation)
+                << ",\"total\":" << line.total << "}\n" << std::flush;
   }
   void OnProgress(const Line& line) override {
     const double seconds = Seconds(line.started);
     const double left = SecondsLeft(line.done, line.total, seconds);
-    streams.out << "{\"event\":\"progress\",\"port\":" << JsonString(line.port)
-                << ",\"operation\":" << JsonString(line.operation) << ",\"blocks\":" << line.done
-                << ",\"total\":" << line.total << ",\"bytes\":" << line.bytes
+    streams.out << Head("progress", line.port) << ",\"operation\":" << JsonString(line.operation)
+                << ",\"blocks\":" << line.done << ",\"total\":" << line.total << ",\"bytes\":" << line.bytes
                 << ",\"bytes_per_second\":" << static_cast<std::uint64_t>(BytesPerSecond(line.bytes, seconds))
                 << ",\"seconds_left\":" << (left < 0 ? -1 : static_cast<std::int64_t>(left + 0.5)) << "}\n"
                 << std::flush;
   }
   void OnNote(const Line& line, const std::string& text) override {
-    streams.out << "{\"event\":\"note\",\"port\":" << JsonString(line.port) << ",\"text\":" << JsonString(text)
-                << "}\n" << std::flush;
+    streams.out << Head("note", line.port) << ",\"text\":" << JsonString(text) << "}\n" << std::flush;
   }
   void OnResult(const Line&, const PortResult& r) override {
-    streams.out << "{\"event\":\"result\",\"port\":" << JsonString(r.port)
-                << ",\"operation\":" << JsonString(r.operation) << ",\"ok\":" << (r.exitCode == EXIT_OK ? "true" : "false")
-                << ",\"exit_code\":" << r.exitCode << ",\"message\":" << JsonString(r.message);
+    streams.out << Head("result", r.port) << ",\"operation\":" << JsonString(r.operation)
+                << ",\"ok\":" << (r.exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << r.exitCode
+                << ",\"message\":" << JsonString(r.message);
+    if (!r.warning.empty()) streams.out << ",\"warning\":" << JsonString(r.warning);
     if (!r.file.empty()) streams.out << ",\"file\":" << JsonString(r.file);
     if (r.variant >= 0) {
       streams.out << ",\"variant\":" << r.variant
                   << ",\"variant_name\":" << JsonString(std::string(DisplayName(r.variant)));
     }
     streams.out << ",\"blocks\":" << r.blocks;
+    if (r.receiverWritten >= 0) streams.out << ",\"receiver_written\":" << (r.receiverWritten ? "true" : "false");
+    if (!r.sha256.empty()) streams.out << ",\"sha256\":\"" << r.sha256 << "\"";
     if (r.operation == "verify") {
       streams.out << ",\"first_difference\":" << r.firstDifference << ",\"differing_blocks\":" << r.differingBlocks;
     }

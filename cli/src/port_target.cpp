@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "operations/exchange_texts.h"
 
@@ -21,4 +22,10 @@ std::string OpenErrorText(const PortTarget& target) {
   if (target.comNumber != 0) return OpenPortErrorText(target.comNumber);
   // A path has no number; it takes the number's place.
   return "open port " + target.device + " error!";
+}
+
+std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
+  // COM n with no device behind it: nothing was there to open.
+  const std::string reason = target.device.empty() ? PORT_NO_DEVICE_TEXT : port.LastError();
+  return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }

@@ -28,23 +28,32 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
 
 }  // namespace
 
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation) {
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+                             SoftwareVariant expected) {
   TransferOutcome outcome;
   ReceiverChannel channel;
   if (!OpenAndSend(channel, target, CMD_READ)) {
     outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenErrorText(target);
+    outcome.message = OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);
   ReadExchange read(link);
   for (;;) {
-    const bool ident = read.Phase() == ReadPhase::Ident;
-    const std::uint32_t allowance =
-        Allowance(ReadExchange::WAIT_LIMIT_MS, ident ? read.IdentWaitMs() : read.BlockWaitMs());
+    const ReadPhase phase = read.Phase();
+    // After the last block any single byte is news: the read waits for one
+    // through the quiet time, and ends only if none comes.
+    std::uint32_t allowance = Allowance(ReadExchange::END_QUIET_MS, read.QuietMs());
+    std::uint32_t wanted = 1;
+    if (phase == ReadPhase::Ident) {
+      allowance = Allowance(ReadExchange::WAIT_LIMIT_MS, read.IdentWaitMs());
+      wanted = static_cast<std::uint32_t>(FRAME_SIZE);
+    } else if (phase == ReadPhase::Blocks) {
+      allowance = Allowance(ReadExchange::WAIT_LIMIT_MS, read.BlockWaitMs());
+      wanted = static_cast<std::uint32_t>(ROM_BLOCK_SIZE);
+    }
     std::uint32_t waitedMs = 0;
-    const WaitOutcome waited =
-        AwaitBytes(channel, static_cast<std::uint32_t>(ident ? FRAME_SIZE : ROM_BLOCK_SIZE), allowance, waitedMs);
+    const WaitOutcome waited = AwaitBytes(channel, wanted, allowance, waitedMs);
     if (waited == WaitOutcome::Stopped) {
       outcome.exitCode = EXIT_INTERRUPTED;
       outcome.message = MSG_INTERRUPTED;
@@ -58,6 +67,11 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
         break;
       case ReadEvent::Identified:
         outcome.variant = read.Variant();
+        if (expected != NO_VARIANT && outcome.variant != expected) {
+          channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0, 0);
+          outcome.exitCode = EXIT_DIFFERENT;
+          return outcome;
+        }
         output.Start(target.label, operation, read.BlockCount());
         break;
       case ReadEvent::BlockTaken:
@@ -65,8 +79,7 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
                         std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
         break;
       case ReadEvent::Complete:
-        output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
-                        std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        // The last block's progress went out when it was taken.
         outcome.blocks = read.ReceivedBlocks();
         outcome.image.assign(read.Image().begin(), read.Image().end());
         return outcome;
@@ -86,7 +99,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
   ReceiverChannel channel;
   if (!OpenAndSend(channel, target, CMD_UPGRADE)) {
     outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenErrorText(target);
+    outcome.message = OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);
@@ -102,6 +115,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
       outcome.exitCode = EXIT_INTERRUPTED;
       outcome.message = MSG_INTERRUPTED;
       outcome.blocks = upgrade.ShownBlocks();
+      outcome.sentBlocks = upgrade.SentBlocks();
       return outcome;
     }
     const UpgradeEvent event = upgrade.Step(waited == WaitOutcome::Arrived ? 0 : std::max(waitedMs, allowance));
@@ -114,6 +128,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
         break;
       case UpgradeEvent::Complete:
         outcome.blocks = upgrade.ShownBlocks();
+        outcome.sentBlocks = upgrade.SentBlocks();
         output.Progress(target.label, outcome.blocks, upgrade.BlockCount(),
                         std::uint64_t{outcome.blocks} * ROM_BLOCK_SIZE);
         return outcome;
@@ -122,6 +137,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
         outcome.exitCode = EXIT_RECEIVER;
         outcome.message = upgrade.FailureText();
         outcome.blocks = upgrade.ShownBlocks();
+        outcome.sentBlocks = upgrade.SentBlocks();
         return outcome;
     }
   }

@@ -3,13 +3,19 @@
 #include <atomic>
 #include <csignal>
 
+#include "cli/exit_codes.h"
+
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal is recorded from a signal handler");
 
 extern "C" void OnStopSignal(int signalNumber) {
   stopRequested.store(true);
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signalNumber);
   // The next one is not caught: a program that does not stop can still be ended.
   std::signal(signalNumber, SIG_DFL);
 }
@@ -19,8 +25,23 @@ extern "C" void OnStopSignal(int signalNumber) {
 void InstallStopHandlers() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+#ifdef SIGHUP
+  // A closed terminal: the same clean stop, so the line is restored and the
+  // port released for the next run.
+  std::signal(SIGHUP, OnStopSignal);
+#endif
+}
+
+int StopExitCode(int exitCode) {
+#ifdef SIGHUP
+  if (exitCode == EXIT_INTERRUPTED && stopSignal.load() == SIGHUP) return EXIT_HANGUP;
+#endif
+  return exitCode;
 }
 
 bool StopRequested() { return stopRequested.load(); }
 void RequestStop() { stopRequested.store(true); }
-void ClearStopRequest() { stopRequested.store(false); }
+void ClearStopRequest() {
+  stopRequested.store(false);
+  stopSignal.store(0);
+}

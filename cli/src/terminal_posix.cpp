@@ -1,8 +1,5 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include "cli/terminal.h"
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
-void IgnoreClosedPipes() { ::signal(SIGPIPE, SIG_IGN); }

@@ -22,6 +22,8 @@ std::string DescribeAccess(const PortAccess& access) {
       return PORT_NO_DEVICE_TEXT;
     case PortState::NO_PERMISSION:
       return PORT_NO_PERMISSION_TEXT;
+    case PortState::NOT_SERIAL:
+      return PORT_NOT_SERIAL_TEXT;
     case PortState::IN_USE:
       if (access.holderPid <= 0) return "in use by another program";
       return "in use by " + access.holderName + " (pid " + std::to_string(access.holderPid) + ")";

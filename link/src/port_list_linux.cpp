@@ -2,6 +2,8 @@
 // links, and who holds one, read from /proc.
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +85,40 @@ std::string AdapterDescription(const fs::path& ttyClassDir, std::string_view nam
   return NumberAfter(name, "ttyACM") ? "USB modem (ACM)" : "USB serial adapter";
 }
 
+// A character device is a terminal line when sysfs files it under tty; Unix98
+// pseudo-terminal slaves (majors 136 to 143) have no sysfs entry. Anything
+// else that is no character device (a fake tree's plain file) is left to Open.
+bool IsTerminalDevice(const std::string& device, const fs::path& sys) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) return true;
+  if (S_ISDIR(info.st_mode)) return false;
+  if (!S_ISCHR(info.st_mode)) return true;
+  const unsigned int major = ::major(info.st_rdev);
+  if (major >= 136 && major <= 143) return true;
+  std::error_code ec;
+  const fs::path subsystem = fs::read_symlink(
+      sys / "dev" / "char" / (std::to_string(major) + ":" + std::to_string(::minor(info.st_rdev))) / "subsystem",
+      ec);
+  return !ec && subsystem.filename() == "tty";
+}
+
+// Whether process `pid` holds the master side of pseudo-terminal `ptyNumber`:
+// it is the other end of the line, as a receiver emulator is.
+bool HoldsPtyMaster(const fs::path& procPid, std::uint64_t ptyNumber) {
+  std::error_code ec;
+  for (const std::string& fd : EntryNames(procPid / "fd")) {
+    const fs::path target = fs::read_symlink(procPid / "fd" / fd, ec);
+    if (ec || (target != "/dev/ptmx" && target != "/dev/pts/ptmx")) continue;
+    std::ifstream info(procPid / "fdinfo" / fd);
+    std::string key;
+    std::uint64_t index = 0;
+    while (info >> key) {
+      if (key == "tty-index:" && info >> index && index == ptyNumber) return true;
+    }
+  }
+  return false;
+}
+
 struct NamedPort {
   std::string name;
   std::uint64_t number;  // ttyS3, ttyUSB3 and ttyACM3 are all 3
@@ -157,10 +193,16 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
                                                                         : PortState::NO_DEVICE;
     return access;
   }
+  if (!IsTerminalDevice(device, roots.sys)) {
+    access.state = PortState::NOT_SERIAL;
+    return access;
+  }
   access.state = PortState::FREE;
 
   std::error_code ec;
   const fs::path canonical = fs::weakly_canonical(device, ec);
+  std::optional<std::uint64_t> ptyNumber;
+  if (canonical.parent_path() == "/dev/pts") ptyNumber = NumberAfter(canonical.filename().string(), "");
   const std::string self = std::to_string(::getpid());
   const fs::path proc = roots.proc;
   // Other users' descriptors cannot be read without root; such a holder goes
@@ -171,6 +213,7 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     for (const std::string& fd : EntryNames(proc / pid / "fd")) {
       const fs::path target = fs::read_symlink(proc / pid / "fd" / fd, ec);
       if (ec || (target != device && target != canonical)) continue;
+      if (ptyNumber && HoldsPtyMaster(proc / pid, *ptyNumber)) break;
       access.state = PortState::IN_USE;
       access.holderName = FirstLine(proc / pid / "comm");
       access.holderPid = static_cast<std::int64_t>(*number);

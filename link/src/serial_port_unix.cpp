@@ -82,12 +82,32 @@ void WaitUntilSent(int fd, Clock::time_point deadline) {
   }
 }
 
+// Why an open failed, from the errno of the failing step, in the user's terms.
+std::string OpenFailure(int err, const std::string& device) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return "Permission denied: add your user to the dialout group";
+    case EBUSY:
+    case EWOULDBLOCK: {
+      const PortAccess access = ProbePort(device);
+      if (access.holderPid <= 0) return "busy: in use by another program";
+      return "busy: in use by " + access.holderName + " pid " + std::to_string(access.holderPid);
+    }
+    case ENOTTY:
+      return "not a serial port";
+    default:
+      return std::strerror(err);
+  }
+}
+
 }  // namespace
 
 struct SerialPort::Impl {
   UniqueFd fd;
   termios saved{};
   bool hungUp = false;
+  std::string lastError;
   // The tty layer holds at most 4095 unread bytes; this queue is what callers
   // see as "waiting", so two 4096-byte blocks fit as they do on the receiver side.
   std::array<std::uint8_t, QUEUE_SIZE> queue{};
@@ -140,23 +160,29 @@ bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice
 
 bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   Close();
+  impl->lastError.clear();
+  auto fail = [&](int err) {
+    impl->lastError = OpenFailure(err, device);
+    return false;
+  };
 
   // With no device the name is "", which open() rejects like a missing device.
   UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return false;
+  if (!fd.Valid()) return fail(errno);
   // TIOCEXCL does not stop root; the lock stops every other opener that locks.
   // Closing the descriptor releases the lock on every failure below.
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return fail(errno);
   // Root also gets past another program's TIOCEXCL: a flag already set means
   // the device is held, and it is not ours to clear.
   int heldExclusive = 0;
-  if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return false;
-  if (::ioctl(fd.Get(), TIOCEXCL) != 0) return false;
+  if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return fail(EBUSY);
+  if (::ioctl(fd.Get(), TIOCEXCL) != 0) return fail(errno);
 
   termios saved{};
   if (::tcgetattr(fd.Get(), &saved) != 0) {
+    const int err = errno;
     ::ioctl(fd.Get(), TIOCNXCL);
-    return false;
+    return fail(err);
   }
   termios line = saved;
   SetRawLine(line);
@@ -167,6 +193,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     // tcsetattr succeeds when any part was taken; put everything back.
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
+    impl->lastError = "the device does not take the line settings";
     return false;
   }
 
@@ -180,6 +207,8 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
 void SerialPort::Close() { impl->Release(); }
 
 bool SerialPort::IsOpen() const { return impl->fd.Valid(); }
+
+std::string SerialPort::LastError() const { return impl->lastError; }
 
 std::uint32_t SerialPort::BytesWaiting() {
   if (!IsOpen()) return 0;

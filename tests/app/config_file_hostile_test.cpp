@@ -2,6 +2,7 @@
 // user is told when COM3 is saved at exit, and what is left on disk. Loading
 // never waits: a FIFO or device reads as a missing file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,20 +81,42 @@ TEST_P(HostileConfigTest, LoadsWithoutWaitingAndSavesOrTellsWhy) {
 }
 
 const ConfigCase ROWS[] = {
-    {"Fifo", [](const std::string&, const std::string& cfg) { return mkfifo(cfg.c_str(), 0600) == 0; }, 0, "",
-     "fifo", std::nullopt},
+    // Only a regular file takes the setting: nothing else is written or waited for.
+    {"Fifo", [](const std::string&, const std::string& cfg) { return mkfifo(cfg.c_str(), 0600) == 0; }, 0,
+     "save config info error！", "fifo", std::nullopt},
+    {"FifoWithAFullPipe",
+     [](const std::string&, const std::string& cfg) {
+       if (mkfifo(cfg.c_str(), 0600) != 0) return false;
+       // A reader that never reads, and a pipe already full: a blocking write would wait for ever.
+       static int reader = -1;
+       reader = open(cfg.c_str(), O_RDONLY | O_NONBLOCK);
+       const int writer = open(cfg.c_str(), O_WRONLY | O_NONBLOCK);
+       const std::string chunk(4096, 'x');
+       while (write(writer, chunk.data(), chunk.size()) > 0) {
+       }
+       close(writer);
+       return reader >= 0;
+     },
+     0, "save config info error！", "fifo", std::nullopt},
     {"Folder", [](const std::string&, const std::string& cfg) { return fs::create_directory(cfg); }, 0,
      "save config info error！", "folder", std::nullopt},
     {"RandomDevice", [](const std::string&, const std::string& cfg) { return DeviceNode(cfg, "/dev/urandom"); },
-     0, "", "device", std::nullopt},
+     0, "save config info error！", "device", std::nullopt},
     {"FullDevice", [](const std::string&, const std::string& cfg) { return DeviceNode(cfg, "/dev/full"); }, 0,
-     "save data error！", "device", std::nullopt},
+     "save config info error！", "device", std::nullopt},
     {"LinkToAFile",
      [](const std::string& dir, const std::string& cfg) {
        WriteBytes(dir + "/real.cfg", "\x03\0\0\0"s);
        return symlink("real.cfg", cfg.c_str()) == 0;
      },
      3, "", "", "\x02\0\0\0"s},
+    // A link is followed to a setting, never to a document it would cut short.
+    {"LinkToADocument",
+     [](const std::string& dir, const std::string& cfg) {
+       WriteBytes(dir + "/letter.txt", "\x01\0\0\0 is how a letter may begin"s);
+       return symlink("letter.txt", cfg.c_str()) == 0;
+     },
+     1, "save config info error！", "", "\x01\0\0\0 is how a letter may begin"s},
     {"DanglingLinkCreatesItsTarget",
      [](const std::string&, const std::string& cfg) { return symlink("real.cfg", cfg.c_str()) == 0; }, 0, "",
      "", "\x02\0\0\0"s},

@@ -150,15 +150,15 @@ TEST_F(PortSettingsTest, FileThatCannotBeCreatedShowsConfigErrorOnceWithoutOwner
   EXPECT_TRUE(std::filesystem::is_directory(settings.configPath));
 }
 
-TEST_F(PortSettingsTest, FullDiskShowsDataErrorOnceCaptionedError) {
-  settings.configPath = "/dev/full";  // every write fails with ENOSPC
+TEST_F(PortSettingsTest, DeviceInPlaceOfTheFileIsNeverWrittenAndShowsConfigErrorOnce) {
+  settings.configPath = "/dev/full";  // every write would fail with ENOSPC
   settings.portIndex = 3;
 
   settings.Save();
 
   ASSERT_EQ(prompts.Messages().size(), 1u);
-  EXPECT_EQ(prompts.Messages()[0].text, "save data error！");
-  EXPECT_EQ(prompts.Messages()[0].caption, "error");
+  EXPECT_EQ(prompts.Messages()[0].text, "save config info error！");
+  EXPECT_EQ(prompts.Messages()[0].caption, "Morvane 1.0");
   EXPECT_EQ(prompts.Messages()[0].owner, nullptr);
 }
 

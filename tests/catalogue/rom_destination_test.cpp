@@ -360,8 +360,21 @@ const Destination ROWS[] = {
        return In(d, "own/new.bin");
      },
      NOBODY, nullptr, 0, false, "create file error!", "own=folder own/rom.bin=backup"},
+    // In place only when the image is sure to fit in what the old file holds.
+    {"ReadOnlyFolderKeepsASmallerFile", Needs::Root,
+     [](const fs::path& d) {
+       const std::string path = NobodysBackup(d, 0755);
+       Put(path, IMPORTANT);
+       chmod((d / "own").c_str(), 0555);
+       return path;
+     },
+     NOBODY, nullptr, 0, false, "write file error!", "own=folder own/rom.bin=important"},
+    {"ReadOnlyFolderWithAFileSizeLimitKeepsTheBackup", Needs::Root,
+     [](const fs::path& d) { return NobodysBackup(d, 0555); }, NOBODY, nullptr, 500'000, false, "write file error!",
+     "own=folder own/rom.bin=backup"},
+    // The room is taken before anything is read, so a full disk shows at once.
     {"FullFileSystemNewFile", Needs::Root, [](const fs::path& d) { return In(d, "small/rom.bin"); }, 0, "512k", 0,
-     false, "write file error!", "small=folder"},
+     false, "create file error!", "small=folder"},
     {"FullFileSystemOverwritesABackupOfTheSameSize", Needs::Root,
      [](const fs::path& d) {
        Put(d / "small/rom.bin", Backup());

@@ -423,4 +423,43 @@ TEST(RomImageBlock, ViewStopsAtTheEndOfTheBytesAndAtTheNamedBlocks) {
   EXPECT_TRUE(image.Block(0).empty());
 }
 
+// The file is opened before the receiver is read: a destination that cannot
+// be written fails then, and an open file has no name yet, so a killed run
+// leaves nothing behind.
+TEST_F(RomImageTest, OpenFailsAtOnceForADestinationThatCannotBeWritten) {
+  ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
+  for (const std::string& path : {PathOf("missing/rom.bin"), PathOf("folder"), std::string()}) {
+    RecordingMessages messages;
+    RomImageFile file;
+    EXPECT_FALSE(file.Open(path, RomImageFile::Replace::Never, messages)) << path;
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"create file error!"}) << path;
+  }
+  EXPECT_EQ(Listing(), std::set<std::string>{"folder"});
+}
+
+TEST_F(RomImageTest, AnOpenFileHasNoNameUntilItIsSaved) {
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(PathOf("rom.bin"), RomImageFile::Replace::Never, messages_));
+  EXPECT_TRUE(Listing().empty());
+  ASSERT_TRUE(file.Save(0, PatternBlocks(256), messages_));
+  EXPECT_EQ(Listing(), std::set<std::string>{"rom.bin"});
+  EXPECT_EQ(ReadBytes(PathOf("rom.bin")), ImageOf("QD_RomFtaAMD1", 256));
+}
+
+// Without leave to replace, a file that appears while the receiver is read is
+// never replaced: the new image is kept beside it, under the name the message gives.
+TEST_F(RomImageTest, AFileThatAppearedMeanwhileIsNeverReplaced) {
+  const std::string path = PathOf("rom.bin");
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(path, RomImageFile::Replace::Never, messages_));
+  WriteBytes(path, BytesOf("someone else's"));
+  EXPECT_FALSE(file.Save(0, PatternBlocks(256), messages_));
+  ASSERT_FALSE(file.KeptAs().empty());
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_NE(messages_.shown[0].find(file.KeptAs()), std::string::npos) << messages_.shown[0];
+  EXPECT_EQ(ReadBytes(path), BytesOf("someone else's"));
+  EXPECT_EQ(ReadBytes(file.KeptAs()), ImageOf("QD_RomFtaAMD1", 256));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"rom.bin", fs::path(file.KeptAs()).filename().string()}));
+}
+
 }  // namespace

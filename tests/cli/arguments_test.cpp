@@ -16,16 +16,17 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
     const char* says;
   };
   const Case cases[] = {
-      {{}, "subcommand is required"},
-      {{"frobnicate"}, ""},
+      {{"frobnicate"}, "morvane-cli: unknown command 'frobnicate'."},
       {{"read", "x.bin"}, "--port is required"},
+      {{"key", "-p", "/dev/null"}, "KEY is required"},
+      {{"read", "-", "-p", "/dev/a", "-p", "/dev/b"}, "standard output takes the image of one receiver only"},
       {{"connect", "-p", "COM5"}, "PORT must be COM1 to COM4 or a device path, not \"COM5\""},
       {{"connect", "-p", "ttyUSB0"}, "not \"ttyUSB0\""},
       {{"connect", "-p", "COM1", "-p", "com1"}, "the port com1 is given twice"},
       {{"key", "NO_SUCH", "-p", "/dev/null"}, "no remote key is called \"NO_SUCH\""},
       {{"key", "0x20", "-p", "/dev/null"}, "no remote key is called \"0x20\""},
       {{"read", "one.bin", "-p", "/dev/a", "-p", "/dev/b"}, "FILE must contain {port} or name a folder"},
-      {{"--quiet", "--json", "ports"}, "excludes"},
+      {{"--quiet", "ports", "--json"}, "--quiet excludes --json"},
       {{"key", "OK", "-p", "/dev/null", "--delay", "-1"}, ""},
   };
   for (const Case& c : cases) {
@@ -35,7 +36,11 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
     EXPECT_EQ(run.code, EXIT_USAGE) << joined;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << joined << "-> " << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << joined << "-> " << run.err;
-    EXPECT_EQ(run.out, "") << joined;
+    if (joined.find("--json") == std::string::npos) {
+      EXPECT_EQ(run.out, "") << joined;
+    } else {
+      EXPECT_NE(run.out.find("\"ok\":false,\"exit_code\":4,"), std::string::npos) << joined << "-> " << run.out;
+    }
   }
 }
 
@@ -47,6 +52,28 @@ TEST(CliArguments, HelpListsTheExitCodesForTheProgramAndEachCommand) {
     EXPECT_NE(run.out.find("130  interrupted"), std::string::npos);
   }
   EXPECT_NE(RunCliWith({"upgrade", "--help"}).out.find("--backup"), std::string::npos);
+}
+
+TEST(CliArguments, EveryCommandsHelpHasTheOutputFlagsAndNoParserLeftovers) {
+  for (const char* command : {"ports", "connect", "read", "verify", "upgrade", "info", "key"}) {
+    const CliRun run = RunCliWith({command, "--help"});
+    EXPECT_EQ(run.code, EXIT_OK) << command;
+    for (const char* wanted : {"--json", "--quiet", "Exit codes:"}) {
+      EXPECT_NE(run.out.find(wanted), std::string::npos) << command << " lacks " << wanted;
+    }
+    for (const char* leftover : {"Excludes", "TEXT", "REQUIRED", ":INT", ":UINT"}) {
+      EXPECT_EQ(run.out.find(leftover), std::string::npos) << command << " has " << leftover << "\n" << run.out;
+    }
+  }
+  EXPECT_NE(RunCliWith({"key", "--help"}).out.find("--list"), std::string::npos);
+}
+
+TEST(CliArguments, ABareCommandLinePrintsTheUsage) {
+  const CliRun run = RunCliWith({});
+  EXPECT_EQ(run.code, EXIT_USAGE);
+  EXPECT_NE(run.err.find("Usage: morvane-cli"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("upgrade"), std::string::npos);
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(CliPortTarget, ComNamesGoThroughTheProgramsMappingAndPathsStandAsGiven) {

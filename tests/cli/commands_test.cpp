@@ -3,7 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/file.h>
+
 #include "cli/exit_codes.h"
+#include "cli/key_names.h"
 #include "cli_fixture.h"
 
 namespace {
@@ -29,18 +32,82 @@ TEST_F(CliTest, ConnectToASilentReceiverSaysNoAnswerAndSendsStop) {
   EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
 }
 
-TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageAndExitTwo) {
-  ::setenv("MORVANE_COM3", Path("no-such-device").c_str(), 1);
-  const CliRun com = RunCliWith({"connect", "-p", "COM3"});
-  ::unsetenv("MORVANE_COM3");
-  EXPECT_EQ(com.code, EXIT_PORT);
-  EXPECT_NE(com.err.find("COM3: open port3 error!\n"), std::string::npos) << com.err;
+// Another program with the device open and locked, as a serial terminal holds it.
+class ProcessLockingDevice {
+ public:
+  explicit ProcessLockingDevice(const std::string& device) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::dup2(fd, 0) < 0) ::_exit(127);
+      ::close(ready[0]);
+      ::write(ready[1], "x", 1);
+      ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    // The lock stays with the descriptor across exec; the name is "sleep" once exec is done.
+    for (int i = 0; i < 500 && CommandName() != "sleep"; ++i) std::this_thread::sleep_for(10ms);
+  }
+  ~ProcessLockingDevice() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  pid_t Pid() const { return pid; }
 
+ private:
+  std::string CommandName() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+  }
+  pid_t pid = -1;
+};
+
+TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTwo) {
   ReceiverEmulator& receiver = Emulator();
-  SerialPortHolder held(receiver.LinkPath());
-  const CliRun busy = RunCliWith({"key", "OK", "-p", receiver.LinkPath()});
-  EXPECT_EQ(busy.code, EXIT_PORT);
-  EXPECT_NE(busy.err.find("open port " + receiver.LinkPath() + " error!"), std::string::npos) << busy.err;
+  ProcessLockingDevice holder(receiver.DevicePath());
+  struct Case {
+    std::string port;
+    std::string comDevice;  // MORVANE_COM3, for COM3
+    std::string says;
+  };
+  const Case cases[] = {
+      {"COM3", Path("no-such-device"), "morvane-cli: COM3: open port3 error! (No such file or directory)\n"},
+      {Path("missing"), "", "open port " + Path("missing") + " error! (No such file or directory)\n"},
+      {"/dev/null", "", "open port /dev/null error! (not a serial port)\n"},
+      {receiver.LinkPath(), "",
+       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep pid " + std::to_string(holder.Pid()) + ")\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.comDevice.empty()) ::setenv("MORVANE_COM3", c.comDevice.c_str(), 1);
+    const CliRun run = RunCliWith({"connect", "-p", c.port});
+    ::unsetenv("MORVANE_COM3");
+    EXPECT_EQ(run.code, EXIT_PORT) << c.port;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+TEST_F(CliTest, KeyListPrintsEveryKeyNameTheKeyCommandTakes) {
+  const CliRun run = RunCliWith({"key", "--list"});
+  EXPECT_EQ(run.code, EXIT_OK);
+  std::istringstream lines(run.out);
+  std::string name;
+  std::string code;
+  int count = 0;
+  while (lines >> name >> code) {
+    EXPECT_TRUE(ParseKey(name).has_value()) << name;
+    EXPECT_EQ(ParseKey(code), ParseKey(name)) << name;
+    ++count;
+  }
+  EXPECT_EQ(count, 32);
 }
 
 TEST_F(CliTest, KeysGoOutAsKeyFramesInTheirOrder) {
@@ -71,15 +138,17 @@ TEST_F(CliTest, InfoDescribesGoodFilesAndGivesTheLoadersMessageForBadOnes) {
   // The blocks the signature names are what count, in the digest too.
   EXPECT_NE(run.out.find(Path("big.bin") + ": variant 2 \"Fta 39 1\", 256 blocks, size 2097165 bytes, more than the signature names, sha256 " + digest),
             std::string::npos) << run.out;
-  EXPECT_NE(run.err.find(Path("short.bin") + ": file size error！\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("morvane-cli: " + Path("short.bin") + ": file size error！\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(Path("unsigned.bin") + ": file data error！\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Open file<" + Path("missing.bin") + "> error！"), std::string::npos) << run.err;
 
   const CliRun json = RunCliWith({"--json", "info", Path("good.bin")});
   EXPECT_EQ(json.code, EXIT_OK);
-  EXPECT_EQ(json.out, "{\"file\":\"" + Path("good.bin") +
-                          "\",\"ok\":true,\"variant\":2,\"variant_name\":\"Fta 39 1\",\"blocks\":256,"
-                          "\"bytes\":1048589,\"size_agrees\":true,\"sha256\":\"" + digest + "\"}\n");
+  EXPECT_NE(json.out.find("\"file\":\"" + Path("good.bin") +
+                          "\",\"ok\":true,\"exit_code\":0,\"variant\":2,\"variant_name\":\"Fta 39 1\",\"blocks\":256,"
+                          "\"bytes\":1048589,\"size_agrees\":true,\"sha256\":\"" + digest + "\"}\n"),
+            std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"operation\":\"info\",\"ok\":true,\"exit_code\":0,"), std::string::npos);
 }
 
 TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
@@ -94,10 +163,14 @@ TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
   }
   ::setenv("MORVANE_COM1", free.DevicePath().c_str(), 1);
   ::setenv("MORVANE_COM2", busy.DevicePath().c_str(), 1);
+  ::setenv("MORVANE_COM3", "/dev/null", 1);
   const CliRun run = RunCliWith({"ports"});
   const CliRun json = RunCliWith({"--json", "ports"});
   ::unsetenv("MORVANE_COM1");
   ::unsetenv("MORVANE_COM2");
+  ::unsetenv("MORVANE_COM3");
+  // Every process has /dev/null open; it is no serial port, not one in use.
+  EXPECT_NE(run.out.find("COM3\t/dev/null\tnamed by MORVANE_COM3\tnot a serial port\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.code, EXIT_OK);
   EXPECT_NE(run.out.find("COM1\t" + free.DevicePath() + "\tnamed by MORVANE_COM1\tfree\n"), std::string::npos)
       << run.out;
@@ -105,10 +178,28 @@ TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
                          std::to_string(holder.Pid()) + ")\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(json.out.find("{\"com\":2,\"device\":\"" + busy.DevicePath() +
+  EXPECT_NE(json.out.find("\"com\":2,\"device\":\"" + busy.DevicePath() +
                           "\",\"description\":\"named by MORVANE_COM2\",\"access\":\"in use\""),
             std::string::npos)
       << json.out;
+}
+
+TEST_F(CliTest, PortsListsComNumbersInOrderWhicheverWayEachWasFound) {
+  // The emulator in this process holds its line's other end: the pty still reads as free.
+  ReceiverEmulator& receiver = Emulator();
+  ::setenv("MORVANE_COM2", receiver.DevicePath().c_str(), 1);
+  const CliRun run = RunCliWith({"ports"});
+  ::unsetenv("MORVANE_COM2");
+  EXPECT_NE(run.out.find("COM2\t" + receiver.DevicePath() + "\tnamed by MORVANE_COM2\tfree\n"), std::string::npos)
+      << run.out;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::int64_t last = 0;
+  while (std::getline(lines, line)) {
+    const std::int64_t com = line.rfind("COM", 0) == 0 ? std::stoll(line.substr(3)) : INT64_MAX;
+    EXPECT_GE(com, last) << run.out;
+    last = com;
+  }
 }
 
 }  // namespace

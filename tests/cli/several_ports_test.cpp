@@ -38,7 +38,7 @@ TEST_F(CliTest, ReadOnThreeReceiversWithOneSilentWritesTheOtherTwo) {
 
   EXPECT_EQ(CountOf(run.out, "\"event\":\"result\""), 3);
   EXPECT_NE(run.out.find("\"port\":\"" + mute.LinkPath() + "\",\"operation\":\"read\",\"ok\":false,\"exit_code\":1,"
-                         "\"message\":\"no answer2！\""),
+                         "\"message\":\"no answer2！ (the receiver did not answer the read command within 3 s)\""),
             std::string::npos) << run.out;
   EXPECT_EQ(CountOf(run.out, "\"ok\":true"), 2);
   EXPECT_EQ(CountOf(run.out, "\"blocks\":256,\"total\":256"), 1);

@@ -83,10 +83,14 @@ EmulatorOptions HangUpAfter(int blocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ReadFaults,
-                         ::testing::Values(ReadFault{"Silence", Silent(), "no answer2！"},
-                                           ReadFault{"UnknownVariant", BadReply(), "no answer1！"},
-                                           ReadFault{"StopAfter100Blocks", StopAfter(100), "no answer！"},
-                                           ReadFault{"HangUp", HangUpAfter(10), "no answer！"}),
+                         ::testing::Values(ReadFault{"Silence", Silent(),
+                                                     "no answer2！ (the receiver did not answer the read command within 3 s)"},
+                                           ReadFault{"UnknownVariant", BadReply(),
+                                                     "no answer1！ (the receiver's answer named no software variant)"},
+                                           ReadFault{"StopAfter100Blocks", StopAfter(100),
+                                                     "no answer！ (the receiver sent nothing for 3 s after block 100 of 256)"},
+                                           ReadFault{"HangUp", HangUpAfter(10),
+                                                     "no answer！ (the receiver sent nothing for 3 s after block 10 of 256)"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
@@ -109,12 +113,23 @@ TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
   EXPECT_NE(differ.out.find("\"first_difference\":7,\"differing_blocks\":2"), std::string::npos);
   EXPECT_EQ(FileBytes(dir / "changed.bin"), changed);  // verify writes nothing
 
+}
+
+TEST_F(CliTest, VerifyStopsAReceiverOfAnotherVariantAtItsFirstAnswer) {
+  ReceiverEmulator& fta = Emulator();
+  WriteBytes(dir / "fta.bin", WithSignature(fta));
   EmulatorOptions other;
   other.variant = 4;
   ReceiverEmulator& ci = Emulator(other);
-  const CliRun variant = RunCliWith({"verify", Path("same.bin"), "-p", ci.LinkPath()});
+  const CliRun variant = RunCliWith({"--json", "verify", Path("fta.bin"), "-p", ci.LinkPath()});
   EXPECT_EQ(variant.code, EXIT_DIFFERENT);
-  EXPECT_NE(variant.err.find("the receiver holds CI 29 1, the file Fta 29 1"), std::string::npos) << variant.err;
+  EXPECT_NE(variant.out.find("\"message\":\"the receiver holds CI 29 1, the file Fta 29 1\""), std::string::npos)
+      << variant.out;
+  EXPECT_NE(variant.out.find("\"blocks\":0,\"first_difference\":0,\"differing_blocks\":256"), std::string::npos)
+      << variant.out;
+  EXPECT_TRUE(ci.WaitForEvent("frame CMD_STOP", 2000ms));
+  EXPECT_FALSE(HasFrame(ci, F_READ_DONE));  // stopped, not read to the end
+  EXPECT_FALSE(ci.WaitForEvent("read-complete", 0ms));
 }
 
 TEST_F(CliTest, UpgradeSendsEveryBlockAndEndsWithStopAndTheRebootWarning) {
@@ -130,6 +145,12 @@ TEST_F(CliTest, UpgradeSendsEveryBlockAndEndsWithStopAndTheRebootWarning) {
   EXPECT_EQ(receiver.UpgradeReceived(), blocks);
   EXPECT_NE(run.err.find("256/256 blocks sent. Dont' power off during Saving Data.... The Receiver will Auto Reboot！"),
             std::string::npos) << run.err;
+
+  // The warning matters more than anything else: --quiet prints it too.
+  const CliRun quiet = RunCliWith({"--quiet", "upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(quiet.code, EXIT_OK) << quiet.err;
+  EXPECT_EQ(quiet.err, "morvane-cli: " + receiver.LinkPath() +
+                           ": Dont' power off during Saving Data.... The Receiver will Auto Reboot！\n");
 }
 
 struct UpgradeFault {
@@ -137,6 +158,7 @@ struct UpgradeFault {
   int fileVariant;
   EmulatorOptions options;
   std::string message;
+  std::string aftermath;  // what the receiver now holds
 };
 
 void PrintTo(const UpgradeFault& fault, std::ostream* out) { *out << fault.name; }
@@ -151,6 +173,7 @@ TEST_P(UpgradeFaults, EndWithTheProgramsMessageAndAStop) {
   const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_RECEIVER);
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(GetParam().aftermath), std::string::npos) << run.err;
   if (std::string(GetParam().name) != "HangUp") {
     EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
   }
@@ -168,12 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UpgradeFault{"AnotherVariant", 0, AnswersVariant(12),
                      "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
-                     "\"error version <Fta 29 1> to <T 29 1>\""},
-        UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(), "no answer F！"},
-        UpgradeFault{"UnacceptedReplyCiImage", 4, BadReply(), "no answer C！"},
-        UpgradeFault{"Silence", 0, Silent(), "no answer1！"},
-        UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！"},
-        UpgradeFault{"HangUp", 0, HangUpAfter(10), "no answer1！"}),
+                     "\"error version <Fta 29 1> to <T 29 1>\"", "The receiver was not written."},
+        UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(),
+                     "no answer F！ (the receiver's answer to the upgrade command is not one it may send)",
+                     "The receiver was not written."},
+        UpgradeFault{"UnacceptedReplyCiImage", 4, BadReply(), "no answer C！ (the receiver's answer to the upgrade",
+                     "The receiver was not written."},
+        UpgradeFault{"Silence", 0, Silent(), "no answer1！ (the receiver did not answer the upgrade command within 3 s)",
+                     "The receiver was not written."},
+        UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！ (the receiver did not answer block 21 within 3 s)",
+                     "20/256 blocks written: the receiver now holds incomplete software; upgrade it again before you "
+                     "switch it off."},
+        UpgradeFault{"HangUp", 0, HangUpAfter(10), "no answer1！ (the receiver did not answer block 11 within 3 s)",
+                     "10/256 blocks written: the receiver now holds incomplete software"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
@@ -181,7 +211,7 @@ TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
   WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(1000, 0));
   const CliRun run = RunCliWith({"upgrade", Path("short.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_FILE);
-  EXPECT_EQ(run.err, "file size error！\n");
+  EXPECT_EQ(run.err, "morvane-cli: " + Path("short.bin") + ": file size error！\n");
   EXPECT_TRUE(receiver.ReceivedBytes().empty());
 }
 
@@ -198,15 +228,62 @@ TEST_F(CliTest, UpgradeWithBackupReadsTheOldSoftwareFirst) {
 TEST_F(CliTest, NoUpgradeStartsUnlessTheBackupWasWritten) {
   ReceiverEmulator& receiver = Emulator(StopAfter(30));
   WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
-  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  const CliRun run =
+      RunCliWith({"--json", "upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
   EXPECT_EQ(run.code, EXIT_RECEIVER);
-  EXPECT_NE(run.err.find("no answer！"), std::string::npos) << run.err;
+  // A failed backup is reported as the backup it was, with the blocks it read.
+  EXPECT_NE(run.out.find("\"operation\":\"backup\",\"ok\":false,\"exit_code\":1,\"message\":\"no answer！ (the "
+                         "receiver sent nothing for 3 s after block 30 of 256) The receiver was not written.\""),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"blocks\":30,\"receiver_written\":false"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
   EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
 
   WriteBytes(dir / "kept.bin", {7});
   const CliRun exists = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("kept.bin")});
   EXPECT_EQ(exists.code, EXIT_FILE);
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+}
+
+// A receiver that hands its blocks over in pieces of 1 to 8 bytes with pauses,
+// with a stray byte behind the first, a middle or the last block: the blocks
+// behind it are shifted, and the read ends in the program's message, with
+// CMD_READ_DONE and no file, instead of saving a shifted image.
+TEST_F(CliTest, TrickledReadWithAStrayByteSavesNothing) {
+  const struct {
+    const char* name;
+    int strayAfterBlock;
+  } rows[] = {{"none", -1}, {"first", 0}, {"middle", 128}, {"last", 255}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EmulatorOptions options;
+    options.trickle = true;
+    options.strayAfterBlock = row.strayAfterBlock;
+    ReceiverEmulator& receiver = Emulator(options);
+    const std::string file = Path(std::string(row.name) + ".bin");
+    const CliRun run = RunCliWith({"read", file, "-p", receiver.LinkPath()});
+    EXPECT_TRUE(receiver.WaitForEvent("read-complete blocks=256", 2000ms));
+    if (row.strayAfterBlock < 0) {
+      EXPECT_EQ(run.code, EXIT_OK) << run.err;
+      EXPECT_EQ(FileBytes(file), WithSignature(receiver));
+    } else {
+      EXPECT_EQ(run.code, EXIT_RECEIVER);
+      EXPECT_NE(run.err.find("receive data error！"), std::string::npos) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
+  }
+}
+
+TEST_F(CliTest, NoUpgradeAfterAShiftedBackup) {
+  EmulatorOptions options;
+  options.trickle = true;
+  options.strayAfterBlock = 100;
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.err.find("receive data error！"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
   EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
 }
 

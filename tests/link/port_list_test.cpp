@@ -4,6 +4,7 @@
 #include "link/port_list.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -266,4 +267,35 @@ TEST(PortProbe, NamesTheRealProcessThatHoldsATty) {
   EXPECT_EQ(DescribeAccess(access), "in use by sleep (pid " + std::to_string(child) + ")");
   // This process holds it too (the test's own side): that does not count.
   EXPECT_EQ(ProbePort(pty.DevicePath()).state, PortState::FREE);
+}
+
+// The program at the other end of a pty (a receiver emulator) holds both
+// sides open; that is no other user of the line. /dev/null is no line at all.
+TEST(PortProbe, ThePtysOtherEndIsNoHolderAndADeviceThatIsNoLineSaysSo) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(1);
+    const std::string slave = ::ptsname(master);
+    if (::open(slave.c_str(), O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+    (void)!::write(report[1], slave.c_str(), slave.size());
+    ::close(report[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char name[64] = {};
+  const ssize_t got = ::read(report[0], name, sizeof name - 1);
+  ::close(report[0]);
+  const PortAccess access = got > 0 ? ProbePort(name) : PortAccess{};
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(access.state, PortState::FREE) << DescribeAccess(access);
+
+  const PortAccess null = ProbePort("/dev/null");
+  EXPECT_EQ(null.state, PortState::NOT_SERIAL);
+  EXPECT_EQ(DescribeAccess(null), "not a serial port");
 }

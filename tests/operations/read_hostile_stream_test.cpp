@@ -44,8 +44,9 @@ struct StreamCase {
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 Wire Answer(const Wire& flash, Mutation mutation, std::size_t at) {
-  Wire answer = W_VARIANT(0);
-  answer.insert(answer.end(), flash.begin(), flash.end());
+  const Wire frame = W_VARIANT(0);
+  Wire answer(frame.size() + flash.size());
+  std::copy(flash.begin(), flash.end(), std::copy(frame.begin(), frame.end(), answer.begin()));
   switch (mutation) {
     case Mutation::None:
       break;
@@ -168,5 +169,49 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"DoubledAtTheEnd", Mutation::Doubled, END - 1, "receive data error！", false,
                    "READ_DONE"}),
     [](const ::testing::TestParamInfo<StreamCase>& row) { return std::string(row.param.name); });
+
+// A stray byte at the first, a middle or the last block, and the line hands
+// over the answer's final byte only after the tick that took the last
+// (shifted) block: the read waits for a quiet line before it judges the end.
+class LateFinalByteTest : public OperationsTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.IsOpen());
+  ASSERT_TRUE(pty.BindPort(1));
+  Wire flash(BLOCKS * BLOCK);
+  for (std::size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<std::uint8_t>((i * 11 + i / BLOCK) & 0xFF);
+  const Wire answer = Answer(flash, Mutation::Stray, GetParam());
+  const std::string dest = Path("rom.bin");
+  prompts.QueueFile(dest);
+
+  std::int32_t portIndex = 0;
+  R dialog(portIndex, NEVER_MS);
+  uitest::RunModal(dialog, [&] {
+    ASSERT_EQ(pty.ReadExactly(12, std::chrono::seconds(2)), W_READ);
+    const std::size_t held = answer.size() - 1;
+    for (std::size_t offset = 0; offset < held; offset += BLOCK) {
+      const std::size_t end = std::min(held, offset + BLOCK);
+      ASSERT_TRUE(pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(offset),
+                                    answer.begin() + static_cast<std::ptrdiff_t>(end))));
+      const auto target = static_cast<std::uint32_t>(std::min<std::size_t>(BLOCKS, (end - REPLY) / BLOCK));
+      ASSERT_TRUE(TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 200));
+      pty.ReadAvailable(std::chrono::milliseconds(0));
+    }
+    ASSERT_EQ(dialog.ReceivedBlocks(), BLOCKS);
+    ASSERT_TRUE(pty.WriteAll(Wire(answer.end() - 1, answer.end())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TickWhile(dialog, [] { return false; }, 100);
+    EXPECT_FALSE(dialog.IsRunningModal());
+  }, 60000);
+
+  EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>{"receive data error！"});
+  EXPECT_FALSE(std::filesystem::exists(dest));
+  const Wire rest = pty.ReadAvailable(std::chrono::milliseconds(200));
+  ASSERT_GE(rest.size(), 12u);
+  EXPECT_EQ(Wire(rest.end() - 12, rest.end()), W_READ_DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, LateFinalByteTest, ::testing::Values(REPLY + BLOCK, REPLY + 128 * BLOCK, END));
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The read of the receiver software against the emulator, and against a bare
 // pseudo-terminal where the test must place the bytes itself.
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -27,8 +28,9 @@ const char* const SIGNATURES[16] = {
     "QD_Rom_T_AMD1", "QD_Rom_T_AMD2", "QD_Rom_T_SST1", "QD_Rom_T_SST2"};
 
 Wire RomFile(int variant, const Wire& flash) {
-  Wire file(SIGNATURES[variant], SIGNATURES[variant] + 13);
-  file.insert(file.end(), flash.begin(), flash.end());
+  Wire file(13 + flash.size());
+  std::copy_n(SIGNATURES[variant], 13, file.begin());
+  std::copy(flash.begin(), flash.end(), file.begin() + 13);
   return file;
 }
 
@@ -44,13 +46,14 @@ bool Tick(R& dialog) {
   return true;
 }
 
-// Ticks until `blocks` blocks are in. After a tick that found too little it
-// pauses (a little longer each time) so the ticks never outrun the line and
-// the wait counter stays far from its limit. A read that stalls is ended, so
-// a failing test does not wait out the modal run's time limit.
+// Ticks until `blocks` blocks are in; after the last block, also the tick
+// that finds the line quiet and ends the read. After a tick that found too
+// little it pauses (a little longer each time) so the ticks never outrun the
+// line and the wait counter stays far from its limit. A read that stalls is
+// ended, so a failing test does not wait out the modal run's time limit.
 bool TickUntil(R& dialog, std::uint32_t blocks) {
   int idle = 0;
-  while (dialog.ReceivedBlocks() < blocks) {
+  while (dialog.ReceivedBlocks() < blocks || (blocks == dialog.BlockCount() && !dialog.RunningTimers().empty())) {
     const std::uint32_t before = dialog.ReceivedBlocks();
     const bool identifying = dialog.IsTimerRunning(R::TIMER_IDENT);
     if (!Tick(dialog)) return false;

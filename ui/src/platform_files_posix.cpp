@@ -1,12 +1,11 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "start_up.h"
 #include "ui/platform_files.h"
 
 std::optional<std::string> ReadWorkingDirectory() {
@@ -38,11 +37,33 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
   return file;
 }
 
-bool FolderNamesKeepBlanks() { return true; }
-
-void IgnoreWriteSignals() {
-  // A write into a FIFO whose reader has gone, or past the file-size limit,
-  // then fails with an error the program reports instead of killing it.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
+  constexpr int FLAGS = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  bool linked = false;
+  int fd = open(path.c_str(), FLAGS | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return nullptr;
+    linked = true;
+    fd = open(path.c_str(), FLAGS, 0666);
+  }
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      (linked && static_cast<std::uint64_t>(st.st_size) > largestLinked) ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
 }
+
+bool CutOpenFile(std::FILE* file, std::uint64_t length) {
+  return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(length)) == 0;
+}
+
+bool FolderNamesKeepBlanks() { return true; }

@@ -1,7 +1,5 @@
 #pragma once
-// Process set-up done once before the first window, one implementation per
-// platform.
+// Process set-up done once before the first window: the one all three
+// programs share.
 
-// Lets writes that the program checks fail with an error rather than with a
-// signal that ends the process (POSIX: SIGPIPE, SIGXFSZ).
-void IgnoreWriteSignals();
+#include "startup/write_signals.h"

@@ -12,6 +12,7 @@
 class ConfigArchive;
 
 inline constexpr const char* CONFIG_FILE_NAME = "Tovel.cfg";
+inline constexpr std::uint64_t CONFIG_FILE_SIZE = 4;
 inline constexpr const char* MSG_SAVE_CONFIG_ERROR = "save config info error！";
 inline constexpr const char* MSG_SAVE_DATA_ERROR = "save data error！";
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,42 @@ struct RomImage {
 
   // Block i as a view into `bytes`; empty when it would reach past the end.
   std::span<const std::uint8_t> Block(std::size_t i) const;
+};
+
+class AtomicFile;
+
+// A ROM image file being saved, opened before the blocks are read so that a
+// destination that cannot be written fails before anything is asked of the
+// receiver. A failed save never changes an existing file; a run that is
+// killed leaves no temporary file behind (on Linux).
+//
+//   RomImageFile file;
+//   if (!file.Open(path, RomImageFile::Replace::Never, messages)) return;   // "create file error!"
+//   ... read the receiver ...
+//   if (!file.Save(variant, blocks, messages)) ...                          // file.KeptAs() if taken
+class RomImageFile {
+ public:
+  enum class Replace { Allowed, Never };
+
+  RomImageFile();
+  ~RomImageFile();
+  RomImageFile(const RomImageFile&) = delete;
+  RomImageFile& operator=(const RomImageFile&) = delete;
+
+  // False after "create file error!" when the destination cannot be written.
+  bool Open(const std::string& path, Replace replace, RomMessages& messages);
+  // Writes signature and blocks and puts the file in place; on failure
+  // reports the message and leaves any existing file untouched. With
+  // Replace::Never and a file that took the name meanwhile, nothing is
+  // replaced: the image is kept under KeptAs() and the message says so.
+  bool Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages);
+  // Where the image went instead of a taken name; empty otherwise.
+  const std::string& KeptAs() const { return keptAs; }
+
+ private:
+  std::unique_ptr<AtomicFile> file;
+  std::string path;
+  std::string keptAs;
 };
 
 // Writes signature and blocks; on failure reports the message and leaves any

@@ -19,6 +19,7 @@ struct CliRequest {
   std::optional<std::string> backup;
   bool force = false;
   std::uint32_t delayMs = 300;      // between two keys
+  bool listKeys = false;            // key --list
 };
 
 // Parses argv. Returns the request, or nothing when the run is over: help was

@@ -8,6 +8,7 @@ inline constexpr int EXIT_FILE = 3;         // a file could not be read, written
 inline constexpr int EXIT_USAGE = 4;        // the command line was wrong
 inline constexpr int EXIT_DIFFERENT = 5;    // verify: the receiver holds other software than the file
 inline constexpr int EXIT_INTERRUPTED = 130;  // Ctrl-C or SIGTERM, the shell's code for SIGINT
+inline constexpr int EXIT_HANGUP = 129;       // the terminal closed (SIGHUP), the shell's code for it
 
 // The help text's table of the codes above.
 inline constexpr const char* EXIT_CODES_HELP =
@@ -18,5 +19,6 @@ inline constexpr const char* EXIT_CODES_HELP =
     "  3    a file error (cannot be read or written, wrong size or signature, exists)\n"
     "  4    a usage error\n"
     "  5    verify: the receiver's software differs from the file\n"
+    "  129  stopped because the terminal closed (SIGHUP), as on Ctrl-C\n"
     "  130  interrupted by Ctrl-C (nothing written, nothing more sent)\n"
     "With several ports, the code of the first port (in -p order) that failed.\n";

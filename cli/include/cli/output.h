@@ -18,18 +18,23 @@ struct PortResult {
   std::string operation;     // "connect", "read", ...
   int exitCode = 0;
   std::string message;       // the failure's text, or what was done
+  std::string warning;       // upgrade: the warning not to switch the receiver off yet
   std::string file;          // the file written, compared or sent, if any
   int variant = -1;          // the receiver's or the file's software variant, if known
   std::uint32_t blocks = 0;  // blocks moved
   // verify only: the first block that differs (-1: none) and how many differ.
   std::int64_t firstDifference = -1;
   std::uint32_t differingBlocks = 0;
+  std::string sha256;        // read, verify, backup: of the blocks received, when all came
+  // backup and upgrade: whether the receiver's flash was written to (-1: does not apply).
+  int receiverWritten = -1;
 };
 
 struct OutputStreams {
   std::ostream& out;         // data and JSON
   std::ostream& err;         // progress and messages
-  bool errIsTerminal = false;
+  bool errIsTerminal = false;   // and not TERM=dumb: progress bars with escape codes
+  int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
 };
 
 class Output {
@@ -73,9 +78,17 @@ std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
 
 // Bytes per second since the line's start, and the seconds left at that rate (-1: unknown).
 double BytesPerSecond(std::uint64_t bytes, double seconds);
-// "12.3 KB/s"
+// "11.2 KiB/s"
 std::string RateText(double bytesPerSecond);
+// `text` in at most `columns` characters, its middle given up for "...".
+std::string ShortenMiddle(const std::string& text, std::size_t columns);
 // "1:05"
 std::string DurationText(double seconds);
-// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes; UTF-8 passes.
+// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes;
+// valid UTF-8 passes, and each byte that is not is written \udcXX (XX: the
+// byte), the lone surrogate a file name's stray byte maps to in Python.
 std::string JsonString(const std::string& text);
+// "time":"2026-12-13T02:40:01.123Z", the moment of a JSON event, UTC.
+std::string JsonTime();
+// The result object of a run that failed before any port was opened.
+std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class SerialPort;
+
 struct PortTarget {
   std::string label;        // "COM2" or the path as given
   std::string device;       // the device to open
@@ -17,3 +19,5 @@ struct PortTarget {
 std::optional<PortTarget> ResolvePort(std::string_view text);
 // The message when the port cannot be opened: the program's text for COM n.
 std::string OpenErrorText(const PortTarget& target);
+// That text with the system's reason after it: "open port3 error! (No such file or directory)".
+std::string OpenFailureText(const PortTarget& target, const SerialPort& port);

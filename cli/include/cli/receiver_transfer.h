@@ -15,12 +15,16 @@ struct TransferOutcome {
   std::string message;         // the failure's text; empty on success
   SoftwareVariant variant = NO_VARIANT;
   std::uint32_t blocks = 0;    // blocks received or acknowledged
+  std::uint32_t sentBlocks = 0;  // upgrade: blocks that went to the receiver
   std::vector<std::uint8_t> image;  // read: the blocks, without signature
 };
 
 // Reads the whole software. `operation` names the progress line ("read",
 // "verify", "backup"). Stopped: nothing is sent, the port is closed.
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation);
+// With `expected` given, a receiver that names another variant is stopped at
+// once (EXIT_DIFFERENT, `variant` set, no message): no need to read it all.
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+                             SoftwareVariant expected = NO_VARIANT);
 // Sends a loaded image. Stopped: nothing more is sent, the port is closed.
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image);
 

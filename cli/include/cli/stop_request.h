@@ -1,9 +1,12 @@
 #pragma once
-// Ctrl-C and SIGTERM ask every running operation to stop: a read writes no
-// file, an upgrade sends nothing more, and each port is closed on the way out.
-// A second Ctrl-C ends the program at once.
+// Ctrl-C, SIGTERM and SIGHUP ask every running operation to stop: a read
+// writes no file, an upgrade sends nothing more, and each port is closed on
+// the way out. A second Ctrl-C ends the program at once.
 
 void InstallStopHandlers();
+// The program's exit code: an interrupted run that SIGHUP stopped ends with
+// EXIT_HANGUP instead of EXIT_INTERRUPTED.
+int StopExitCode(int exitCode);
 bool StopRequested();
 // What the handler does; tests call it to stop a run at a chosen moment.
 void RequestStop();

@@ -39,6 +39,7 @@ struct EmulatorOptions {
   std::string romFile;       // ROM image file (signature, then blocks); empty: FlashPattern
   std::string savePath;      // where a completed upgrade's blocks are stored; empty: nowhere
   bool fast = false;         // unpaced: as fast as the pseudo-terminal takes it
+  bool trickle = false;      // sends in pieces of 1 to 8 bytes with a pause between them
 
   // Replies during an upgrade, in turn; the last one repeats. Empty: its own
   // identification frame first, then its family's first acknowledgement code.
@@ -52,6 +53,7 @@ struct EmulatorOptions {
   int stopAfterBlocks = -1;  // a read sends, an upgrade acknowledges, N blocks, then nothing
   int hangUpAfterBlocks = -1;  // after N blocks closes its side of the line for good
   int delayMs = 0;           // waits this long before each reply and each block sent
+  int strayAfterBlock = -1;  // a read sends one byte 0xA5 right behind block N
 
   // Called on the emulator's thread with each event line (no newline).
   std::function<void(const std::string&)> onEvent;

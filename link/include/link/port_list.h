@@ -35,7 +35,8 @@ struct PortInfo {
   std::string description;  // e.g. "FT232R USB UART"; never empty
 };
 
-enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE };
+// NOT_SERIAL: a device that is no terminal line at all (/dev/null, a disk).
+enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE, NOT_SERIAL };
 
 struct PortAccess {
   PortState state = PortState::NO_DEVICE;
@@ -45,6 +46,7 @@ struct PortAccess {
 };
 
 inline constexpr const char* PORT_NO_DEVICE_TEXT = "no serial port";
+inline constexpr const char* PORT_NOT_SERIAL_TEXT = "not a serial port";
 inline constexpr const char* PORT_NO_PERMISSION_TEXT =
     "no permission: add your user to the dialout group";
 
@@ -56,7 +58,8 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots = {});
 std::string ComPortDevice(std::int64_t port, const SystemRoots& roots = {});
 
 // Whether this program could open `device` now. A holder that is this very
-// process does not count: its own Open closes the port first.
+// process does not count: its own Open closes the port first; nor does the
+// program at the other end of a pseudo-terminal, which holds its line open.
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots = {});
 
 // "no serial port", "in use by NAME (pid N)" and the permission text as they

@@ -31,6 +31,8 @@ class SerialPort {
   bool OpenDevice(const std::string& device, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
+  // Why the last Open or OpenDevice failed, in a few words for the user ("" after a success).
+  std::string LastError() const;
 
   // Bytes received and not yet read: the port's own queue of up to QUEUE_SIZE
   // bytes, topped up from the device on every call. After the device has gone

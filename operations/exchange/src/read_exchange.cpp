@@ -23,6 +23,8 @@ ReadEvent ReadExchange::Step(std::uint32_t silentMs) {
       return IdentStep(silentMs);
     case ReadPhase::Blocks:
       return BlockStep(silentMs);
+    case ReadPhase::Settling:
+      return SettleStep(silentMs);
     case ReadPhase::Ended:
       break;
   }
@@ -70,11 +72,22 @@ ReadEvent ReadExchange::BlockStep(std::uint32_t silentMs) {
     blockWaitMs = 0;
     return ReadEvent::BlockTaken;
   }
+  phase = ReadPhase::Settling;
+  return ReadEvent::BlockTaken;
+}
+
+ReadEvent ReadExchange::SettleStep(std::uint32_t silentMs) {
+  // No correct read leaves a byte behind its last block: one more or one less
+  // somewhere has shifted the blocks, and such an image must not be saved. A
+  // line delivers in pieces, so only a quiet line shows that none follows.
+  const bool trailing = link.BytesWaiting() != 0;
+  if (!trailing) {
+    quietMs = AddSilence(quietMs, silentMs);
+    if (quietMs < END_QUIET_MS) return ReadEvent::Waiting;
+  }
   phase = ReadPhase::Ended;
   link.SendCommand(CMD_READ_DONE, 0, 0, 0);
-  // No correct read leaves a byte behind its last block: one more or one less
-  // somewhere has shifted the blocks, and such an image must not be saved.
-  if (link.BytesWaiting() != 0) {
+  if (trailing) {
     failure = MSG_RECEIVE_DATA_ERROR;
     return ReadEvent::Failed;
   }

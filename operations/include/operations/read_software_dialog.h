@@ -38,6 +38,7 @@ class ReadSoftwareDialog : public Dialog {
   void DoDataExchange(DataExchange& exchange) override;
 
   std::uint32_t ReceivedBlocks() const { return steps.ReceivedBlocks(); }
+  std::uint32_t BlockCount() const { return steps.BlockCount(); }
   std::uint32_t IdentWaitMs() const { return steps.IdentWaitMs(); }
   std::uint32_t BlockWaitMs() const { return steps.BlockWaitMs(); }
 

@@ -5,6 +5,7 @@
 //   std::FILE* file = OpenRegularFileForReading(path);   // nullptr: as if missing
 //   FixConfigPath(directory, !FolderNamesKeepBlanks(), DirectorySeparator());
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,6 +21,15 @@ char DirectorySeparator();
 // never waits to do so: a FIFO, device or folder gives nullptr, as a missing
 // file does. The caller closes the file with fclose.
 std::FILE* OpenRegularFileForReading(const std::string& path);
+
+// Opens `path` for writing in binary mode, never waiting and never cutting
+// anything: an existing regular file, or a new one. A symbolic link is
+// followed only to a file of at most `largestLinked` bytes (or none), so a
+// linked document is never written over. A FIFO, device or folder gives
+// nullptr. The caller closes the file with fclose.
+std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked);
+// Cuts the open file to `length` bytes through its descriptor.
+bool CutOpenFile(std::FILE* file, std::uint64_t length);
 
 // Whether a folder's name may begin or end in blanks here, so that the
 // working directory's name must be kept as it is rather than trimmed.

@@ -3,6 +3,8 @@
 
 #include "win32_internal.h"
 
+#include <io.h>
+
 #include "ui/platform_files.h"
 
 namespace {
@@ -30,4 +32,23 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
     return nullptr;
   }
   return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::fopen(path.c_str(), "wb");
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) return nullptr;
+  // A link is followed only to a file no larger than a setting.
+  const __int64 length = _filelengthi64(_fileno(file));
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (length < 0 || static_cast<std::uint64_t>(length) > largestLinked)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool CutOpenFile(std::FILE* file, std::uint64_t length) {
+  return std::fflush(file) == 0 && _chsize_s(_fileno(file), static_cast<__int64>(length)) == 0;
 }

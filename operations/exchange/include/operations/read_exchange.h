@@ -3,9 +3,11 @@
 // sends CMD_READ itself, then calls Step on every poll: a step takes at most
 // the identification reply or one 4096-byte block, acknowledges it, and says
 // what happened. A step that finds too little adds `silentMs` to the wait of
-// its phase; 3000 ms of it ends the read. On a failure CMD_STOP (or, when
-// bytes are left over after the last block, CMD_READ_DONE) has already gone
-// out when Step returns, so the caller only stops and shows FailureText().
+// its phase; 3000 ms of it ends the read. After the last block the read ends
+// only once the line has stayed quiet for END_QUIET_MS: a byte that arrives
+// meanwhile means the blocks were shifted. On a failure CMD_STOP (or, when
+// bytes follow the last block, CMD_READ_DONE) has already gone out when Step
+// returns, so the caller only stops and shows FailureText().
 //
 //   ReadExchange read(link);
 //   switch (read.Step(ReadExchange::TICK_MS)) {   // a dialog's 50 ms tick
@@ -24,13 +26,14 @@
 #include "catalogue/variants.h"
 #include "operations/byte_link.h"
 
-enum class ReadPhase { Ident, Blocks, Ended };
+// Settling: every block is in; the line must stay quiet before the read ends.
+enum class ReadPhase { Ident, Blocks, Settling, Ended };
 
 enum class ReadEvent {
   Waiting,     // too little data; the silence was counted
   Identified,  // the reply named a variant; the image is allocated, blocks come next
-  BlockTaken,  // one block read into the image and acknowledged; more to come
-  Complete,    // the last block taken and acknowledged, CMD_READ_DONE sent, nothing left over
+  BlockTaken,  // one block read into the image and acknowledged (the last one too)
+  Complete,    // the line stayed quiet after the last block; CMD_READ_DONE sent
   Failed,      // ended; FailureText() says why
   Ended,       // the read had already ended; nothing was done
 };
@@ -39,6 +42,8 @@ class ReadExchange {
  public:
   static constexpr std::uint32_t TICK_MS = 50;
   static constexpr std::uint32_t WAIT_LIMIT_MS = 3000;
+  // Longer than a USB serial adapter holds bytes back (16 ms), and one tick.
+  static constexpr std::uint32_t END_QUIET_MS = 50;
 
   explicit ReadExchange(ByteLink& link);
 
@@ -50,6 +55,7 @@ class ReadExchange {
   std::uint32_t ReceivedBlocks() const { return receivedBlocks; }
   std::uint32_t IdentWaitMs() const { return identWaitMs; }
   std::uint32_t BlockWaitMs() const { return blockWaitMs; }
+  std::uint32_t QuietMs() const { return quietMs; }
   // The blocks received so far, without signature; whole once Complete.
   std::span<const std::uint8_t> Image() const { return image; }
   // Before the first Step: a buffer whose memory the image may use.
@@ -64,6 +70,7 @@ class ReadExchange {
  private:
   ReadEvent IdentStep(std::uint32_t silentMs);
   ReadEvent BlockStep(std::uint32_t silentMs);
+  ReadEvent SettleStep(std::uint32_t silentMs);
   // Sends CMD_STOP and ends the read with `message`.
   ReadEvent Fail(const char* message);
 
@@ -74,6 +81,7 @@ class ReadExchange {
   std::uint32_t receivedBlocks = 0;
   std::uint32_t identWaitMs = 0;
   std::uint32_t blockWaitMs = 0;
+  std::uint32_t quietMs = 0;
   std::vector<std::uint8_t> image;
   std::string failure;
 };

@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# fish completion for morvane-cli: commands, options, remote key names, and
+# the ports `morvane-cli ports` lists (their Com names and devices).
+
+set -l commands ports connect read verify upgrade info key
+function __morvane_cli_ports
+    morvane-cli ports 2>/dev/null | awk -F'\t' '{ if ($1 != "-") print $1 "\t" $3; print $2 "\t" $3 }'
+end
+
+complete -c morvane-cli -f
+complete -c morvane-cli -s q -l quiet -d 'no progress; only failures'
+complete -c morvane-cli -l json -d 'one JSON object per line on standard output'
+complete -c morvane-cli -s h -l help -d 'print the help'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a ports -d 'list the serial ports'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a connect -d 'check that the receiver answers'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a read -d 'read the software into a ROM image file'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'compare the software with a ROM image file'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a upgrade -d 'write a ROM image file into the receiver'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'describe ROM image files'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d 'send remote-control keys'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key" -s p -l port -x \
+    -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
+complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
+complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l backup -r -F -d 'first read the receiver into this file'
+complete -c morvane-cli -n "__fish_seen_subcommand_from read verify upgrade info" -F
+complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l delay -x -d 'milliseconds between two keys'
+complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l list -d 'print the key names'
+complete -c morvane-cli -n "__fish_seen_subcommand_from key" -a '(morvane-cli key --list 2>/dev/null | string replace -r "\t.*" "")'

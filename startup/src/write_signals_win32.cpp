@@ -1,0 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "startup/write_signals.h"
+
+// Windows raises no signal for a failed write: the write returns an error.
+void IgnoreWriteSignals() {}

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# morvane-cli's progress on a real terminal (tmux), against receivers at the
+# real line speed: on 1 and 3 ports at 60 and 200 columns and after a
+# narrowing, every bar fits on its row and each port has exactly one bar on
+# screen; TERM=dumb gets no escape codes; Ctrl-C ends with 130, no file, and
+# the terminal as it was.
+# Usage: progress-in-tmux.sh MORVANE_CLI MORVANE_RECEIVER
+set -euo pipefail
+cli="$1"
+receiver="$2"
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+runs=0
+socket="$work/tmux0.sock"
+pids=()
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Paced receivers, new for each run (an interrupted read leaves a block on
+# its way); long by-id style names, to be shortened.
+mkdir -p "$work/out"
+ports=()
+start_receivers() {
+  local n link
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  runs=$((runs + 1))
+  mkdir -p "$work/by-id$runs"
+  ports=()
+  for n in 1 2 3; do
+    link="$work/by-id$runs/usb-Morvane_Test_Serial_Adapter_00000${n}-if00-port0"
+    "$receiver" --link "$link" >"$work/receiver$runs-$n.log" 2>&1 &
+    pids+=($!)
+    ports+=("$link")
+  done
+  for link in "${ports[@]}"; do
+    for _ in $(seq 100); do [[ -e "$link" ]] && break; sleep 0.05; done
+    [[ -e "$link" ]] || { echo "FAIL: no receiver at $link"; exit 1; }
+  done
+}
+
+# Waits (at most $2 s) until the pane shows text matching $1.
+wait_for() {
+  local pattern="$1" limit="$2" i
+  for ((i = 0; i < limit * 10; i++)); do
+    tmux -S "$socket" capture-pane -p -J -t run | grep -q -- "$pattern" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Every joined row fits the width, and each port has one bar on screen.
+check_screen() {
+  local width="$1" count="$2" label="$3" screen row bars
+  screen=$(tmux -S "$socket" capture-pane -p -J -t run)
+  while IFS= read -r row; do
+    ((${#row} < width)) || fail "$label: a row of ${#row} columns at $width: $row"
+  done <<<"$screen"
+  bars=$(grep -c -- '  read  ' <<<"$screen" || true)
+  [[ "$bars" == "$count" ]] || fail "$label: $bars bars for $count ports:
+$screen"
+}
+
+# Runs a read on $2 ports in a $1-column pane; $3: extra environment.
+start_read() {
+  local width="$1" count="$2" environment="${3:-}" args=() i
+  start_receivers
+  for ((i = 0; i < count; i++)); do args+=(-p "${ports[$i]}"); done
+  rm -f "$work/exit" "$work/stty-before" "$work/stty-after" "$work/pane.log"
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  # A server of its own for each run: a stopping server keeps its socket a while.
+  runs=$((runs + 1))
+  socket="$work/tmux$runs.sock"
+  tmux -S "$socket" -f /dev/null new-session -d -s run -x "$width" -y 20 \
+    "stty -g >'$work/stty-before'; $environment '$cli' read '$work/out/rom-{port}.bin' ${args[*]}; \
+     echo \$? >'$work/exit'; stty -g >'$work/stty-after'; sleep 60"
+  tmux -S "$socket" pipe-pane -t run "cat >>'$work/pane.log'"
+}
+
+# Ctrl-C: exit 130, no image, the terminal's settings unchanged.
+interrupt() {
+  local label="$1" i
+  tmux -S "$socket" send-keys -t run C-c
+  for ((i = 0; i < 100; i++)); do [[ -s "$work/stty-after" ]] && break; sleep 0.1; done
+  [[ "$(cat "$work/exit" 2>/dev/null)" == 130 ]] || fail "$label: exit $(cat "$work/exit" 2>/dev/null)"
+  [[ -z "$(ls -A "$work/out")" ]] || fail "$label: files left: $(ls -A "$work/out")"
+  cmp -s "$work/stty-before" "$work/stty-after" || fail "$label: the terminal's settings changed"
+}
+
+for case in "60 1" "200 3" "60 3"; do
+  read -r width count <<<"$case"
+  label="$count port(s) at $width columns"
+  start_read "$width" "$count"
+  wait_for 'blocks\|%' 20 || fail "$label: no progress shown"
+  sleep 1.5  # a few redraws
+  check_screen "$width" "$count" "$label"
+  if [[ "$width" == 200 ]]; then
+    tmux -S "$socket" resize-window -t run -x 70
+    sleep 1.5
+    check_screen 70 "$count" "$label, narrowed to 70"
+  fi
+  interrupt "$label"
+done
+
+# A dumb terminal gets plain lines and not one escape code.
+start_read 60 1 "TERM=dumb"
+wait_for 'read of 256 blocks' 20 || fail "TERM=dumb: no start line"
+sleep 1
+interrupt "TERM=dumb"
+if grep -q $'\x1b' "$work/pane.log"; then fail "TERM=dumb: escape codes were sent"; fi
+
+if ((failures > 0)); then
+  echo "0 passed, $failures failed"
+  exit 1
+fi
+echo "1 passed, 0 failed"
