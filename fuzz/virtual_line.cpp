@@ -210,6 +210,7 @@ bool SerialPort::Open(std::int64_t, std::uint32_t) { return true; }
 bool SerialPort::OpenDevice(const std::string&, std::uint32_t) { return true; }
 void SerialPort::Close() {}
 bool SerialPort::IsOpen() const { return true; }
+std::string SerialPort::LastError() const { return {}; }
 std::uint32_t SerialPort::BytesWaiting() { return TheLine().BytesWaiting(); }
 std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
   TheLine().Write(buffer, length);

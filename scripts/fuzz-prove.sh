@@ -26,9 +26,11 @@ declare -A watcher=(
   [upgrade_replies]=upgrade_exchange
   [rom_size]=rom_image
   [config_fifo]=config
+  [config_link]=config
+  [read_end]=cli_read
 )
 guards=("$@")
-((${#guards[@]})) || guards=(upgrade_replies rom_size config_fifo)
+((${#guards[@]})) || guards=(upgrade_replies rom_size config_fifo config_link read_end)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

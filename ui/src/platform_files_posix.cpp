@@ -38,6 +38,9 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
 }
 
 std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
+#ifdef MORVANE_BREAK_CONFIG_LINK
+  largestLinked = UINT64_MAX;  // broken on purpose: scripts/fuzz-prove.sh
+#endif
   // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
   constexpr int FLAGS = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   bool linked = false;
