@@ -67,18 +67,19 @@ void VirtualLine::Queue(const std::uint8_t* data, std::uint32_t length) {
 
 void VirtualLine::QueueBlock(int block) {
   if (block >= script.silentFrom) return;
-  const std::uint64_t start = streamEnd;
+  const std::uint32_t length = block < 0 ? static_cast<std::uint32_t>(FRAME_SIZE) : static_cast<std::uint32_t>(ROM_BLOCK_SIZE);
+  // The pause is known before the block's first piece is cut, so that no
+  // piece runs across it.
+  if (const auto pause = script.pauseUs.find(block); pause != script.pauseUs.end()) {
+    pauses.push_back({streamEnd + length / 2, pause->second});
+  }
   if (block < 0) {
-    Queue(reply.data(), static_cast<std::uint32_t>(reply.size()));
+    Queue(reply.data(), length);
   } else {
-    Queue(FuzzPattern().data() + static_cast<std::size_t>(block) * ROM_BLOCK_SIZE,
-          static_cast<std::uint32_t>(ROM_BLOCK_SIZE));
+    Queue(FuzzPattern().data() + static_cast<std::size_t>(block) * ROM_BLOCK_SIZE, length);
     ++queuedBlocks;
   }
   awaitedEnds.push_back(streamEnd);
-  if (const auto pause = script.pauseUs.find(block); pause != script.pauseUs.end()) {
-    pauses.push_back({start + (streamEnd - start) / 2, pause->second});
-  }
   if (const auto stray = script.strayAfter.find(block); stray != script.strayAfter.end()) {
     Queue(StrayByte(stray->second), 1);
   }
