@@ -7,33 +7,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
+#include "fuzz_input.h"
 #include "link/command_frame.h"
-
-class FuzzInput {
- public:
-  FuzzInput(const std::uint8_t* data, std::size_t size) : bytes(data, size) {}
-  bool Empty() const { return bytes.empty(); }
-  std::uint8_t Byte() {
-    if (bytes.empty()) return 0;
-    const std::uint8_t b = bytes.front();
-    bytes = bytes.subspan(1);
-    return b;
-  }
-  std::span<const std::uint8_t> Take(std::size_t n) {
-    n = std::min(n, bytes.size());
-    const auto part = bytes.first(n);
-    bytes = bytes.subspan(n);
-    return part;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes;
-};
 
 // What one operation does: bytes to put on the line and the silence the
 // following step counts.
@@ -54,8 +33,12 @@ inline constexpr CommandFrame FUZZ_FRAMES[] = {
     MakeFrame(0xAA, 0x00, 0x01, 0x00),
 };
 
-inline FuzzOperation NextOperation(FuzzInput& in) {
-  FuzzOperation op;
+// Fills `op`, whose line buffer is kept from run to run: a fresh 1 MiB
+// buffer per operation would cost more in page faults than the exchange.
+inline void NextOperation(FuzzInput& in, FuzzOperation& op) {
+  op.line.clear();
+  op.silentMs = 50;
+  op.steps = 1;
   const std::uint8_t code = in.Byte();
   switch (code % 8) {
     case 0: {  // literal bytes
@@ -102,7 +85,6 @@ inline FuzzOperation NextOperation(FuzzInput& in) {
       break;
     }
   }
-  return op;
 }
 
 // Upper bounds that keep one input's run short.

@@ -6,25 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "fuzz_check.h"
+#include "fuzz_link.h"
 #include "fuzz_script.h"
 #include "operations/exchange_texts.h"
-#include "operations/memory_link.h"
 #include "operations/read_exchange.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  MemoryLink link;
+  // The link and the image's buffer serve every run: fresh megabytes per run
+  // would cost more in page faults than the read itself.
+  static FuzzLink link;
+  static std::vector<std::uint8_t> spare;
+  link.Reset();
+  link.onRead = nullptr;
   ReadExchange read(link);
+  read.ReuseBuffer(std::move(spare));
   // Everything put on the line, kept between runs to spare the allocations.
   static std::vector<std::uint8_t> fed;
   fed.clear();
@@ -34,42 +34,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto step = [&](std::uint32_t silentMs) {
     const std::size_t commandsBefore = link.Commands().size();
+    const std::uint64_t writtenBefore = link.Written();
     const ReadEvent event = read.Step(silentMs);
     ++steps;
     if (ended) {
-      Check(event == ReadEvent::Ended && link.Commands().size() == commandsBefore);
+      FUZZ_CHECK(event == ReadEvent::Ended && link.Written() == writtenBefore);
       return;
     }
     last = event;
-    Check(read.ReceivedBlocks() <= read.BlockCount());
+    FUZZ_CHECK(read.ReceivedBlocks() <= read.BlockCount());
     switch (event) {
       case ReadEvent::Waiting:
-        Check(link.Commands().size() == commandsBefore);
-        Check(read.IdentWaitMs() < ReadExchange::WAIT_LIMIT_MS && read.BlockWaitMs() < ReadExchange::WAIT_LIMIT_MS);
+        FUZZ_CHECK(link.Commands().size() == commandsBefore);
+        FUZZ_CHECK(read.IdentWaitMs() < ReadExchange::WAIT_LIMIT_MS && read.BlockWaitMs() < ReadExchange::WAIT_LIMIT_MS);
         break;
       case ReadEvent::Identified:
-        Check(read.Phase() == ReadPhase::Blocks && read.Image().size() == read.BlockCount() * ROM_BLOCK_SIZE);
+        FUZZ_CHECK(read.Phase() == ReadPhase::Blocks && read.Image().size() == read.BlockCount() * ROM_BLOCK_SIZE);
         break;
       case ReadEvent::BlockTaken:
-        Check(link.Commands().size() == commandsBefore + 1);
-        Check(link.Commands().back() == VariantFrame(read.Variant()).Bytes());
+        FUZZ_CHECK(link.Commands().size() == commandsBefore + 1);
+        FUZZ_CHECK(link.Commands().back() == VariantFrame(read.Variant()).Bytes());
         break;
       case ReadEvent::Complete: {
         ended = true;
-        Check(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() == 0);
-        Check(link.Commands().back() == MakeFrame(CMD_READ_DONE, 0, 0, 0).Bytes());
+        FUZZ_CHECK(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() == 0);
+        FUZZ_CHECK(link.Commands().back() == MakeFrame(CMD_READ_DONE, 0, 0, 0).Bytes());
         // The line held the reply and the blocks and nothing else.
-        Check(fed.size() == FRAME_SIZE + read.Image().size());
-        Check(std::equal(read.Image().begin(), read.Image().end(), fed.begin() + FRAME_SIZE));
+        FUZZ_CHECK(fed.size() == FRAME_SIZE + read.Image().size());
+        FUZZ_CHECK(std::equal(read.Image().begin(), read.Image().end(), fed.begin() + FRAME_SIZE));
         break;
       }
       case ReadEvent::Failed: {
         ended = true;
-        Check(!read.FailureText().empty() && read.Phase() == ReadPhase::Ended);
+        FUZZ_CHECK(!read.FailureText().empty() && read.Phase() == ReadPhase::Ended);
         const bool leftOver = read.FailureText() == MSG_RECEIVE_DATA_ERROR;
-        Check(link.Commands().back() ==
+        FUZZ_CHECK(link.Commands().back() ==
               (leftOver ? MakeFrame(CMD_READ_DONE, 0, 0, 0) : MakeFrame(CMD_STOP, 0, 0, 0)).Bytes());
-        if (leftOver) Check(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() != 0);
+        if (leftOver) FUZZ_CHECK(read.ReceivedBlocks() == read.BlockCount() && link.BytesWaiting() != 0);
         break;
       }
       case ReadEvent::Ended:
@@ -77,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   };
 
+  static FuzzOperation op;
   while (!in.Empty() && steps < FUZZ_MAX_STEPS) {
-    const FuzzOperation op = NextOperation(in);
+    NextOperation(in, op);
     if (fed.size() + op.line.size() > FUZZ_MAX_LINE_BYTES) break;
     link.Feed(op.line);
     fed.insert(fed.end(), op.line.begin(), op.line.end());
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     step(ReadExchange::TICK_MS);
     if (last != ReadEvent::Waiting) i = 0;
   }
-  Check(ended);
+  FUZZ_CHECK(ended);
+  spare = read.TakeImage();
   return 0;
 }

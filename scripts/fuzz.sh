@@ -12,7 +12,7 @@ scripts/deps.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 seconds=${1:-5}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(rom_image lookups config read_exchange upgrade_exchange)
+((${#targets[@]})) || targets=(rom_image lookups config read_exchange upgrade_exchange cli_read)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -59,6 +59,9 @@ std::string_view ParseRomImage(RomImage& image) {
   image.blockCount = 0;
   const std::size_t length = image.bytes.size();
   if (length != ROM_SMALL_FILE_SIZE && length != ROM_LARGE_FILE_SIZE) return MSG_FILE_SIZE_ERROR;
+#ifdef MORVANE_BREAK_ROM_SIZE
+  if (length == ROM_LARGE_FILE_SIZE) return MSG_FILE_SIZE_ERROR;  // broken on purpose: scripts/fuzz-prove.sh
+#endif
   const SoftwareVariant named = VariantFromSignature(image.bytes);
   if (named == NO_VARIANT) return MSG_FILE_DATA_ERROR;
   // A file must hold every block its signature names; one that holds more

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "cli/stop_request.h"
+#include "line_clock.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // whenever bytes arrive, so this costs nothing in speed.
 constexpr std::uint32_t STOP_CHECK_MS = 100;
 
-using Clock = std::chrono::steady_clock;
+using Clock = LineClock;
 
 std::uint32_t MsSince(Clock::time_point start) {
   return static_cast<std::uint32_t>(
@@ -41,7 +41,7 @@ bool PauseUnlessStopped(std::uint32_t ms) {
   while (!StopRequested()) {
     const auto now = Clock::now();
     if (now >= until) return true;
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(STOP_CHECK_MS)));
+    Clock::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(STOP_CHECK_MS)));
   }
   return false;
 }

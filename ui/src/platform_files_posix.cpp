@@ -23,7 +23,11 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
   if (fd < 0) return nullptr;
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+  if (fstat(fd, &st) != 0 ||
+#ifndef MORVANE_BREAK_CONFIG_FIFO  // broken on purpose when defined: scripts/fuzz-prove.sh
+      !S_ISREG(st.st_mode) ||
+#endif
+      flags < 0 ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
@@ -34,6 +38,9 @@ std::FILE* OpenRegularFileForReading(const std::string& path) {
 }
 
 std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
+#ifdef MORVANE_BREAK_CONFIG_LINK
+  largestLinked = UINT64_MAX;  // broken on purpose: scripts/fuzz-prove.sh
+#endif
   // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
   constexpr int FLAGS = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   bool linked = false;

@@ -73,6 +73,10 @@ ReadEvent ReadExchange::BlockStep(std::uint32_t silentMs) {
     return ReadEvent::BlockTaken;
   }
   phase = ReadPhase::Settling;
+#ifdef MORVANE_BREAK_READ_END
+  quietMs = END_QUIET_MS;  // broken on purpose, judged at once: scripts/fuzz-prove.sh
+  return SettleStep(0);
+#endif
   return ReadEvent::BlockTaken;
 }
 

@@ -24,6 +24,9 @@ bool UsesCiReplies(SoftwareVariant v) { return IsHciFamily(v) || IsCiFamily(v); 
 }  // namespace
 
 bool IsAcceptedUpgradeReply(SoftwareVariant fileVariant, const FrameBytes& reply) {
+#ifdef MORVANE_BREAK_UPGRADE_REPLIES
+  return true;  // broken on purpose: scripts/fuzz-prove.sh
+#endif
   const SoftwareVariant named = VariantFromReply(reply);
   if (named != NO_VARIANT) return named == fileVariant;
   const CommandFrame frame = CommandFrame::FromBytes(reply);

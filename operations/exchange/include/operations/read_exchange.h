@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/variants.h"
@@ -57,6 +58,13 @@ class ReadExchange {
   std::uint32_t QuietMs() const { return quietMs; }
   // The blocks received so far, without signature; whole once Complete.
   std::span<const std::uint8_t> Image() const { return image; }
+  // Before the first Step: a buffer whose memory the image may use.
+  void ReuseBuffer(std::vector<std::uint8_t> spare) {
+    image = std::move(spare);
+    image.clear();
+  }
+  // Hands the image over; Image() is empty afterwards.
+  std::vector<std::uint8_t> TakeImage() { return std::exchange(image, {}); }
   const std::string& FailureText() const { return failure; }
 
  private:

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "catalogue/rom_image.h"
 #include "operations/byte_link.h"
@@ -40,6 +41,9 @@ class UpgradeExchange {
 
   // The loaded image to send; before the first Step.
   void SetImage(RomImage loaded);
+  // Hands the image back (this exchange then holds none), so its buffer can
+  // serve again.
+  RomImage TakeImage() { return std::exchange(image, RomImage{}); }
   UpgradeEvent Step(std::uint32_t silentMs = TICK_MS);
 
   UpgradePhase Phase() const { return phase; }
