@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times morvane-cli against morvane-receiver at the real line speed (115200
 # baud, 11520 bytes a second) and prints, for each run, the wall time, the
 # line time (bytes on the wire / 11520), their ratio and the CLI's CPU time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the operations benchmark (RelWithDebInfo) and runs it. Arguments pick
 # the runs: paced-read paced-upgrade fast-read fast-upgrade (default: all; the
 # paced ones take about 95 s each).

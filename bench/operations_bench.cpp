@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morvane-bench: times a complete read and a complete upgrade of a 256-block
 // image through the real dialogs against the receiver emulator on its own
 // thread, and reports wall time against the line-rate time of the bytes moved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morvane-cli: the receiver's software from a terminal or a script.
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GoogleTest built from Debian's source package with the compiler in use: a
 # cross build cannot link the host's prebuilt libraries. Provides the same
 # GTest:: targets as find_package(GTest).

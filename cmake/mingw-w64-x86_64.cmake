@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 compilers (the POSIX
 # threads flavour, which std::thread needs). Programs are linked statically so
 # that an .exe needs no DLL beside it, and run under Wine where the build or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows download: one zip with a folder holding the program, the
 # command-line program and a readme for Windows users, the programs stripped.
 # `cmake --build build/windows --target morvane-zip`

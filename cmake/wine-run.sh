@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a cross-built Windows program under 64-bit Wine.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
 # PREFIX is the Wine prefix to use; it is made on first use, quietly, without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program icon as the files a Linux desktop looks for: square PNGs
 // and a scalable SVG with one square per pixel. Runs at build time; needs no
 // display. A size given as SIZE=FILE.xpm takes that hand-drawn image: shrinking

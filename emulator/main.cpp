@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morvane-receiver: the receiver emulator on a pseudo-terminal, until
 // interrupted. One event per line on standard output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file loaded and saved through a real folder, as the program
 // does at start and exit. The input chooses what "Tovel.cfg" is (missing, a
 // file of any size and mode, a link to a file, to nothing, to a FIFO or to a

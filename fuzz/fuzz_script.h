@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns a fuzzer's input into a receiver's behaviour, a step at a time: each
 // operation puts bytes on the line (literal, filler, whole blocks, frames) or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply and signature lookups and the upgrade's reply rule on arbitrary
 // bytes: a match must be exact, and every rejected reply gets its message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read fed arbitrary byte streams tick by tick. Whatever arrives, the
 // read ends at most once, sends CMD_STOP or CMD_READ_DONE last, and reports a
 // complete image only when the line held exactly the reply and the blocks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ROM image files in memory: the first input byte picks the file's length
 // (either valid size, one byte off either, or the input's own), the rest is
 // its head, zero-padded. The parser must agree with a small model of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade fed arbitrary replies tick by tick, for an image of any variant
 // that holds all, more or fewer blocks than its signature names. Each block
 // that goes out must follow a reply that the reply rule accepts for the image's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: builds the Debian package, installs it with apt-get, starts the installed
 # program (through its desktop entry) and the installed emulator once under a
 # virtual X server, checks the connection with the keyboard, then removes the

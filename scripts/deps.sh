@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes sure the Debian packages given as arguments are installed.
 # As root it installs the missing ones with apt-get; otherwise it prints the
 # exact command to run and fails, so nothing half-configured is built.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (preset `fuzz`, clang) and runs each from its
 # seed corpus in fuzz/corpus/<name>/ for a few seconds, so they keep building
 # and keep passing. Longer runs: scripts/fuzz.sh 1800 read_exchange

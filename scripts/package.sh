@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian source and binary packages from this tree with debhelper
 # and checks both with lintian, which must have nothing to say (--pedantic).
 # The build runs the test suite unless DEB_BUILD_OPTIONS holds nocheck. The

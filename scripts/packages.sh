@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian packages the build needs, sourced by the other scripts.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev)
 # The dialogs' font is a Song (Ming) face; this one renders the CJK texts and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and starts the program.
 # Usage: scripts/run.sh [--emulator]
 #   --emulator  also starts an emulated receiver and points COM1 at it, so every

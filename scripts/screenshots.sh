@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the dialog screenshots in docs/ under a virtual X display.
 # Usage: scripts/screenshots.sh
 set -euo pipefail

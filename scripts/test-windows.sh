@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows program and its tests with mingw-w64 and runs the
 # tests under Wine; the serial tests talk to the Linux receiver emulator
 # through the Wine prefix's COM ports.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and runs the whole test suite.
 # Usage: scripts/test.sh [default|sanitize|tsan|windows|drivers]   (default: default)
 # tsan builds and runs only morvane-cli's tests, under ThreadSanitizer.

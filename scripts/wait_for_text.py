@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Waits until a running program shows a text, read through the desktop's
 accessibility bus (AT-SPI), so a test sees what is on screen, not a log.
 Usage: wait_for_text.py PROGRAM TEXT [SECONDS]; exit 0 when it is shown."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/globals.h"
 
 // One translation unit, so the order of construction is the order written.

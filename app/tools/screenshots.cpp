@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a PNG of each dialog's window for the documentation:
 //   morvane-screenshots OUTPUT_DIR
 // Each dialog is run modally and captured once its window is up, then closed.

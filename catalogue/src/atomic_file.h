@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file access the ROM image needs, one implementation per platform
 // (atomic_file_posix.cpp, atomic_file_win32.cpp). Paths are UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ports: the serial ports of this PC as the program numbers them.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the commands share: resolving the ports, naming per-port files, and
 // failures found before any port is opened.

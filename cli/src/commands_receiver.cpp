@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that talk to receivers: connect, read, verify, upgrade, key.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four kinds of output: terminal bars, plain lines, quiet, JSON lines.
 
 #include <algorithm>

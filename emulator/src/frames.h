@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulator's own table of frames, written out byte for byte. It shares
 // nothing with the program's frame code, so a mistake in one shows up as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the port list every system shares: the override variable and
 // the texts that tell the user what a Com button opens.
 

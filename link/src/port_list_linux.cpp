@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which serial ports this Linux PC has, read from sysfs and udev's by-path
 // links, and who holds one, read from /proc.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port list on Windows: Com n is COMn, so the list only serves the
 // descriptions. The serial ports present are the values of the system's
 // SERIALCOMM key, each naming one "COMn".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/receiver_channel.h"
 
 #include <chrono>

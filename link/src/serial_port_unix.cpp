@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialPort over POSIX termios: the only code that calls the OS for the port.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialPort over the Win32 serial interface: the only code that calls the OS
 // for the port. Overlapped I/O, one record and one event per direction and
 // one for the wait on arriving bytes.

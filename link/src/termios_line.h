@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pure helpers that change one group of line settings in a termios record, so
 // the raw 8-bit line can be checked without a device.

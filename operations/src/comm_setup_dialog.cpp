@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/comm_setup_dialog.h"
 
 #include "link/port_list.h"

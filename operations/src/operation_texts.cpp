@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operation_texts.h"
 
 #include "link/receiver_channel.h"

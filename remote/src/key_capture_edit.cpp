@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/key_capture_edit.h"
 
 #include "remote/remote_keypad_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/remote_keys.h"
 
 #include "ui/virtual_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: caption, title line with four blanks, notice, icon, and the
 // ways it closes.
 

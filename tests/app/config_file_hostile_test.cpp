@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile things in place of "Tovel.cfg", one row each: what loads, what the
 // user is told when COM3 is saved at exit, and what is left on disk. Loading
 // never waits: a FIFO or device reads as a missing file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel: texts, focus, keys, the button grid, and what each
 // button runs (through recording actions and a stand-in keypad).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port setting in "Tovel.cfg": what each file content loads as, what is
 // written back, and the two save failures.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole run of InitInstance against the real globals: load before the
 // panel opens, save to the start-up path after it closes, false returned.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile destinations for the ROM image writer, one row each: what the user
 // is told and what is left on disk. Every row runs in a child process of its
 // own, so it may drop root, lower the file-size limit or mount a small file

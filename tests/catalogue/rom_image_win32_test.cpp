@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ROM image file on Windows (run under Wine): the writer's temporary file,
 // flush and rename, binary bytes, UTF-8 paths, and what cannot be created.
 

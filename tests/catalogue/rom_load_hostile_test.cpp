@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile ROM image files to load, one row each: the message the user sees,
 // and the file left exactly as it was. Nothing here may hang (a FIFO) or try
 // to take gigabytes (a sparse file).

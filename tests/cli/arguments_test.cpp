@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: usage errors, PORT names and key names, as tables.
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ground for the morvane-cli tests: the CLI run in-process with its output
 // captured, unpaced receiver emulators on pseudo-terminals, a private folder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // connect, key, info and ports against emulators and files.
 
 #include <chrono>

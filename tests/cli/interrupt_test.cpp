@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C in the middle of a read and of an upgrade: no file, nothing more
 // sent, the port released. In-process at a chosen block, and as the real
 // program with a real SIGINT.

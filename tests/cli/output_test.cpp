@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the output: SHA-256, JSON strings, rates and times, and the
 // output kinds on one made-up run.
 

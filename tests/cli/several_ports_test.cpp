@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One operation on several receivers at once; one failing disturbs no other.
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read, verify and upgrade against unpaced emulators, with their faults.
 
 #include <chrono>

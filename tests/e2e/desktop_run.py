@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the built program on a real X server (Xvfb) under a window manager
 (openbox) against the receiver emulator, drives it with real key presses
 (XTEST through xdotool) and reads it through the accessibility bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PC's end of the emulator's line, as plain descriptor calls, and the
 // frames a test sends and expects, written out literally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulator read through the program's own SerialPort, as the read dialog does.
 
 #include <gtest/gtest.h>

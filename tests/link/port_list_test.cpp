@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port list over a fake /sys, /dev and /proc tree: which devices count as
 // ports, their Com order, their descriptions and the access probe.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pseudo-terminal for serial tests. The test holds the controlling side (raw
 // by the kernel's own default, non-blocking here) and plays the receiver on it;

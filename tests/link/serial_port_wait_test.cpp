@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting on the device for a whole reply or block, and opening a device by path.
 
 #include <gtest/gtest.h>

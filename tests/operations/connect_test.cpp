@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port setup and the connection check against the receiver emulator.
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-free read and upgrade steps over a real pseudo-terminal against
 // the emulator, driven as a program that polls as fast as data arrives would
 // drive them: the caller decides how much silence each step counts.

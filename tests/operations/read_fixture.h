@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared ground for the connection-check and read tests: a private temporary
 // directory, scripted prompts, the receiver emulator (unpaced) or a

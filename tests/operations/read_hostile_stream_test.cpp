@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile serial streams for the read: a byte too many, too few or twice at
 // the start, in the middle and at the end of the receiver's answer. The test
 // plays the receiver on a pseudo-terminal; whatever goes wrong, an existing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read of the receiver software against the emulator, and against a bare
 // pseudo-terminal where the test must place the bytes itself.
 

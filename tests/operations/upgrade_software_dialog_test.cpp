@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade dialog end to end: the real dialog over a pseudo-terminal,
 // against the receiver emulator or against the test playing the receiver.
 

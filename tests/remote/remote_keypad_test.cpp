@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote keypad against the receiver emulator over pseudo-terminals: what
 // each button and PC key puts on the wire, how the keypad opens its port and
 // how it ends.

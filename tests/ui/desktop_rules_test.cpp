@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a keyboard user meets on a desktop: Enter and mnemonics on focused
 // buttons, system keys, the radio role, the owner taking the activation back
 // and static texts that cover what lies under them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog layer's rules, checked with small test dialogs over the real templates.
 
 #include <QApplication>

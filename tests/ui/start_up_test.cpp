@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application start-up, in a process of its own (RunApplication makes the
 // one Qt application): writes that the program checks must fail with an
 // error, not end the process with SIGPIPE or SIGXFSZ.

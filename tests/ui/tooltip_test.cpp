@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control tooltips: shown as given, line breaks kept, markup characters as text.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a Windows program imports a DLL that Windows itself does not
 # provide (the compiler's runtime, for one): such a program would need that DLL
 # beside it. Wine's builtin DLLs stand for what Windows provides.

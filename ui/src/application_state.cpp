@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's bookkeeping, the same on every platform; each
 // backend adds RunApplication.
 

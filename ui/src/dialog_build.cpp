@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds a dialog's window and controls from its template, and takes them down.
 
 #include <QAbstractButton>

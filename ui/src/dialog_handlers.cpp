@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog's default handlers and data exchange run, the same on every
 // platform: they use only the dialog's own operations.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of a Dialog while it runs: its window, controls, timers and the
 // modal loop. Shared by the files of the dialog layer that build, run and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog units to pixels: the arithmetic shared by every platform.
 
 #include <cstdint>

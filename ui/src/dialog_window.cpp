@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog window's own rules: closing, and the keys a dialog handles
 // itself (Esc, Enter, F1) before its controls see them.
 

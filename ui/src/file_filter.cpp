@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_filter.h"
 
 std::vector<FileFilterEntry> SplitFilterString(const std::string& filter) {

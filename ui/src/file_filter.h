@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file dialogs' filter string, "description|patterns|...||", split into
 // its entries; each backend turns them into its own filter form.

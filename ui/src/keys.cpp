@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt keys to virtual-key codes and back.
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box and file dialog calls, the same on every platform: they go
 // through the current prompts, which each backend provides.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The layer's Qt side of a running dialog: the window, its controls and the
 // record that ties each control widget to its template entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time host tool: writes the program icon as a Windows .ico file (16,
 // 32 and 48 px images, 16 colours, 4 bits per pixel with a transparency mask)
 // for the resource compiler. Usage: write_program_ico OUTPUT.ico

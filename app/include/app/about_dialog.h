@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box (template 100): product title and version, a one-line notice
 // and the program icon. OK, Esc and the close box close it.

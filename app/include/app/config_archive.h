@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moves the settings' integers through a file in one direction, as 4-byte
 // little-endian values. The archive does not own the file.

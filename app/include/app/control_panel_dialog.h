@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The control panel (template 140), the program's main window. Its buttons
 // run the working dialogs; Enter never closes it, Exit, Esc and the close

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three objects that live for the whole process, constructed in this
 // order before main and destroyed in reverse order at exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the control panel's buttons run. Each function constructs its dialog
 // as a fresh object, runs it modally, ignores the result and destroys it.

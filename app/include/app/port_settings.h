@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one persisted setting, the serial port index, kept in "Tovel.cfg" in
 // the working directory the program starts in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ROM image file: a 13-byte signature naming the variant, then the raw
 // 4096-byte blocks. Nothing else: no header, checksum or padding.

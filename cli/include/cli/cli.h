@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // morvane-cli as a function: the program's main() and the tests both call it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting on the device for a whole reply or block, until a limit of silence
 // or a stop request.

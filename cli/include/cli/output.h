@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where progress and results go: a progress bar per port on a terminal, plain
 // lines otherwise, nothing but failures with --quiet, or JSON lines for

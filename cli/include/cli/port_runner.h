@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs one operation on every port at once, one thread per port, so that a
 // receiver that fails or stalls never holds up the others.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PORT of the command line: COM1 to COM4, found as the program finds them,
 // or a device path.

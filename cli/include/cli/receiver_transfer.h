@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The read and the upgrade on one port, driven by the shared exchange steps
 // and woken by the device as soon as a reply or a block is complete.

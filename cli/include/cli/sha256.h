@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SHA-256, for the fingerprint `info` prints of a ROM image's blocks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C, SIGTERM and SIGHUP ask every running operation to stop: a read
 // writes no file, an upgrade sends nothing more, and each port is closed on

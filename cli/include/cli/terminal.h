@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the CLI asks of the platform about its streams (terminal_posix.cpp here).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An emulator of the receiver's firmware on the far side of a pseudo-terminal.
 // It answers the PC's frames from its own table of literal frames, paces the

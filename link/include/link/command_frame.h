@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 12-byte frames exchanged with the receiver: an 8-byte magic followed by
 // four one-byte fields. A frame is recognised only as a whole, never by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial ports present on this PC, in Com order, and whether each can be
 // opened. Com n is the n-th listed port (on Windows simply COMn) unless

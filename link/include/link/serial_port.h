@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One serial port, opened exclusively and set to a raw 8-bit line. All calls
 // come from the GUI thread; no call blocks for long (a write waits at most

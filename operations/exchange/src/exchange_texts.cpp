@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/exchange_texts.h"
 
 std::int64_t PortNumber(std::int32_t portIndex) { return std::int64_t{portIndex} + 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The port setup: one of four serial ports, stored as the port index when OK
 // is pressed, then checked at once with a ConnectDialog.

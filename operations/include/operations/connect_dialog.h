@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The connection check: opens COM(portIndex + 1), sends CMD_CONNECT and waits
 // for the receiver's plain acknowledgement. Ends with IDOK when it came.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the receiver's whole flash software into a ROM image file: asks for
 // the destination, sends CMD_READ, learns the variant from the 12-byte reply,

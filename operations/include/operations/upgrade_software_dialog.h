@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes a ROM image file into the receiver: loads the file, sends
 // CMD_UPGRADE and then one 4096-byte block per accepted 12-byte reply, driven

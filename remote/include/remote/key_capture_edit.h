@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keypad's PC-key capture field: every key press it receives, auto-repeat
 // included, that stands for a remote key is sent as that key. Enter and Esc

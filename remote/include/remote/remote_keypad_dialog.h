@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The on-screen remote control (dialog template 141): 32 key buttons, the
 // "Comport" radio group that chooses and opens COM1 to COM4, and a capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The receiver's remote-control keys, written once as a table: the key code
 // sent in a key frame, its name, the keypad button that sends it and the PC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog templates as data: each dialog's caption, size and controls in tab
 // order, with positions and sizes in dialog units.

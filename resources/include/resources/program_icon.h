@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program icon, resource 128: a 32 x 32 image in 16 colours, stored as
 // XPM text (header line, 16 colour lines, 32 pixel rows).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # morvane.exe end to end under Wine, driven from outside through X like a
 # user, against the Linux receiver emulator on COM1: the panel comes up with
 # its caption, a connection check and a full read run over the line, and the

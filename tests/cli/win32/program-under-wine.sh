@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # morvane-cli.exe end to end under Wine, against the receivers with-receivers.sh
 # puts on the prefix's COM ports: COM1 serves ports/receiver1.rom, COM3 is silent.
 # COM2 is a receiver of another variant.

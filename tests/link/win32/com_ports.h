@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a Windows serial test needs around the receivers that with-receivers.sh
 // puts on COM1 to COM4 of the Wine prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port list on Windows, under Wine: COM1 to COM4 are the prefix's ports
 // with receivers behind them (with-receivers.sh); COM9 has no device.
 

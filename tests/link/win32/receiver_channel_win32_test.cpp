@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's frames over the Win32 serial port, under Wine.
 
 #include <gtest/gtest.h>

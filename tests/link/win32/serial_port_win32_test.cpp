@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 serial port under Wine, against Linux receiver emulators on the
 // prefix's COM ports (with-receivers.sh).
 

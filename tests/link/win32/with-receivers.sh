@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command (a Windows test under Wine) with emulated receivers on the Wine
 # prefix's COM ports, started fresh for the run and stopped after it:
 #   COM1  variant 1 (2 MiB), serving ports/receiver1.rom: a signature and random blocks

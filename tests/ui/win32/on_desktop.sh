@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a virtual X display of its own with a light window
 # manager: Wine maps, activates and focuses its windows promptly only under
 # one. Usage: on_desktop.sh COMMAND [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 dialog layer on a real window system: templates become real
 // dialogs, modal runs, timers, keys through the platform's dialog manager.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and the open and save-as dialogs of Windows, answered from a
 // second thread that waits for their windows as a user would.
 

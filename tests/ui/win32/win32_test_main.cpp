@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gtest main for the Win32 dialog layer: the common controls are registered
 // as the program's start-up registers them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: one per process, constructed before RunApplication
 // (typically a global). RunApplication creates the Qt application, sets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wrappers for the controls of a running dialog. A wrapper is bound to a
 // control by DataExchange::Control; it acts on the control while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A modal dialog built from a dialog template. The object is plain: its
 // window exists only during DoModal, so dialogs can be globals or members

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog units to pixels. The horizontal base unit is the average width of
 // the 52 letters A-Z a-z in the dialog font, rounded; the vertical one is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings file needs from the operating system, one implementation
 // per platform (platform_files_posix.cpp, win32/platform_files.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Message boxes and file dialogs go through one replaceable interface, so a
 // test can answer them and read what was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Access from Qt code (the shared test support) to the widgets behind a
 // dialog. Dialog code of the program does not use this header.

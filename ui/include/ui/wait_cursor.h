@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows the wait cursor for its lifetime; harmless without a Qt application.
 

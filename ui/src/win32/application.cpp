@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the program's run on Win32.
 
 #include "win32_internal.h"

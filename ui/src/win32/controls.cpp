@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control wrappers on Win32, and the two hooks the layer keeps on control
 // windows: an Edit's key callbacks and the Enter rule of the cancel button.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data exchange between a dialog's fields and its controls on Win32.
 
 #include "win32_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog on Win32: the shared template built in memory and run with
 // DialogBoxIndirectParamW, so Enter, Esc, Tab, mnemonics and focus follow
 // the platform's own dialog manager.

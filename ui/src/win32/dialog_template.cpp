@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared dialog templates turned into real DLGTEMPLATEEX data, so the
 // platform lays the dialog out in its own dialog units and font.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog font's base units measured with GDI, as the dialog manager
 // measures them for a template's font.
 

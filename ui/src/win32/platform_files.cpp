@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's needs on Windows. The working directory is read with
 // the ANSI call, so the path built from it opens with the C library's fopen.
 

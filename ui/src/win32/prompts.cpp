@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes and the open and save-as dialogs of Windows. Texts are UTF-8
 // inside and UTF-16 at the call.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 inside, UTF-16 at the W calls: "！" (U+FF01) and "宋体" must arrive intact.
 
 #include "win32_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window timers with fixed ids on the dialog's window. WM_TIMER is a posted
 // message, so ticks reach OnTimer inside any nested loop (a message box's).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tooltips on Win32: one tooltip control per dialog window, holding one tool
 // per control that has a text.
 

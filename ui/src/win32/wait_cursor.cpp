@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hourglass for the lifetime of a WaitCursor, then the cursor it replaced.
 
 #include "win32_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The layer's Win32 side of a running dialog: the window handle, the record
 // of each control created from the template, and the UTF-8/UTF-16 helper.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window images are a documentation tool of the Linux build; on Windows
 // there is nothing to save them with, so the call reports that.
 

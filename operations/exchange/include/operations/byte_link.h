@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four line operations an exchange needs, so the same steps run over a
 // serial port, a test's memory queue or a fuzzer's bytes.

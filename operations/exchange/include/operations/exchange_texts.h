@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operations' messages, written once, and the small texts built from
 // numbers. Any front end shows them as they stand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A ByteLink in memory, for tests and fuzzers: Feed() puts bytes on the line
 // towards the PC, Sent() holds everything the PC wrote, frames included.

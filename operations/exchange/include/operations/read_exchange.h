@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The read of the receiver's software as steps without a window. The caller
 // sends CMD_READ itself, then calls Step on every poll: a step takes at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The upgrade of the receiver's software as steps without a window. The
 // caller loads the image, sends CMD_UPGRADE itself, then calls Step on every

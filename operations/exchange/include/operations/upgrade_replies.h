@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which 12-byte replies let an upgrade go on, and the message for one that
 // does not.

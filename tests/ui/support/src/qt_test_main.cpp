@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gtest main for tests that run dialogs: Qt's offscreen platform (unless the
 // caller chose one) and no desktop theme, whose native file dialog can hang a
 // modal run.

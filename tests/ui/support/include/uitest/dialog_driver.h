@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drives dialogs of the layer in tests without Qt code in the test: runs a
 // modal run while acting inside it, clicks controls, presses keys and reads

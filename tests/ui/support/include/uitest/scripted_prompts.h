@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers the program's prompts in tests and records what was asked. Installs
 // itself for its lifetime; the previous prompts come back afterwards.
