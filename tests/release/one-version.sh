@@ -30,6 +30,6 @@ product=$src/resources/include/resources/product.h
 check "PRODUCT_TITLE" "$(sed -n 's/.*PRODUCT_TITLE = "Morvane \([^"]*\)".*/\1/p' "$product")"
 check "PRODUCT_VERSION" "$(sed -n 's/.*PRODUCT_VERSION = "version \([^"]*\)".*/\1/p' "$product")"
 for page in app/morvane.1 cli/morvane-cli.1 emulator/morvane-receiver.1; do
-  check "$page" "$(sed -n '1s/^\.TH .*"Morvane \([^"]*\)".*/\1/p' "$src/$page")"
+  check "$page" "$(sed -n 's/^\.TH .*"Morvane \([^"]*\)".*/\1/p' "$src/$page")"
 done
 exit "$failed"
