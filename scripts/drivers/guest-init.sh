@@ -21,7 +21,8 @@ mount -t sysfs sys /newroot/sys
 mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/tmp /newroot/run "/newroot$run"
 mount -t devpts -o ptmxmode=0666 devpts /newroot/dev/pts
-mount -t tmpfs tmp /newroot/tmp
+# /tmp stays the overlay's (writable, thrown away): a tmpfs there would hide a
+# build tree or run folder that lives under the host's /tmp.
 mount -t tmpfs run /newroot/run
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 runfolder "/newroot$run"
 exec chroot /newroot /bin/sh "$run/guest-serve.sh" "$run"
