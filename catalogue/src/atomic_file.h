@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file access the ROM image needs, one implementation per platform
-// (atomic_file_posix.cpp, atomic_file_win32.cpp). Paths are UTF-8.
+// (atomic_file_unix.cpp, atomic_file_win32.cpp). Paths are UTF-8.
 
 #include <cstddef>
 #include <cstdint>

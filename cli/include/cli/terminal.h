@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the CLI asks of the platform about its streams (terminal_posix.cpp here).
+// What the CLI asks of the platform about its streams (terminal_unix.cpp here).
 
 #include <string>
 #include <vector>

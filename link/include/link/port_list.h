@@ -17,7 +17,7 @@
 // ignore it. The probe never opens the device, so it leaves the modem lines
 // of a port alone.
 //
-// Each system has one file: src/port_list_linux.cpp here, a Windows one beside
+// Each system has one file: src/port_list_unix.cpp here, a Windows one beside
 // it implementing ListSerialPorts, ProbePort and DefaultComDevice
 // (src/port_list_platform.h); src/port_list.cpp is shared.
 
