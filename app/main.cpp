@@ -6,6 +6,8 @@
 #include "morvane_version.h"
 #include "ui/application.h"
 
+using namespace morvane;
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("morvane %s\n", MORVANE_VERSION);

@@ -32,6 +32,8 @@
 #include "ui/application.h"
 #include "ui/prompts.h"
 
+using namespace morvane;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -12,6 +12,8 @@
 #include "cli/terminal.h"
 #include "startup/write_signals.h"
 
+using namespace morvane;
+
 int main(int argc, char** argv) {
   IgnoreWriteSignals();
   InstallStopHandlers();

@@ -19,6 +19,8 @@
 
 #include "resources/program_icon.h"
 
+using namespace morvane;
+
 namespace {
 
 QImage IconImage(const std::vector<std::uint32_t>& pixels) {

@@ -16,6 +16,8 @@
 #include "morvane_version.h"
 #include "startup/write_signals.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr std::string_view USAGE =

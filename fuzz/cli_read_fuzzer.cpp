@@ -20,6 +20,8 @@
 #include "fuzz_pattern.h"
 #include "virtual_line.h"
 
+using namespace morvane;
+
 namespace {
 
 LineScript::Piece PieceFrom(std::uint8_t size, std::uint8_t gap) {

@@ -32,6 +32,8 @@
 #include "fuzz_input.h"
 #include "ui/prompts.h"
 
+using namespace morvane;
+
 namespace {
 
 namespace fs = std::filesystem;

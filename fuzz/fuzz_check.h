@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace morvane {
+
 [[noreturn]] inline void FuzzCheckFailed(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
   std::abort();
 }
 
 #define FUZZ_CHECK(condition) ((condition) ? void() : FuzzCheckFailed(#condition, __FILE__, __LINE__))
+
+}  // namespace morvane

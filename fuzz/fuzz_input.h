@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace morvane {
+
 class FuzzInput {
  public:
   FuzzInput(const std::uint8_t* data, std::size_t size) : bytes(data, size) {}
@@ -28,3 +30,5 @@ class FuzzInput {
  private:
   std::span<const std::uint8_t> bytes;
 };
+
+}  // namespace morvane

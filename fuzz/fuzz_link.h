@@ -13,6 +13,8 @@
 
 #include "operations/byte_link.h"
 
+namespace morvane {
+
 class FuzzLink : public ByteLink {
  public:
   // Sees every write that is not a command frame (the upgrade's blocks).
@@ -65,3 +67,5 @@ class FuzzLink : public ByteLink {
   std::vector<FrameBytes> commands;
   std::uint64_t written = 0;
 };
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 
 #include "catalogue/rom_image.h"
 
+namespace morvane {
+
 inline const std::vector<std::uint8_t>& FuzzPattern() {
   static const std::vector<std::uint8_t> pattern = [] {
     std::vector<std::uint8_t> bytes(512 * ROM_BLOCK_SIZE);
@@ -17,3 +19,5 @@ inline const std::vector<std::uint8_t>& FuzzPattern() {
   }();
   return pattern;
 }
+
+}  // namespace morvane

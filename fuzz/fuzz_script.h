@@ -15,6 +15,8 @@
 #include "fuzz_input.h"
 #include "link/command_frame.h"
 
+namespace morvane {
+
 // What one operation does: bytes to put on the line and the silence the
 // following step counts.
 struct FuzzOperation {
@@ -91,3 +93,5 @@ inline void NextOperation(FuzzInput& in, FuzzOperation& op) {
 // Upper bounds that keep one input's run short.
 inline constexpr std::size_t FUZZ_MAX_LINE_BYTES = 3 * 1024 * 1024;
 inline constexpr int FUZZ_MAX_STEPS = 4000;
+
+}  // namespace morvane

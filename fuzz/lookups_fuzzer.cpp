@@ -13,6 +13,8 @@
 #include "operations/exchange_texts.h"
 #include "operations/upgrade_replies.h"
 
+using namespace morvane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 + FRAME_SIZE) return 0;
   const SoftwareVariant fileVariant = data[0] % VARIANT_COUNT;

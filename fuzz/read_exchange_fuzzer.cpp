@@ -16,6 +16,8 @@
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 
+using namespace morvane;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   // The link and the image's buffer serve every run: fresh megabytes per run

@@ -17,6 +17,8 @@
 #include "catalogue/rom_image.h"
 #include "fuzz_check.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr std::size_t SMALL = 13 + 256 * 4096;

@@ -18,6 +18,8 @@
 #include "fuzz_script.h"
 #include "operations/upgrade_exchange.h"
 
+using namespace morvane;
+
 namespace {
 
 // The reply rule, restated here from the protocol's table rather than taken

@@ -9,6 +9,8 @@
 #include "line_clock.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -231,3 +233,5 @@ LineClock::time_point LineClock::now() {
 void LineClock::sleep_for(duration span) {
   TheLine().Sleep(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(span).count()));
 }
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 #include "catalogue/variants.h"
 #include "link/command_frame.h"
 
+namespace morvane {
+
 struct LineScript {
   SoftwareVariant variant = 0;
   std::uint64_t responseUs = 0;  // from an acknowledgement to the next block's start
@@ -110,3 +112,5 @@ class VirtualLine {
 };
 
 VirtualLine& TheLine();
+
+}  // namespace morvane

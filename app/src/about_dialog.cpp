@@ -6,6 +6,8 @@
 #include "resources/dialog_templates.h"
 #include "resources/product.h"
 
+namespace morvane {
+
 AboutDialog::AboutDialog() : Dialog(DIALOG_ABOUT) {}
 
 void AboutDialog::DoDataExchange(DataExchange& exchange) {
@@ -21,3 +23,5 @@ bool AboutDialog::OnInitDialog() {
   noticeLabel.SetText(ABOUT_NOTICE);
   return true;
 }
+
+}  // namespace morvane

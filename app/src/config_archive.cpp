@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace morvane {
+
 ConfigArchive::ConfigArchive(std::FILE* target, Direction way) : file(target), direction(way) {}
 
 bool ConfigArchive::ReadInt32(std::int32_t& value) {
@@ -31,3 +33,5 @@ bool ConfigArchive::Close() {
   if (std::fflush(file) != 0) failed = true;
   return !failed;
 }
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "ui/application.h"
 #include "ui/prompts.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* ROM_OPEN_TITLE = "open rom(*.bin) file";
@@ -96,3 +98,5 @@ void ControlPanelDialog::OnUpgradeSoftware() {
 }
 
 void ControlPanelDialog::OnAbout() { actions.RunAbout(); }
+
+}  // namespace morvane

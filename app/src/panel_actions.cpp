@@ -8,6 +8,8 @@
 #include "remote/remote_keypad_dialog.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 PanelActions::~PanelActions() = default;
 
 void PanelActions::RunSetupComm(std::int32_t& portIndex) {
@@ -38,3 +40,5 @@ PanelActions& DefaultPanelActions() {
   static PanelActions actions;
   return actions;
 }
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "ui/platform_files.h"
 #include "ui/prompts.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view WHITE_SPACE = " \t\n\v\f\r";
@@ -86,3 +88,5 @@ void PortSettings::Serialize(ConfigArchive& archive) {
   }
   transferOk = true;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include "app/globals.h"
 #include "ui/platform_files.h"
 
+namespace morvane {
+
 bool ToolApp::InitInstance() {
   // When the directory's name cannot be read, "." still names it; the empty
   // directory would put the file at the root of the file system.
@@ -17,3 +19,5 @@ bool ToolApp::InitInstance() {
 }
 
 void ToolApp::WinHelp(std::uint32_t, std::uint32_t) {}
+
+}  // namespace morvane

@@ -19,6 +19,8 @@
 #include "ui/qt_bridge.h"
 #include "ui/window_image.h"
 
+using namespace morvane;
+
 namespace {
 
 std::int32_t g_shotPortIndex = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 // A file that takes the place of `path` only when every byte is written.
 // Open prepares the way before the content is known, so a destination that
 // cannot be written fails before any work is done: the bytes go to a
@@ -95,3 +97,5 @@ class InputFile {
  private:
   int fd_ = -1;
 };
+
+}  // namespace morvane

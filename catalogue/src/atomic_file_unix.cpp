@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace morvane {
+
 namespace {
 
 struct FreeDeleter {
@@ -492,3 +494,5 @@ bool InputFile::ReadAll(std::span<std::uint8_t> into) {
   }
   return true;
 }
+
+}  // namespace morvane

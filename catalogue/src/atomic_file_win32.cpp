@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdio>
 
+namespace morvane {
+
 namespace {
 
 // Paths are UTF-8 inside the program; Windows takes them as UTF-16. False for
@@ -203,3 +205,5 @@ bool InputFile::ReadAll(std::span<std::uint8_t> into) {
   }
   return true;
 }
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 
 #include "atomic_file.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view MSG_CREATE_FILE_ERROR = "create file error!";
@@ -161,3 +163,5 @@ std::optional<RomImage> LoadRomImage(const std::string& path, RomMessages& messa
   messages.ShowMessage(failure);
   return std::nullopt;
 }
+
+}  // namespace morvane

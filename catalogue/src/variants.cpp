@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+namespace morvane {
+
 namespace {
 
 using enum ReceiverFamily;
@@ -119,3 +121,5 @@ std::string VersionMismatchText(SoftwareVariant fileVariant, SoftwareVariant rec
   text += ">\"";
   return text;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "cli/exit_codes.h"
 #include "morvane_version.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* PORT_HELP =
@@ -158,3 +160,5 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   exitCode = EXIT_OK;
   return request;
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "cli/exit_codes.h"
 #include "command_support.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
@@ -86,3 +88,5 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   }
   return exitCode;
 }
+
+}  // namespace morvane

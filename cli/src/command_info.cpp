@@ -9,6 +9,8 @@
 #include "cli/receiver_transfer.h"
 #include "cli/sha256.h"
 
+namespace morvane {
+
 int RunInfo(const CliRequest& request, OutputStreams streams) {
   int exitCode = EXIT_OK;
   const bool json = request.output == OutputMode::Json;
@@ -56,3 +58,5 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
   streams.out << std::flush;
   return exitCode;
 }
+
+}  // namespace morvane

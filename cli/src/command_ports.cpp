@@ -9,6 +9,8 @@
 #include "cli/exit_codes.h"
 #include "link/port_list.h"
 
+namespace morvane {
+
 namespace {
 
 // COM1 to COM4 are what the program can open; a longer list is numbered on.
@@ -85,3 +87,5 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
   streams.out << std::flush;
   return EXIT_OK;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "cli/exit_codes.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::string_view PORT_PLACEHOLDER = "{port}";
@@ -98,3 +100,5 @@ const char* CommandName(CliCommand command) {
   }
   return "";
 }
+
+}  // namespace morvane

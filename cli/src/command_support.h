@@ -11,6 +11,8 @@
 #include "cli/arguments.h"
 #include "cli/port_target.h"
 
+namespace morvane {
+
 // A failure found before anything goes to a receiver. RunCli reports it as
 // every other result: a line on standard error, a result object with --json.
 struct EarlyFailure {
@@ -37,3 +39,5 @@ void CheckFilePerPort(const std::string& file, const std::vector<PortTarget>& ta
 
 // The command's name as the output and JSON show it.
 const char* CommandName(CliCommand command);
+
+}  // namespace morvane

@@ -23,6 +23,8 @@
 #include "operations/exchange_texts.h"
 #include "resources/dialog_templates.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr int ID_REBOOT_WARNING = 1093;
@@ -327,3 +329,5 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   }, *output);
   return CombinedExitCode(results);
 }
+
+}  // namespace morvane

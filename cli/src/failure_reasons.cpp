@@ -3,6 +3,8 @@
 
 #include "operations/exchange_texts.h"
 
+namespace morvane {
+
 namespace {
 
 std::string With(const std::string& text, const std::string& reason) { return text + " (" + reason + ")"; }
@@ -35,3 +37,5 @@ std::string UpgradeAftermath(std::uint32_t sentBlocks, std::uint32_t acknowledge
   return BlocksText(acknowledged, total) +
          " written: the receiver now holds incomplete software; upgrade it again before you switch it off.";
 }
+
+}  // namespace morvane

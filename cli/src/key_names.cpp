@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+namespace morvane {
+
 std::optional<RemoteKeyCode> ParseKey(std::string_view text) {
   if (text.size() == 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
       std::isxdigit(static_cast<unsigned char>(text[2])) && std::isxdigit(static_cast<unsigned char>(text[3]))) {
@@ -19,3 +21,5 @@ std::optional<RemoteKeyCode> ParseKey(std::string_view text) {
   }
   return std::nullopt;
 }
+
+}  // namespace morvane

@@ -5,9 +5,13 @@
 
 #include <chrono>
 
+namespace morvane {
+
 struct LineClock {
   using duration = std::chrono::steady_clock::duration;
   using time_point = std::chrono::steady_clock::time_point;
   static time_point now();
   static void sleep_for(duration span);
 };
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "line_clock.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace {
 
 // A stop request is seen within this time; the device wakes the wait at once
@@ -46,3 +48,5 @@ bool PauseUnlessStopped(std::uint32_t ms) {
   }
   return false;
 }
+
+}  // namespace morvane

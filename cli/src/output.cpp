@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string_view>
 
+namespace morvane {
+
 Output::Line& Output::LineOf(const std::string& port) {
   for (Line& line : lines) {
     if (line.port == port) return line;
@@ -166,3 +168,5 @@ std::string JsonFailure(const std::string& operation, int exitCode, const std::s
   return "{\"event\":\"result\"," + JsonTime() + ",\"operation\":" + JsonString(operation) +
          ",\"ok\":false,\"exit_code\":" + std::to_string(exitCode) + ",\"message\":" + JsonString(message) + "}\n";
 }
+
+}  // namespace morvane

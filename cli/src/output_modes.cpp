@@ -10,6 +10,8 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 
+namespace morvane {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -292,3 +294,5 @@ std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams) {
   if (streams.errIsTerminal) return std::make_unique<BarOutput>(streams);
   return std::make_unique<PlainOutput>(streams);
 }
+
+}  // namespace morvane

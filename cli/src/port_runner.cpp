@@ -5,6 +5,8 @@
 
 #include "cli/exit_codes.h"
 
+namespace morvane {
+
 std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const PortJob& job, Output& output) {
   std::vector<std::string> labels;
   for (const PortTarget& target : targets) labels.push_back(target.label);
@@ -43,3 +45,5 @@ int CombinedExitCode(const std::vector<PortResult>& results) {
   }
   return EXIT_OK;
 }
+
+}  // namespace morvane

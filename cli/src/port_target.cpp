@@ -7,6 +7,8 @@
 #include "link/serial_port.h"
 #include "operations/exchange_texts.h"
 
+namespace morvane {
+
 std::optional<PortTarget> ResolvePort(std::string_view text) {
   if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
       std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
@@ -30,3 +32,5 @@ std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
   const std::string reason = target.device.empty() ? PORT_NO_DEVICE_TEXT : port.LastError();
   return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }
+
+}  // namespace morvane

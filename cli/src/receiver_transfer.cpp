@@ -11,6 +11,8 @@
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* MSG_INTERRUPTED = "interrupted";
@@ -143,3 +145,5 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
     }
   }
 }
+
+}  // namespace morvane

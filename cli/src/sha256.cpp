@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+namespace morvane {
+
 namespace {
 
 constexpr std::array<std::uint32_t, 64> K = {
@@ -70,3 +72,5 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
   }
   return hex;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "cli/exit_codes.h"
 
+namespace morvane {
+
 namespace {
 
 std::atomic<bool> stopRequested{false};
@@ -46,3 +48,5 @@ void ClearStopRequest() {
   stopRequested.store(false);
   stopSignal.store(0);
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "cli/terminal.h"
 
+namespace morvane {
+
 int TerminalColumns() {
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
@@ -12,3 +14,5 @@ int TerminalColumns() {
 }
 
 void UseBinaryStandardStreams() {}
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 
 #include "cli/terminal.h"
 
+namespace morvane {
+
 namespace {
 
 // Writes to a stdio stream in binary mode, turning each line end into CRLF
@@ -94,3 +96,5 @@ void UseBinaryStandardStreams() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   if (g_standardOutput != nullptr) g_standardOutput->PassBytesAsTheyAre();
 }
+
+}  // namespace morvane

@@ -20,6 +20,8 @@
 #include "emulator/receiver_emulator.h"
 #include "frames.h"
 
+namespace morvane {
+
 namespace emu {
 
 using Clock = std::chrono::steady_clock;
@@ -145,3 +147,5 @@ struct ReceiverEmulator::Impl {
   // Opens the pseudo-terminal and the wake-up pipe; false with `error` set.
   bool OpenLine(std::string& error);
 };
+
+}  // namespace morvane

@@ -5,6 +5,7 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
 
 std::uint32_t EmulatorBlockCount(int variant) { return variant % 2 == 0 ? 256u : 512u; }
 
@@ -100,3 +101,5 @@ bool ReceiverEmulator::Impl::LoadFlash(std::string& error) {
   flash.assign(bytes.begin() + static_cast<std::ptrdiff_t>(emu::SIGNATURE_SIZE), bytes.end());
   return true;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
+
 namespace emu {
 
 
@@ -55,3 +57,5 @@ const Frame& ReplyFrame(UpgradeReply r, const Frame& identification) {
 }
 
 }  // namespace emu
+
+}  // namespace morvane

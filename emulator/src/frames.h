@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace morvane {
+
 namespace emu {
 
 using Frame = std::array<std::uint8_t, 12>;
@@ -71,3 +73,5 @@ inline constexpr std::size_t SIGNATURE_SIZE = 13;
 constexpr bool UsesFxAcks(int variant) { return variant >= 4 && variant <= 11; }
 
 }  // namespace emu
+
+}  // namespace morvane

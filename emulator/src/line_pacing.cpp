@@ -5,6 +5,7 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
 
 namespace emu {
 
@@ -75,3 +76,5 @@ bool ReceiverEmulator::Impl::Send(const std::uint8_t* data, std::size_t size) {
   }
   return true;
 }
+
+}  // namespace morvane

@@ -10,6 +10,7 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
 
 void ReceiverEmulator::Impl::HangUp() {
   // Closing the line discards what the PC has not read yet; give it up to
@@ -88,3 +89,5 @@ bool ReceiverEmulator::Impl::OpenLine(std::string& error) {
   wakeWrite.Reset(pipeFds[1]);
   return true;
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
+
 Frame ReceiverEmulator::Impl::Identification() const {
   return emu::VARIANT_FRAMES[static_cast<std::size_t>(ValidVariant(options.answerVariant) ? options.answerVariant
                                                                                          : variant)];
@@ -103,3 +105,5 @@ bool ReceiverEmulator::WaitForEvent(std::string_view substring, std::chrono::mil
                        [&](const std::string& e) { return e.find(substring) != std::string::npos; });
   });
 }
+
+}  // namespace morvane

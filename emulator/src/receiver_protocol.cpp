@@ -4,6 +4,7 @@
 
 #include "emulator_state.h"
 
+namespace morvane {
 
 void ReceiverEmulator::Impl::SendReply(const Frame& frame) {
   if (!Delay()) return;
@@ -232,3 +233,5 @@ void ReceiverEmulator::Impl::Run() {
     Process();
   }
 }
+
+}  // namespace morvane

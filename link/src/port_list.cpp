@@ -7,6 +7,8 @@
 #include "link/port_list.h"
 #include "port_list_platform.h"
 
+namespace morvane {
+
 std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
   const std::string variable = "MORVANE_COM" + std::to_string(port);
   const char* named = std::getenv(variable.c_str());
@@ -46,3 +48,5 @@ std::string DescribeComPort(std::int64_t port, const SystemRoots& roots) {
   if (!access.empty()) text += "\n" + access;
   return text;
 }
+
+}  // namespace morvane

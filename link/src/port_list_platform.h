@@ -7,6 +7,10 @@
 
 #include "link/port_list.h"
 
+namespace morvane {
+
 // The device Com `port` opens when no variable names one; "" when none.
 // Linux: the port-th listed port. Windows: "COM" followed by the number.
 std::string DefaultComDevice(std::int64_t port, const SystemRoots& roots);
+
+}  // namespace morvane

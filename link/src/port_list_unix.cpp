@@ -21,6 +21,8 @@
 #include "link/port_list.h"
 #include "port_list_platform.h"
 
+namespace morvane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,3 +225,5 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
   }
   return access;
 }
+
+}  // namespace morvane

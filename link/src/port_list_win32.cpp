@@ -10,6 +10,8 @@
 
 #include "port_list_platform.h"
 
+namespace morvane {
+
 namespace {
 
 // COM ports sort by number: COM2 before COM10.
@@ -61,3 +63,5 @@ PortAccess ProbePort(const std::string& device, const SystemRoots&) {
                      : PortState::NO_DEVICE;
   return access;
 }
+
+}  // namespace morvane

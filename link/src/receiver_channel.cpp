@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+namespace morvane {
+
 ReceiverChannel::~ReceiverChannel() { Close(); }
 
 std::uint32_t ReceiverChannel::SendCommand(std::uint8_t code, std::uint8_t kind,
@@ -31,3 +33,5 @@ bool ReceiverChannel::WaitForAcknowledge() {
   SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0x00, 0x00);
   return false;
 }
+
+}  // namespace morvane

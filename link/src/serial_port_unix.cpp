@@ -20,6 +20,8 @@
 #include "link/serial_port.h"
 #include "termios_line.h"
 
+namespace morvane {
+
 namespace {
 
 // Owns one file descriptor and closes it exactly once.
@@ -314,3 +316,5 @@ bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
     ::poll(&p, 1, static_cast<int>(left));
   }
 }
+
+}  // namespace morvane

@@ -13,6 +13,8 @@
 #include "link/port_list.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace {
 
 // The longest one wait on arriving bytes lasts before the queue is looked at
@@ -308,3 +310,5 @@ bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
     d.WaitForArrival(static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, ARRIVAL_WAIT_MS)));
   }
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+namespace morvane {
+
 namespace {
 
 // Input: no break or parity marks in the stream, no 8th-bit strip, no CR/NL
@@ -67,3 +69,5 @@ bool HasLineSettings(const termios& actual, const termios& wanted) {
          cfgetispeed(&actual) == cfgetispeed(&wanted) &&
          cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
+
+}  // namespace morvane

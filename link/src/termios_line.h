@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace morvane {
+
 // Turns off every translation of the tty layer so each byte 0x00..0xFF passes
 // as it is in both directions, XON/XOFF flow control included; parity, stop
 // bits, hardware flow control and speed stay.
@@ -22,3 +24,5 @@ bool SetSpeed(termios& t, std::uint32_t baud);
 // True when `actual` (read back from the device) holds everything the helpers
 // above put into `wanted`: the raw flags, 8 data bits and the speed.
 bool HasLineSettings(const termios& actual, const termios& wanted);
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "operations/connect_dialog.h"
 #include "resources/dialog_templates.h"
 
+namespace morvane {
+
 CommSetupDialog::CommSetupDialog(std::int32_t& index) : Dialog(DIALOG_COMM_SETUP), portIndex(index) {}
 
 CommSetupDialog::~CommSetupDialog() = default;
@@ -35,3 +37,5 @@ void CommSetupDialog::OnOK() {
   }
   Dialog::OnOK();
 }
+
+}  // namespace morvane

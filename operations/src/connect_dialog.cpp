@@ -8,6 +8,8 @@
 #include "resources/dialog_templates.h"
 #include "ui/wait_cursor.h"
 
+namespace morvane {
+
 ConnectDialog::ConnectDialog(std::int32_t& index, unsigned timerPeriodMs)
     : Dialog(DIALOG_CONNECT), portIndex(index), timerPeriod(timerPeriodMs) {}
 
@@ -52,3 +54,5 @@ bool ConnectDialog::CheckConnection() {
     return false;
   }
 }
+
+}  // namespace morvane

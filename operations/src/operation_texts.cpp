@@ -5,6 +5,8 @@
 #include "resources/product.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 void DialogRomMessages::ShowMessage(const std::string& text) { dialog.MessageBox(text, PRODUCT_TITLE); }
 
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex,
@@ -18,3 +20,5 @@ bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portI
   channel.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
   return true;
 }
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "catalogue/rom_image.h"
 #include "operations/exchange_texts.h"
 
+namespace morvane {
+
 class Dialog;
 class ReceiverChannel;
 
@@ -28,3 +30,5 @@ class DialogRomMessages : public RomMessages {
  private:
   Dialog& dialog;
 };
+
+}  // namespace morvane

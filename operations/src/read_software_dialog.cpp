@@ -6,6 +6,8 @@
 #include "resources/dialog_templates.h"
 #include "ui/prompts.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr const char* SAVE_TITLE = "save as rom(*.bin) file";
@@ -115,3 +117,5 @@ void ReadSoftwareDialog::Fail(const std::string& message) {
   OnCancel();
   MessageBox(message);
 }
+
+}  // namespace morvane

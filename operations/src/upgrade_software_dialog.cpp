@@ -7,6 +7,8 @@
 #include "operation_texts.h"
 #include "resources/dialog_templates.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr int ID_CANCEL_BUTTON = IDCANCEL;
@@ -109,3 +111,5 @@ void UpgradeSoftwareDialog::OnCancel() {
   KillTimer(TIMER_UPGRADE);
   Dialog::OnCancel();
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include "remote/remote_keypad_dialog.h"
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 KeyCaptureEdit::~KeyCaptureEdit() = default;
 
 void KeyCaptureEdit::SetOwner(RemoteKeypadDialog* dialog) { owner = dialog; }
@@ -22,3 +24,5 @@ bool KeyCaptureEdit::PreTranslateKeyDown(unsigned virtualKey) {
   }
   return Edit::PreTranslateKeyDown(virtualKey);
 }
+
+}  // namespace morvane

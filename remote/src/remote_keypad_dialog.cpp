@@ -8,6 +8,8 @@
 #include "resources/product.h"
 #include "resources/program_icon.h"
 
+namespace morvane {
+
 namespace {
 
 struct ComRadio {
@@ -92,3 +94,5 @@ void RemoteKeypadDialog::SelectComPort(int portNumber) {
 void RemoteKeypadDialog::OpenSavedPort() {
   if (selectedPort >= 0 && selectedPort <= 3) SelectComPort(selectedPort + 1);
 }
+
+}  // namespace morvane

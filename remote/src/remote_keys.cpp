@@ -3,6 +3,8 @@
 
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr unsigned NONE = VK_UNKNOWN;
@@ -72,3 +74,5 @@ const RemoteKey* FindRemoteKeyByVirtualKey(unsigned virtualKey) {
   }
   return nullptr;
 }
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace morvane {
+
 namespace {
 
 using K = ControlKind;
@@ -147,3 +149,5 @@ const DialogTemplate* FindDialogTemplate(int id) {
 }
 
 std::span<const DialogTemplate> AllDialogTemplates() { return TEMPLATES; }
+
+}  // namespace morvane

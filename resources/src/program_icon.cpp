@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace morvane {
+
 // A satellite dish on its mast above a receiver box with a display, three
 // buttons and a power lamp; the 16 colours of the classic VGA palette.
 const char* const PROGRAM_ICON_XPM[] = {
@@ -107,3 +109,5 @@ std::vector<std::uint32_t> DecodeProgramIcon() {
   }
   return pixels;
 }
+
+}  // namespace morvane

@@ -3,7 +3,11 @@
 
 #include <csignal>
 
+namespace morvane {
+
 void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 #include "ui/qt_bridge.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 using namespace uitest;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(AboutDialog, OkEnterEscapeAndCloseBoxCloseIt) {
 }
 
 }  // namespace
+
+}  // namespace morvane

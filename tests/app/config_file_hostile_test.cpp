@@ -20,6 +20,8 @@
 #include "temp_dir.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,3 +162,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptFolderName,
                                            BlankCase{"/", "/Tovel.cfg"}));
 
 }  // namespace
+
+}  // namespace morvane

@@ -22,6 +22,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using namespace uitest;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(ControlPanelAbout, AboutRunsAsTheBoxOfThePanel) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 #include "temp_dir.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 namespace {
 
 using uitest::ScriptedPrompts;
@@ -210,3 +212,5 @@ TEST_F(PortSettingsTest, UnreadableFileLoadsAsComOne) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+namespace morvane {
+
 class TempDir {
  public:
   TempDir() {
@@ -34,3 +36,5 @@ inline std::string ReadBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using namespace uitest;
 using namespace std::string_literals;
 
@@ -144,3 +146,5 @@ TEST_F(ToolAppTest, FifoInPlaceOfTheSettingsFileDoesNotHoldTheStart) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -29,6 +29,8 @@
 
 #include "catalogue/rom_image.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -402,3 +404,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, DestinationTest, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<Destination>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+}  // namespace morvane

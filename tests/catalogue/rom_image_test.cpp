@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -464,3 +466,5 @@ TEST_F(RomImageTest, AFileThatAppearedMeanwhileIsNeverReplaced) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 
 #include "catalogue/rom_image.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,3 +160,5 @@ TEST_F(RomImageWin32Test, PathThatCannotBeOpenedAsAFileIsShownAsItIs) {
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Open file<" + path + "> error\xEF\xBC\x81"});
   }
 }
+
+}  // namespace morvane

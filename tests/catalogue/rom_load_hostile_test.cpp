@@ -19,6 +19,8 @@
 
 #include "catalogue/rom_image.h"
 
+namespace morvane {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileLoadTest, ::testing::ValuesIn(ROWS),
                          [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -200,3 +202,5 @@ TEST(VersionMismatchText, NamesTheFileVariantFirst) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "cli_fixture.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace {
 
 TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
@@ -121,3 +123,5 @@ TEST(CliKeyNames, NamesDigitsAndCodes) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -27,6 +27,8 @@
 #include "cli/stop_request.h"
 #include "emulator/receiver_emulator.h"
 
+namespace morvane {
+
 using Frame12 = std::array<std::uint8_t, 12>;
 
 // "ZulaPeKo", kind, code, 0, 0.
@@ -151,3 +153,5 @@ class CliTest : public ::testing::Test {
   std::filesystem::path dir;
   std::vector<std::unique_ptr<ReceiverEmulator>> emulators;
 };
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 class CliProcess {
  public:
   struct Options {
@@ -86,3 +88,5 @@ class CliProcess {
   bool reaped = false;
   std::string seen;
 };
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "cli/key_names.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -204,3 +206,5 @@ TEST_F(CliTest, PortsListsComNumbersInOrderWhicheverWayEachWasFound) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "cli/output.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 int CountOf(const std::string& text, const std::string& part) {
@@ -147,3 +149,5 @@ TEST_F(CliTest, ReadWritesTheImageToStandardOutputAndUpgradeTakesItFromStandardI
 }
 
 }  // namespace
+
+}  // namespace morvane

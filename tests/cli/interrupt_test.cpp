@@ -12,6 +12,8 @@
 #include "cli_fixture.h"
 #include "cli_process.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,3 +77,5 @@ TEST_F(CliTest, CtrlCInTheMiddleOfARealReadAndUpgrade) {
 }
 
 }  // namespace
+
+}  // namespace morvane

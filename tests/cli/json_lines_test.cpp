@@ -10,6 +10,8 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 struct EventFields {
@@ -119,3 +121,5 @@ TEST_F(CliTest, EveryJsonLineHoldsTheFieldsTheManPageListsForItsEvent) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "cli/sha256.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -177,3 +179,5 @@ TEST(CliOutput, AfterANarrowingTheBarsGoBackOverEveryRowTheOldOnesWrappedTo) {
 }
 
 }  // namespace
+
+}  // namespace morvane

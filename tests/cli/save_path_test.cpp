@@ -10,6 +10,8 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,3 +74,5 @@ TEST_F(CliTest, ABackupOverTheImageItselfIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,3 +77,5 @@ TEST_F(CliTest, UpgradeOnFourReceiversWithOneOfAnotherVariant) {
 }
 
 }  // namespace
+
+}  // namespace morvane

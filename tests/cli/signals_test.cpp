@@ -14,6 +14,8 @@
 #include "cli_fixture.h"
 #include "cli_process.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -48,3 +50,5 @@ TEST_F(CliTest, HangUpStopsAsCleanlyAsCtrlC) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 TEST_F(CliTest, CommandsRightAfterAnInterruptedReadSucceed) {
@@ -31,3 +33,5 @@ TEST_F(CliTest, CommandsRightAfterAnInterruptedReadSucceed) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -289,3 +291,5 @@ TEST_F(CliTest, NoUpgradeAfterAShiftedBackup) {
 }
 
 }  // namespace
+
+}  // namespace morvane

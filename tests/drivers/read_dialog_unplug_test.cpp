@@ -19,6 +19,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 namespace {
 
 using R = ReadSoftwareDialog;
@@ -92,3 +94,5 @@ TEST_F(ReadDialogUnplug, EndsWithNoAnswerAndLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -20,6 +20,8 @@
 
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,3 +145,5 @@ TEST_F(DriverPort, WriteWaitsForTheOutputQueueToAStalledReaderUpToItsBound) {
 }
 
 }  // namespace
+
+}  // namespace morvane

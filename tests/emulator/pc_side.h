@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 using Frame12 = std::array<std::uint8_t, 12>;
 
 inline constexpr Frame12 T_CONNECT   = {0x5A, 0x75, 0x6C, 0x61, 0x50, 0x65, 0x4B, 0x6F, 0x00, 0x10, 0x00, 0x00};
@@ -103,3 +105,5 @@ class PcSide {
  private:
   int fd_ = -1;
 };
+
+}  // namespace morvane

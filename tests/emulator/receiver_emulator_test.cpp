@@ -11,6 +11,8 @@
 
 #include "pc_side.h"
 
+namespace morvane {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -325,3 +327,5 @@ TEST_F(EmulatorTest, PacedReadIsNoFasterThanTheLine) {
 }
 
 }  // namespace
+
+}  // namespace morvane

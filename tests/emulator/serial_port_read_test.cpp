@@ -11,6 +11,8 @@
 #include "link/serial_port.h"
 #include "pc_side.h"
 
+namespace morvane {
+
 namespace {
 
 // Polls BytesWaiting until `count` bytes are there or five seconds pass.
@@ -56,3 +58,5 @@ TEST(EmulatorThroughSerialPort, ReadOfVariantThreeDeliversTheWholePatternByteFor
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -22,6 +22,8 @@
 #include "link/serial_port.h"
 #include "pty_pair.h"
 
+namespace morvane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -300,3 +302,5 @@ TEST(PortProbe, ThePtysOtherEndIsNoHolderAndADeviceThatIsNoLineSaysSo) {
   EXPECT_EQ(null.state, PortState::NOT_SERIAL);
   EXPECT_EQ(DescribeAccess(null), "not a serial port");
 }
+
+}  // namespace morvane

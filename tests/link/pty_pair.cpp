@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace morvane {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -122,3 +124,5 @@ void PtyPair::HangUp() {
   if (controller_ >= 0) ::close(controller_);
   controller_ = -1;
 }
+
+}  // namespace morvane

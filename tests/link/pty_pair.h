@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 class PtyPair {
  public:
   PtyPair();
@@ -55,3 +57,5 @@ class PtyPair {
   std::string path_;
   std::vector<std::string> bound_;
 };
+
+}  // namespace morvane

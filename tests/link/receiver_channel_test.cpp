@@ -9,6 +9,8 @@
 
 #include "pty_pair.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -191,3 +193,5 @@ TEST(ChannelClosed, ClosedChannelSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace morvane

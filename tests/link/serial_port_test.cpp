@@ -19,6 +19,8 @@
 
 #include "pty_pair.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -505,3 +507,5 @@ TEST_F(OpenPort, BinaryModeOnPutsBackARawLineAnotherProgramChanged) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "link/serial_port.h"
 #include "pty_pair.h"
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,3 +80,5 @@ TEST(SerialPortWait, ClosedPortHasNothingToWaitFor) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace morvane {
+
 namespace {
 
 // Line settings as a fresh Linux tty has them, plus parity, 2 stop bits, RTS/CTS and 7 bits.
@@ -96,3 +98,5 @@ TEST(TermiosLine, LineSettingsMatchOnlyWhenEverySetFieldCameBack) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "read_fixture.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 namespace {
 
 using R = ReadSoftwareDialog;
@@ -45,3 +47,5 @@ TEST_F(CancelThenReadTest, ReadAfterACancelledReadGetsTheWholeSoftware) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 #include "resources/dialog_templates.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -226,3 +228,5 @@ TEST_F(ConnectTest, EscInTheConnectDialogClosesSetupWithoutConnectOk) {
 }
 
 }  // namespace
+
+}  // namespace morvane

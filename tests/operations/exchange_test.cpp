@@ -21,6 +21,8 @@
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
 
+namespace morvane {
+
 namespace {
 
 class ExchangeTest : public ::testing::Test {
@@ -179,3 +181,5 @@ TEST(TrickledReadTest, AStrayByteAnywhereIsAReceiveDataError) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -20,6 +20,8 @@
 #include "emulator/receiver_emulator.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using Wire = std::vector<std::uint8_t>;
 
 // "ZulaPeKo", kind, code, 0, 0.
@@ -96,3 +98,5 @@ class OperationsTest : public ::testing::Test {
   std::unique_ptr<ReceiverEmulator> emulator;
   std::vector<std::string> boundVariables;
 };
+
+}  // namespace morvane

@@ -19,6 +19,8 @@
 #include "read_fixture.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 namespace {
 
 using R = ReadSoftwareDialog;
@@ -216,3 +218,5 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
 INSTANTIATE_TEST_SUITE_P(Positions, LateFinalByteTest, ::testing::Values(REPLY + BLOCK, REPLY + 128 * BLOCK, END));
 
 }  // namespace
+
+}  // namespace morvane

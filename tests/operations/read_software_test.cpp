@@ -15,6 +15,8 @@
 #include "read_fixture.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 namespace {
 
 using ReadTest = OperationsTest;
@@ -371,3 +373,5 @@ TEST_F(ReadTest, BytesWaitingBeyondTheReplyAreBlocksTakenOnePerTick) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -25,6 +25,8 @@
 #include "uitest/scripted_prompts.h"
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -646,3 +648,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+}  // namespace morvane

@@ -31,6 +31,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
@@ -475,3 +477,5 @@ TEST_F(RemoteKeypadTest, OpensCentredWithTitleIconAndTheTenLineHelpText) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -24,6 +24,8 @@
 #include "ui/virtual_keys.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 using namespace uitest;
@@ -208,3 +210,5 @@ TEST(DesktopStatics, RebootWarningCoversTheProgressBarAndShowsItsWholeText) {
     upgrade.EndDialog(ENDED_BY_TEST);
   });
 }
+
+}  // namespace morvane

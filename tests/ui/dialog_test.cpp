@@ -20,6 +20,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 using namespace uitest;
@@ -505,3 +507,5 @@ TEST(WaitCursor, ShowsTheWaitCursorUntilRestoredOnce) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "ui/dialog_units.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int a, b, c, expected;
@@ -68,3 +70,5 @@ TEST(DialogUnits, WindowAndControlsArePlacedInTheMeasuredUnits) {
     panel.EndDialog(IDCANCEL);
   });
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "ui/qt_bridge.h"
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 TEST(VirtualKeys, QtKeysMapToVirtualKeyCodes) {
   struct Case {
     int key;
@@ -67,3 +69,5 @@ TEST(VirtualKeys, TopRowDigitKeysGiveTheirDigitWhateverShiftAndLayoutMakeOfThem)
     EXPECT_EQ(VirtualKeyFromKeyPress(c.key, c.modifiers, c.scanCode), c.vk) << std::hex << c.key << " " << c.scanCode;
   }
 }
+
+}  // namespace morvane

@@ -19,6 +19,8 @@
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
+namespace morvane {
+
 using testing::ElementsAre;
 
 TEST(FileFilter, ConvertsToQtNameFilters) {
@@ -162,3 +164,5 @@ TEST(QtPrompts, FileDialogIsQtsOwnWithFilterNameAndMode) {
     EXPECT_TRUE(looked);
   }
 }
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "resources/product.h"
 #include "resources/program_icon.h"
 
+namespace morvane {
+
 namespace {
 
 const ControlTemplate* FindControl(const DialogTemplate& t, int id) {
@@ -217,3 +219,5 @@ TEST(ProgramIcon, ThirtyTwoSquareInAtMostSixteenColours) {
   EXPECT_TRUE(colours.count(0u));  // transparent corners
   EXPECT_EQ(pixels[0], 0u);
 }
+
+}  // namespace morvane

@@ -12,6 +12,8 @@
 
 #include "ui/application.h"
 
+namespace morvane {
+
 namespace {
 
 class SignalProbe : public Application {
@@ -52,3 +54,5 @@ TEST(StartUp, IgnoresBrokenPipeAndFileSizeSignalsBeforeTheProgramRuns) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "ui/dialog.h"
 #include "uitest/dialog_driver.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr int FIRST_RADIO = 1070;
@@ -40,3 +42,5 @@ TEST(ControlToolTip, ShowsTheTextAsGivenLineBreaksAndMarkupCharactersIncluded) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "ui/application.h"
 
+namespace morvane {
+
 namespace {
 Application* g_current = nullptr;
 }
@@ -21,3 +23,5 @@ void Application::SetActiveMainWindow(Dialog* dialog) { activeMainWindow = dialo
 Dialog* Application::MainWindow() const { return activeMainWindow != nullptr ? activeMainWindow : mainWindow; }
 Dialog* Application::ActiveMainWindow() const { return activeMainWindow; }
 Application* Application::Current() { return g_current; }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "ui/dialog.h"
 
+namespace morvane {
+
 bool Dialog::UpdateData(bool fromControls) {
   if (!HasWindow()) return false;
   DataExchange exchange(*this, fromControls);
@@ -30,3 +32,5 @@ void Dialog::OnCommand(int id) {
 
 void Dialog::OnTimer(int) {}
 void Dialog::DoDataExchange(DataExchange&) {}
+
+}  // namespace morvane

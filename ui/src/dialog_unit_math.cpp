@@ -6,6 +6,8 @@
 
 #include "ui/dialog_units.h"
 
+namespace morvane {
+
 int MulDivRounded(int a, int b, int c) {
   if (c == 0) return -1;
   const std::int64_t product = static_cast<std::int64_t>(a) * b;
@@ -21,3 +23,5 @@ DialogBaseUnits BaseUnitsFromMetrics(int widthOf52Letters, int fontHeight) {
 
 int DialogUnitsToPixelsX(int du, DialogBaseUnits base) { return MulDivRounded(du, base.x, 4); }
 int DialogUnitsToPixelsY(int du, DialogBaseUnits base) { return MulDivRounded(du, base.y, 8); }
+
+}  // namespace morvane

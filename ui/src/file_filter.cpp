@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_filter.h"
 
+namespace morvane {
+
 std::vector<FileFilterEntry> SplitFilterString(const std::string& filter) {
   std::vector<std::string> parts;
   std::string current;
@@ -20,3 +22,5 @@ std::vector<FileFilterEntry> SplitFilterString(const std::string& filter) {
   }
   return entries;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 struct FileFilterEntry {
   std::string description;
   std::string patterns;  // as written: "*.bin" or "*.a;*.b"
@@ -13,3 +15,5 @@ struct FileFilterEntry {
 
 // Entries in order; an empty description ends the list.
 std::vector<FileFilterEntry> SplitFilterString(const std::string& filter);
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "ui/dialog.h"
 #include "ui/prompts.h"
 
+namespace morvane {
+
 int MessageBox(const std::string& text, const std::string& caption) {
   CurrentPrompts().ShowMessage(nullptr, text, caption);
   return IDOK;
@@ -21,3 +23,5 @@ int FileDialog::DoModal() {
 }
 
 std::string FileDialog::GetPathName() const { return path; }
+
+}  // namespace morvane

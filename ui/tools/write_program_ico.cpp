@@ -10,6 +10,8 @@
 
 #include "resources/program_icon.h"
 
+using namespace morvane;
+
 namespace {
 
 class Bytes {

@@ -6,6 +6,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 inline constexpr int IDC_ABOUT_TITLE = 1085;
 inline constexpr int IDC_ABOUT_NOTICE = 1086;
 inline constexpr const char* ABOUT_NOTICE = "Satellite receiver service over RS-232";
@@ -20,3 +22,5 @@ class AboutDialog : public Dialog {
   StaticText titleLabel;
   StaticText noticeLabel;
 };
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace morvane {
+
 class ConfigArchive {
  public:
   enum class Direction { Load, Store };
@@ -29,3 +31,5 @@ class ConfigArchive {
   Direction direction;
   bool failed = false;
 };
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 inline constexpr int IDC_PANEL_GROUP = 1111;
 inline constexpr int IDC_SETUP_COMM = 1106;
 inline constexpr int IDC_KEYBOARD_CONTROL = 1078;
@@ -40,3 +42,5 @@ class ControlPanelDialog : public Dialog {
   std::int32_t& portIndex;
   PanelActions& actions;
 };
+
+}  // namespace morvane

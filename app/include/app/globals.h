@@ -7,6 +7,10 @@
 #include "app/port_settings.h"
 #include "app/tool_app.h"
 
+namespace morvane {
+
 extern ToolApp g_app;
 extern PortSettings g_portSettings;
 extern ControlPanelDialog g_controlPanel;
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace morvane {
+
 class Dialog;
 
 class PanelActions {
@@ -25,3 +27,5 @@ class PanelActions {
 
 // The program's own actions (one instance for the process).
 PanelActions& DefaultPanelActions();
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 
 #include "ui/platform_files.h"
 
+namespace morvane {
+
 class ConfigArchive;
 
 inline constexpr const char* CONFIG_FILE_NAME = "Tovel.cfg";
@@ -39,3 +41,5 @@ class PortSettings {
   std::int32_t portIndex = 0;  // 0..3 = COM1..COM4; any value read is kept
   bool transferOk = false;     // whether the last Serialize moved portIndex
 };
+
+}  // namespace morvane

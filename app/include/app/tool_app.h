@@ -6,6 +6,8 @@
 
 #include "ui/application.h"
 
+namespace morvane {
+
 class ToolApp : public Application {
  public:
   ToolApp() = default;
@@ -17,3 +19,5 @@ class ToolApp : public Application {
   // Help is switched off: F1 and the Help command end here and do nothing.
   virtual void WinHelp(std::uint32_t data, std::uint32_t command);
 };
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 
 #include "catalogue/variants.h"
 
+namespace morvane {
+
 inline constexpr std::size_t ROM_BLOCK_SIZE = 4096;
 inline constexpr std::size_t ROM_SIGNATURE_LENGTH = 13;
 inline constexpr std::size_t ROM_SMALL_FILE_SIZE = ROM_SIGNATURE_LENGTH + 256 * ROM_BLOCK_SIZE;  // 1,048,589
@@ -92,3 +94,5 @@ std::string_view ParseRomImage(RomImage& image);
 // Loads and checks a whole file; on failure reports the message and returns
 // nothing. A file shorter than the blocks its signature names is refused.
 std::optional<RomImage> LoadRomImage(const std::string& path, RomMessages& messages);
+
+}  // namespace morvane

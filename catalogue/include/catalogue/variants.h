@@ -10,6 +10,8 @@
 
 #include "link/command_frame.h"
 
+namespace morvane {
+
 using SoftwareVariant = int;
 inline constexpr SoftwareVariant NO_VARIANT = -1;
 inline constexpr int VARIANT_COUNT = 16;
@@ -50,3 +52,5 @@ bool IsHciFamily(int v);
 // The four-line, CR LF separated message for a receiver that names another
 // variant than the ROM image file.
 std::string VersionMismatchText(SoftwareVariant fileVariant, SoftwareVariant receiverVariant);
+
+}  // namespace morvane

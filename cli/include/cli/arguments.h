@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 enum class CliCommand { Ports, Connect, Read, Verify, Upgrade, Info, Key };
 enum class OutputMode { Normal, Quiet, Json };
 
@@ -27,3 +29,5 @@ struct CliRequest {
 // printed to `out` (`exitCode` 0) or a one-line usage error to `err`.
 std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std::ostream& out,
                                          std::ostream& err, int& exitCode);
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include "cli/arguments.h"
 #include "cli/output.h"
 
+namespace morvane {
+
 int RunPorts(const CliRequest& request, OutputStreams streams);
 int RunConnect(const CliRequest& request, OutputStreams streams);
 int RunRead(const CliRequest& request, OutputStreams streams);
@@ -12,3 +14,5 @@ int RunVerify(const CliRequest& request, OutputStreams streams);
 int RunUpgrade(const CliRequest& request, OutputStreams streams);
 int RunInfo(const CliRequest& request, OutputStreams streams);
 int RunKey(const CliRequest& request, OutputStreams streams);
+
+}  // namespace morvane

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // The exit codes of morvane-cli, as documented in --help and the man page.
 
 inline constexpr int EXIT_OK = 0;
@@ -23,3 +26,5 @@ inline constexpr const char* EXIT_CODES_HELP =
     "  129  stopped because the terminal closed (SIGHUP), as on Ctrl-C\n"
     "  130  interrupted by Ctrl-C (nothing written, nothing more sent)\n"
     "With several ports, the code of the first port (in -p order) that failed.\n";
+
+}  // namespace morvane

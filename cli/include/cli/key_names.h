@@ -8,4 +8,8 @@
 
 #include "remote/remote_keys.h"
 
+namespace morvane {
+
 std::optional<RemoteKeyCode> ParseKey(std::string_view text);
+
+}  // namespace morvane

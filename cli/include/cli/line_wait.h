@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace morvane {
+
 class SerialPort;
 
 enum class WaitOutcome { Arrived, TimedOut, Stopped };
@@ -14,3 +16,5 @@ WaitOutcome AwaitBytes(SerialPort& port, std::uint32_t count, std::uint32_t limi
                        std::uint32_t& waitedMs);
 // Sleeps `ms` unless a stop is requested first; false when stopped.
 bool PauseUnlessStopped(std::uint32_t ms);
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 
 #include "cli/arguments.h"
 
+namespace morvane {
+
 struct PortResult {
   std::string port;          // the label: "COM1" or a path
   std::string operation;     // "connect", "read", ...
@@ -93,3 +95,5 @@ std::string JsonString(const std::string& text);
 std::string JsonTime();
 // The result object of a run that failed before any port was opened.
 std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message);
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane {
+
 class SerialPort;
 
 struct PortTarget {
@@ -22,3 +24,5 @@ std::optional<PortTarget> ResolvePort(std::string_view text);
 std::string OpenErrorText(const PortTarget& target);
 // That text with the system's reason after it: "open port3 error! (No such file or directory)".
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port);
+
+}  // namespace morvane

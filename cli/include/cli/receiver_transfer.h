@@ -11,6 +11,8 @@
 #include "cli/output.h"
 #include "cli/port_target.h"
 
+namespace morvane {
+
 struct TransferOutcome {
   int exitCode = 0;
   std::string message;         // the failure's text; empty on success
@@ -35,3 +37,5 @@ class CollectedMessages : public RomMessages {
   void ShowMessage(const std::string& text) override { last = text; }
   std::string last;
 };
+
+}  // namespace morvane

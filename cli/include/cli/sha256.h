@@ -6,5 +6,9 @@
 #include <span>
 #include <string>
 
+namespace morvane {
+
 // Lower-case hex digest of `bytes`.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace morvane

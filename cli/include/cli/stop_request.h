@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // Ctrl-C, SIGTERM and SIGHUP ask every running operation to stop: a read
 // writes no file, an upgrade sends nothing more, and each port is closed on
 // the way out. A second Ctrl-C ends the program at once.
@@ -12,3 +15,5 @@ bool StopRequested();
 // What the handler does; tests call it to stop a run at a chosen moment.
 void RequestStop();
 void ClearStopRequest();
+
+}  // namespace morvane

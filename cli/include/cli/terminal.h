@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 bool StandardErrorIsTerminal();
 // The width of the terminal on standard error now (it follows a resize); 0 when unknown.
 int TerminalColumns();
@@ -16,3 +18,5 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Standard output and error take UTF-8 text with "\n" line ends and show it
 // with the platform's own, each line end once.
 void PrepareStandardStreams();
+
+}  // namespace morvane

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace morvane {
+
 // One accepted upgrade reply.
 enum class UpgradeReply {
   Variant,    // its own identification frame
@@ -105,3 +107,5 @@ class ReceiverEmulator {
   struct Impl;
   std::unique_ptr<Impl> impl;
 };
+
+}  // namespace morvane

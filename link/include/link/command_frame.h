@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace morvane {
+
 inline constexpr std::size_t FRAME_SIZE = 12;
 inline constexpr std::size_t FRAME_MAGIC_SIZE = 8;
 
@@ -84,3 +86,5 @@ using KeyFrame = CommandFrame;
 constexpr KeyFrame MakeKeyFrame(std::uint8_t keyCode) {
   return MakeFrame(keyCode, FRAME_KIND_KEY, KEY_FRAME_PARAM1, KEY_FRAME_PARAM2);
 }
+
+}  // namespace morvane

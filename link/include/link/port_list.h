@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 struct SystemRoots {
   std::string sys = "/sys";
   std::string dev = "/dev";
@@ -71,3 +73,5 @@ std::string DescribeAccess(const PortAccess& access);
 // access text on a line of its own when the port is not free; or just
 // "no serial port".
 std::string DescribeComPort(std::int64_t port, const SystemRoots& roots = {});
+
+}  // namespace morvane

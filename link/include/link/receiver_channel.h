@@ -7,6 +7,8 @@
 #include "link/command_frame.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 class ReceiverChannel : public SerialPort {
  public:
   ReceiverChannel() = default;
@@ -19,3 +21,5 @@ class ReceiverChannel : public SerialPort {
   // Polls about 2 s for PLAIN_ACK; on failure CMD_STOP has been sent.
   bool WaitForAcknowledge();
 };
+
+}  // namespace morvane

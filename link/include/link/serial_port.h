@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace morvane {
+
 class SerialPort {
  public:
   static constexpr std::uint32_t WRITE_TIMEOUT_MS = 5000;
@@ -67,3 +69,5 @@ class SerialPort {
   struct Impl;
   std::unique_ptr<Impl> impl;
 };
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace morvane {
+
 void MemoryLink::Feed(std::span<const std::uint8_t> bytes) {
   if (head > 0 && head >= incoming.size() / 2) {
     incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(head));
@@ -38,3 +40,5 @@ std::uint32_t MemoryLink::SendCommand(std::uint8_t code, std::uint8_t kind, std:
   commands.push_back(frame);
   return Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
 }
+
+}  // namespace morvane

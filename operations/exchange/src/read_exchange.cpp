@@ -7,6 +7,8 @@
 #include "catalogue/rom_image.h"
 #include "operations/exchange_texts.h"
 
+namespace morvane {
+
 namespace {
 
 // A caller may count any silence it likes; the sum stops at the top.
@@ -45,7 +47,7 @@ ReadEvent ReadExchange::IdentStep(std::uint32_t silentMs) {
   const SoftwareVariant named = VariantFromReply(reply);
   if (named == NO_VARIANT) return Fail(MSG_NO_ANSWER_1);
   variant = named;
-  blockCount = ::BlockCount(variant);
+  blockCount = morvane::BlockCount(variant);
   try {
     image.assign(std::size_t{blockCount} * ROM_BLOCK_SIZE, 0);
   } catch (const std::bad_alloc&) {
@@ -105,3 +107,5 @@ ReadEvent ReadExchange::Fail(const char* message) {
   failure = message;
   return ReadEvent::Failed;
 }
+
+}  // namespace morvane

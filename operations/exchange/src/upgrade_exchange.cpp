@@ -8,6 +8,8 @@
 #include "operations/exchange_texts.h"
 #include "operations/upgrade_replies.h"
 
+namespace morvane {
+
 UpgradeExchange::UpgradeExchange(ByteLink& l) : link(l) {}
 
 void UpgradeExchange::SetImage(RomImage loaded) { image = std::move(loaded); }
@@ -49,3 +51,5 @@ UpgradeEvent UpgradeExchange::Fail(std::string message) {
   failure = std::move(message);
   return UpgradeEvent::Failed;
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "operations/exchange_texts.h"
 
+namespace morvane {
+
 namespace {
 
 // Acknowledgements an upgrade accepts besides the image's own VariantFrame,
@@ -43,3 +45,5 @@ std::string RejectedUpgradeReplyText(SoftwareVariant fileVariant, const FrameByt
   if (named != NO_VARIANT && named != fileVariant) return VersionMismatchText(fileVariant, named);
   return UsesCiReplies(fileVariant) ? MSG_NO_ANSWER_C : MSG_NO_ANSWER_F;
 }
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 
 #include "ui/dialog.h"
 
+namespace morvane {
+
 class CommSetupDialog : public Dialog {
  public:
   static constexpr int IDC_FIRST_PORT = 1070;  // "Com 1"; the group runs to "Com 4"
@@ -25,3 +27,5 @@ class CommSetupDialog : public Dialog {
   int selectedPort = -1;  // checked radio button, -1 when none is
   std::array<Button, 4> comButtons;  // for their tooltips
 };
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 class ConnectDialog : public Dialog {
  public:
   static constexpr int IDC_PROGRESS = 1057;
@@ -38,3 +40,5 @@ class ConnectDialog : public Dialog {
   std::int32_t& portIndex;
   unsigned timerPeriod;
 };
+
+}  // namespace morvane

@@ -15,6 +15,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 class ReadSoftwareDialog : public Dialog {
  public:
   static constexpr int IDC_PROGRESS = 1057;
@@ -59,3 +61,5 @@ class ReadSoftwareDialog : public Dialog {
   std::int32_t& portIndex;
   unsigned timerPeriod;
 };
+
+}  // namespace morvane

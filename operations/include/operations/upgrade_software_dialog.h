@@ -13,6 +13,8 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 class UpgradeSoftwareDialog : public Dialog {
  public:
   static constexpr int TIMER_UPGRADE = 1;
@@ -52,3 +54,5 @@ class UpgradeSoftwareDialog : public Dialog {
   ProgressBar progressBar;
   Edit blocksText;
 };
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "remote/remote_keys.h"
 #include "ui/controls.h"
 
+namespace morvane {
+
 class RemoteKeypadDialog;
 
 class KeyCaptureEdit : public Edit {
@@ -25,3 +27,5 @@ class KeyCaptureEdit : public Edit {
  private:
   RemoteKeypadDialog* owner = nullptr;
 };
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 #include "remote/remote_keys.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 inline constexpr int IDC_KEY_CAPTURE = 1076;
 inline constexpr int IDC_COM1 = 1070;
 inline constexpr int IDC_COM2 = 1071;
@@ -67,3 +69,5 @@ class RemoteKeypadDialog : public Dialog {
   std::array<Button, 4> comButtons;  // for their tooltips
   std::int32_t& portIndex;
 };
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace morvane {
+
 using RemoteKeyCode = std::uint8_t;
 
 inline constexpr RemoteKeyCode KEY_MUTE = 0;
@@ -59,3 +61,5 @@ std::span<const RemoteKey> RemoteKeyTable();
 const RemoteKey* FindRemoteKeyByButton(int buttonId);
 // The key a PC key stands for, or nullptr when that key sends nothing.
 const RemoteKey* FindRemoteKeyByVirtualKey(unsigned virtualKey);
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include <span>
 
+namespace morvane {
+
 enum class ControlKind {
   PushButton,
   DefaultPushButton,
@@ -67,3 +69,5 @@ inline constexpr int DIALOG_CONNECT = 176;
 // nullptr when no template has that id.
 const DialogTemplate* FindDialogTemplate(int id);
 std::span<const DialogTemplate> AllDialogTemplates();
+
+}  // namespace morvane

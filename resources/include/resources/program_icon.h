@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace morvane {
+
 inline constexpr int PROGRAM_ICON_ID = 128;
 inline constexpr int PROGRAM_ICON_SIZE = 32;
 inline constexpr int PROGRAM_ICON_COLOURS = 16;
@@ -21,3 +23,5 @@ std::span<const char* const> FindIconXpm(int id);
 // The icon as 32 x 32 ARGB pixels, row by row (0xAARRGGBB; "None" is fully
 // transparent). Empty when the XPM data is malformed.
 std::vector<std::uint32_t> DecodeProgramIcon();
+
+}  // namespace morvane

@@ -16,6 +16,8 @@
 
 #include "link/serial_port.h"
 
+namespace morvane {
+
 namespace comtest {
 
 inline constexpr std::int64_t TWO_MIB_PORT = 1;  // variant 1, 512 blocks from ports/receiver1.rom
@@ -87,3 +89,5 @@ class OtherOpener {
 };
 
 }  // namespace comtest
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "com_ports.h"
 #include "link/port_list.h"
 
+namespace morvane {
+
 using namespace comtest;
 
 TEST(PortListWin32, ListsThePresentComPortsInNumberOrder) {
@@ -37,3 +39,5 @@ TEST(PortListWin32, ComNIsComNAndAbsentPortsSayNoDevice) {
   }
   EXPECT_EQ(DescribeComPort(ABSENT_PORT), "COM9\nno serial port");
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "link/command_frame.h"
 #include "link/receiver_channel.h"
 
+namespace morvane {
+
 using namespace comtest;
 
 TEST(ReceiverChannelWin32, ConnectIsAcknowledged) {
@@ -40,3 +42,5 @@ TEST(ReceiverChannelWin32, StrayByteAheadOfTheAcknowledgementFailsAndStaysWaitin
   EXPECT_EQ(channel.BytesWaiting(), FRAME_SIZE + 1);
   EXPECT_TRUE(WaitForReceiverEvent(STRAY_BYTE_PORT, "frame CMD_STOP"));
 }
+
+}  // namespace morvane

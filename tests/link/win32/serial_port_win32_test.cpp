@@ -16,6 +16,8 @@
 #include "link/command_frame.h"
 #include "link/serial_port.h"
 
+namespace morvane {
+
 using namespace comtest;
 
 namespace {
@@ -311,3 +313,5 @@ TEST(SerialPortWin32, WaitForBytesAboveTheQueueSizeIsMetByAFullQueue) {
   EXPECT_EQ(port.BytesWaiting(), SerialPort::QUEUE_SIZE);
   WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
 }
+
+}  // namespace morvane

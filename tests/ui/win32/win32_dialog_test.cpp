@@ -19,6 +19,8 @@
 #include "ui/wait_cursor.h"
 #include "win32_internal.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr int ENDED_BY_TEST = 99;
@@ -709,3 +711,5 @@ TEST(Win32Dialog, WaitCursorShowsTheHourglassUntilRestored) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -17,6 +17,8 @@
 
 #include <commdlg.h>
 
+namespace morvane {
+
 namespace {
 
 constexpr auto WINDOW_TIMEOUT = std::chrono::seconds(30);
@@ -196,3 +198,5 @@ TEST(Win32PlatformFiles, OnlyARegularFileOpensForReading) {
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // The application object: one per process, constructed before RunApplication
 // (typically a global). RunApplication creates the Qt application, sets the
 // program icon and calls InitInstance; the program's work happens there.
@@ -35,3 +38,5 @@ class Application {
 
 // Command-line arguments are passed to Qt only. Returns 0.
 int RunApplication(int argc, char** argv, Application& app);
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace morvane {
+
 struct ControlSlot;  // the layer's record of one control of a window
 
 class ControlWrapper {
@@ -70,3 +72,5 @@ class Edit : public ControlWrapper {
  protected:
   void Attach(const std::shared_ptr<ControlSlot>& record) override;
 };
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "resources/product.h"
 #include "ui/controls.h"
 
+namespace morvane {
+
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
@@ -104,3 +106,5 @@ class Dialog {
   struct Impl;
   std::unique_ptr<Impl> impl;
 };
+
+}  // namespace morvane

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // Dialog units to pixels. The horizontal base unit is the average width of
 // the 52 letters A-Z a-z in the dialog font, rounded; the vertical one is the
 // font's height. x px = du * baseX / 4 and y px = du * baseY / 8, rounded
@@ -19,3 +22,5 @@ int DialogUnitsToPixelsY(int du, DialogBaseUnits base);
 // Base units of the dialog font of the given template's font name and size,
 // measured with the platform's text metrics (with Qt: needs a Qt application).
 DialogBaseUnits MeasureDialogBaseUnits(const char* fontName, int pointSize);
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace morvane {
+
 // The working directory as the platform's own call reads it, or nothing when
 // its name cannot be read (removed, or too long for the platform's buffer).
 std::optional<std::string> ReadWorkingDirectory();
@@ -35,3 +37,5 @@ bool CutOpenFile(std::FILE* file, std::uint64_t length);
 // Whether a folder's name may begin or end in blanks here, so that the
 // working directory's name must be kept as it is rather than trimmed.
 bool FolderNamesKeepBlanks();
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 
 #include "resources/product.h"
 
+namespace morvane {
+
 class Dialog;
 
 enum class FileDialogKind { Open, Save };
@@ -58,3 +60,5 @@ class FileDialog {
   FileRequest request;
   std::string path;
 };
+
+}  // namespace morvane

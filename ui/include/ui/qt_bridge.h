@@ -5,9 +5,12 @@
 
 #include <string>
 
-class Dialog;
 class QWidget;
 class QKeyEvent;
+
+namespace morvane {
+
+class Dialog;
 
 struct DialogAccess {
   static QWidget* Window(const Dialog& dialog);  // nullptr without a window
@@ -35,3 +38,5 @@ std::string WidgetText(const QWidget* widget);
 // once more with running false when the loop ends. Used by test support.
 using ModalObserver = void (*)(Dialog& dialog, bool running);
 void SetModalObserver(ModalObserver observer);
+
+}  // namespace morvane

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // Virtual-key codes that the layer reports for key presses.
 
 inline constexpr unsigned VK_UNKNOWN = 0x00;
@@ -25,3 +28,5 @@ inline constexpr unsigned VK_INSERT = 0x2D;
 
 // Flag bit of OnKeyDown's flags: the key was already down (auto-repeat).
 inline constexpr unsigned KEY_FLAG_REPEAT = 0x4000;
+
+}  // namespace morvane

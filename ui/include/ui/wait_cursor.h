@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+namespace morvane {
+
 // Shows the wait cursor for its lifetime; harmless without a Qt application.
 
 class WaitCursor {
@@ -13,3 +16,5 @@ class WaitCursor {
  private:
   bool active = false;
 };
+
+}  // namespace morvane

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace morvane {
+
 class Dialog;
 
 bool SaveWindowImage(const Dialog& dialog, const std::string& pngPath);
+
+}  // namespace morvane

@@ -6,6 +6,7 @@
 #include "start_up.h"
 #include "window_internal.h"
 
+namespace morvane {
 
 int RunApplication(int argc, char** argv, Application& app) {
   IgnoreWriteSignals();
@@ -17,3 +18,5 @@ int RunApplication(int argc, char** argv, Application& app) {
   app.InitInstance();
   return 0;
 }
+
+}  // namespace morvane

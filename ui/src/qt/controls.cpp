@@ -13,6 +13,8 @@
 #include "ui/virtual_keys.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 namespace {
 constexpr const char* RAW_TEXT = "morvaneText";
 
@@ -206,3 +208,5 @@ void Edit::Attach(const std::shared_ptr<ControlSlot>& s) {
 
 void Edit::OnKeyDown(unsigned, unsigned, unsigned) {}
 bool Edit::PreTranslateKeyDown(unsigned) { return false; }
+
+}  // namespace morvane

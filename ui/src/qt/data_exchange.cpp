@@ -8,6 +8,8 @@
 #include "dialog_impl.h"
 #include "ui/dialog.h"
 
+namespace morvane {
+
 void DataExchange::Control(int id, ControlWrapper& wrapper) {
   for (const auto& slot : dialog.impl->controls) {
     if (slot->id == id) {
@@ -46,3 +48,5 @@ void DataExchange::Radio(int firstId, int& index) {
   for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(static_cast<int>(i) == index);
   if (group != nullptr) group->setExclusive(true);
 }
+
+}  // namespace morvane

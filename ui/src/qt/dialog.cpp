@@ -15,6 +15,8 @@
 #include "ui/prompts.h"
 #include "ui/qt_bridge.h"
 
+namespace morvane {
+
 namespace {
 
 ModalObserver g_modalObserver = nullptr;
@@ -213,3 +215,5 @@ int DialogAccess::ControlId(const Dialog& dialog, const QWidget* widget) {
   }
   return NO_CONTROL_ID;
 }
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 #include "resources/program_icon.h"
 #include "ui/dialog_units.h"
 
+namespace morvane {
+
 namespace {
 
 bool IsButtonKind(ControlKind kind) {
@@ -173,3 +175,5 @@ void Dialog::Impl::Destroy() {
   window.reset();
   controls.clear();
 }
+
+}  // namespace morvane

@@ -14,6 +14,8 @@
 #include "ui/dialog.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 struct Dialog::Impl {
   int templateId;
   Dialog* owner;
@@ -39,3 +41,5 @@ struct Dialog::Impl {
   void Build(Dialog& dialog, QWidget* parent);
   void Destroy();
 };
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "resources/program_icon.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 QFont DialogFont(const char* fontName, int pointSize) {
   QFont font;
   // Asked for by its own name first; the Song/Ming and CJK faces after it
@@ -32,3 +34,5 @@ QIcon ProgramIcon() {
   const std::span<const char* const> xpm = FindIconXpm(PROGRAM_ICON_ID);
   return QIcon(QPixmap(xpm.data()));
 }
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "ui/virtual_keys.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 namespace {
 
 bool IsPushButton(const ControlSlot& slot) {
@@ -105,3 +107,5 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
       return PressMnemonic(*key);
   }
 }
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "ui/qt_bridge.h"
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 namespace {
 
 struct KeyPair {
@@ -83,3 +85,5 @@ bool QtKeyFromVirtualKey(unsigned vk, int& qtKey, unsigned& qtModifiers) {
   }
   return false;
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 
 #include "ui/platform_files.h"
 
+namespace morvane {
+
 std::optional<std::string> ReadWorkingDirectory() {
   std::error_code error;
   std::filesystem::path directory = std::filesystem::current_path(error);
@@ -71,3 +73,5 @@ bool CutOpenFile(std::FILE* file, std::uint64_t length) {
 }
 
 bool FolderNamesKeepBlanks() { return true; }
+
+}  // namespace morvane

@@ -15,6 +15,8 @@
 #include "file_filter.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 namespace {
 
 // A prompt shows the normal arrow even while its caller holds the wait cursor,
@@ -98,3 +100,5 @@ std::string QtFilterFromFilterString(const std::string& filter) {
   }
   return result;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace morvane {
+
 WaitCursor::WaitCursor() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -20,3 +22,5 @@ void WaitCursor::Restore() {
     QGuiApplication::restoreOverrideCursor();
   }
 }
+
+}  // namespace morvane

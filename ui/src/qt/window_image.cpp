@@ -7,8 +7,12 @@
 #include "ui/qt_bridge.h"
 #include "window_internal.h"
 
+namespace morvane {
+
 bool SaveWindowImage(const Dialog& dialog, const std::string& pngPath) {
   QWidget* window = DialogAccess::Window(dialog);
   if (window == nullptr) return false;
   return window->grab().save(ToQt(pngPath), "PNG");
 }
+
+}  // namespace morvane

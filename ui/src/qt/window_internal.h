@@ -14,9 +14,12 @@
 
 #include "resources/dialog_templates.h"
 
+class QButtonGroup;
+
+namespace morvane {
+
 class Dialog;
 class Edit;
-class QButtonGroup;
 
 struct ControlSlot {
   int id = NO_CONTROL_ID;
@@ -85,3 +88,5 @@ class DialogWindow : public QDialog {
   Dialog& dialog;
   const Controls& controls;
 };
+
+}  // namespace morvane

@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 
+namespace morvane {
 
 int RunApplication(int, char**, Application& app) {
   // The progress bar's and tooltips' window classes live in the common controls.
@@ -15,3 +16,5 @@ int RunApplication(int, char**, Application& app) {
   app.InitInstance();
   return 0;
 }
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr UINT_PTR SUBCLASS_ID = 0x4D56;  // any fixed id of this layer
@@ -183,3 +185,5 @@ void Edit::Attach(const std::shared_ptr<ControlSlot>& s) {
 
 void Edit::OnKeyDown(unsigned, unsigned, unsigned) {}
 bool Edit::PreTranslateKeyDown(unsigned) { return false; }
+
+}  // namespace morvane

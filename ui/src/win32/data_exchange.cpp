@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+namespace morvane {
 
 void DataExchange::Control(int id, ControlWrapper& wrapper) {
   for (const auto& slot : dialog.impl->controls) {
@@ -40,3 +41,5 @@ void DataExchange::Radio(int firstId, int& index) {
     SendMessageW(buttons[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 }
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "ui/application.h"
 #include "ui/prompts.h"
 
+namespace morvane {
+
 namespace {
 
 Dialog* DialogOf(HWND hwnd) { return reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER)); }
@@ -227,3 +229,5 @@ HICON ProgramIconHandle(bool large) {
   }
   return icon;
 }
+
+}  // namespace morvane

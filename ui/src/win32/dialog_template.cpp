@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+namespace morvane {
 
 namespace {
 
@@ -144,3 +145,5 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t) {
   }
   return w.words;
 }
+
+}  // namespace morvane

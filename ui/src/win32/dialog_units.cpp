@@ -6,6 +6,8 @@
 
 #include "ui/dialog_units.h"
 
+namespace morvane {
+
 DialogBaseUnits MeasureDialogBaseUnits(const char* fontName, int pointSize) {
   HDC screen = GetDC(nullptr);
   const int height = -MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
@@ -22,3 +24,5 @@ DialogBaseUnits MeasureDialogBaseUnits(const char* fontName, int pointSize) {
   ReleaseDC(nullptr, screen);
   return BaseUnitsFromMetrics(size.cx, metrics.tmHeight);
 }
+
+}  // namespace morvane

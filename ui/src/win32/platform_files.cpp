@@ -8,6 +8,8 @@
 
 #include "ui/platform_files.h"
 
+namespace morvane {
+
 namespace {
 constexpr DWORD DIRECTORY_BUFFER_CHARS = 1000;  // terminating zero included
 }
@@ -53,3 +55,5 @@ std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t larg
 bool CutOpenFile(std::FILE* file, std::uint64_t length) {
   return std::fflush(file) == 0 && _chsize_s(_fileno(file), static_cast<__int64>(length)) == 0;
 }
+
+}  // namespace morvane

@@ -11,6 +11,7 @@
 
 #include <utility>
 
+namespace morvane {
 
 namespace {
 
@@ -96,3 +97,5 @@ Prompts::~Prompts() = default;
 Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_win32Prompts; }
 
 Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
+
+}  // namespace morvane

@@ -3,6 +3,7 @@
 
 #include "win32_internal.h"
 
+namespace morvane {
 
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -29,3 +30,5 @@ std::string WindowTextOf(HWND hwnd) {
   text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
   return Utf8(text);
 }
+
+}  // namespace morvane

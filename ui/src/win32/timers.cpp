@@ -4,6 +4,7 @@
 
 #include "win32_internal.h"
 
+namespace morvane {
 
 bool Dialog::SetTimer(int id, unsigned periodMs) {
   if (impl->hwnd == nullptr) return false;
@@ -19,3 +20,5 @@ void Dialog::KillTimer(int id) {
 bool Dialog::IsTimerRunning(int id) const { return impl->timers.count(id) != 0; }
 
 std::vector<int> Dialog::RunningTimers() const { return {impl->timers.begin(), impl->timers.end()}; }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "ui/controls.h"
 
+namespace morvane {
+
 namespace {
 
 // A width makes the control break lines at "\r\n"; longer lines wrap.
@@ -63,3 +65,5 @@ std::string ToolTipText(const Dialog& dialog, HWND control) {
   SendMessageW(tips, TTM_GETTEXTW, sizeof buffer / sizeof buffer[0], reinterpret_cast<LPARAM>(&tool));
   return Utf8(buffer);
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "ui/wait_cursor.h"
 
+namespace morvane {
+
 namespace {
 HCURSOR g_replaced = nullptr;
 int g_depth = 0;
@@ -23,3 +25,5 @@ void WaitCursor::Restore() {
   active = false;
   if (--g_depth == 0) SetCursor(g_replaced != nullptr ? g_replaced : LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
 }
+
+}  // namespace morvane

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+namespace morvane {
+
 class Edit;
 
 // The one place where texts cross between UTF-8 (inside) and UTF-16 (the W calls).
@@ -95,3 +97,5 @@ HWND WindowOf(const Dialog& dialog);
 // The tooltip text of a control of the dialog, "" when it has none.
 std::string ToolTipText(const Dialog& dialog, HWND control);
 HICON ProgramIconHandle(bool large);
+
+}  // namespace morvane

@@ -6,4 +6,8 @@
 
 #include "ui/window_image.h"
 
+namespace morvane {
+
 bool SaveWindowImage(const Dialog&, const std::string&) { return false; }
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 
 #include "link/receiver_channel.h"
 
+namespace morvane {
+
 class ByteLink {
  public:
   virtual ~ByteLink() = default;
@@ -44,3 +46,5 @@ class ChannelLink : public ByteLink {
  private:
   ReceiverChannel& channel;
 };
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace morvane {
+
 inline constexpr const char* MSG_CONNECT_OK = "connect ok!";
 inline constexpr const char* MSG_NO_ANSWER = "no answer！";
 inline constexpr const char* MSG_NO_ANSWER_1 = "no answer1！";
@@ -28,3 +30,5 @@ std::int64_t PortNumber(std::int32_t portIndex);
 std::string OpenPortErrorText(std::int64_t port);
 // "%d/%d blocks" with done and total.
 std::string BlocksText(std::uint32_t done, std::uint32_t total);
+
+}  // namespace morvane

@@ -15,6 +15,8 @@
 
 #include "operations/byte_link.h"
 
+namespace morvane {
+
 class MemoryLink : public ByteLink {
  public:
   void Feed(std::span<const std::uint8_t> bytes);
@@ -36,3 +38,5 @@ class MemoryLink : public ByteLink {
   std::vector<std::uint8_t> sent;
   std::vector<FrameBytes> commands;
 };
+
+}  // namespace morvane

@@ -27,6 +27,8 @@
 #include "catalogue/variants.h"
 #include "operations/byte_link.h"
 
+namespace morvane {
+
 // Settling: every block is in; the line must stay quiet before the read ends.
 enum class ReadPhase { Ident, Blocks, Settling, Ended };
 
@@ -86,3 +88,5 @@ class ReadExchange {
   std::vector<std::uint8_t> image;
   std::string failure;
 };
+
+}  // namespace morvane

@@ -23,6 +23,8 @@
 #include "catalogue/rom_image.h"
 #include "operations/byte_link.h"
 
+namespace morvane {
+
 enum class UpgradePhase { Waiting, Ended };
 
 enum class UpgradeEvent {
@@ -67,3 +69,5 @@ class UpgradeExchange {
   std::uint32_t replyWaitMs = 0;
   std::string failure;
 };
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "catalogue/variants.h"
 #include "link/command_frame.h"
 
+namespace morvane {
+
 // The image's own VariantFrame, or an acknowledgement of its receiver family.
 bool IsAcceptedUpgradeReply(SoftwareVariant fileVariant, const FrameBytes& reply);
 
@@ -18,3 +20,5 @@ bool IsAcceptedUpgradeReply(SoftwareVariant fileVariant, const FrameBytes& reply
 // variant, else "no answer C！" for a CI or HCI image and "no answer F！" for
 // the others.
 std::string RejectedUpgradeReplyText(SoftwareVariant fileVariant, const FrameBytes& reply);
+
+}  // namespace morvane

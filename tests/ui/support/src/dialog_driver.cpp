@@ -18,6 +18,8 @@
 
 #include "ui/qt_bridge.h"
 
+namespace morvane {
+
 namespace uitest {
 namespace {
 
@@ -236,3 +238,5 @@ void ProcessEventsFor(int ms) {
 }
 
 }  // namespace uitest
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "ui/dialog.h"
 
+namespace morvane {
+
 namespace uitest {
 
 ScriptedPrompts::ScriptedPrompts() { previous = InstallPrompts(this); }
@@ -55,3 +57,5 @@ std::optional<std::string> ScriptedPrompts::ChooseFile(const FileRequest& reques
 }
 
 }  // namespace uitest
+
+}  // namespace morvane

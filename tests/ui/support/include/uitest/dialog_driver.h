@@ -11,6 +11,8 @@
 #include "ui/dialog.h"
 #include "ui/virtual_keys.h"
 
+namespace morvane {
+
 namespace uitest {
 
 // Runs dialog.DoModal(). Once its modal loop is running, calls during() inside
@@ -59,3 +61,5 @@ bool IsBlockedByModal(const Dialog& dialog);  // visible but takes no input whil
 void ProcessEventsFor(int ms);
 
 }  // namespace uitest
+
+}  // namespace morvane

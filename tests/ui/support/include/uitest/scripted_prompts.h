@@ -11,6 +11,8 @@
 
 #include "ui/prompts.h"
 
+namespace morvane {
+
 namespace uitest {
 
 struct MessageRecord {
@@ -61,3 +63,5 @@ class ScriptedPrompts : public Prompts {
 };
 
 }  // namespace uitest
+
+}  // namespace morvane
