@@ -70,14 +70,8 @@ rom() {
 }
 
 # Waits up to $2 seconds for file $1.
-wait_for() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    [[ -e $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$here/../lib/poll.sh"
+wait_for() { poll "$2" test -e "$1"; }
 
 qmp() {
   python3 - "$1/qmp.sock" "$2" <<'PY'

@@ -2,6 +2,7 @@
 # Shared by the driver rig's tests: RIG, RUN, CLI, PORT_TEST and
 # CATALOGUE_TEST come from ctest (tests/drivers/CMakeLists.txt).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/poll.sh"
 
 failures=0
 fail() {
@@ -17,24 +18,10 @@ finish() {
 guest() { "$RIG" run "$RUN" "$@"; }
 
 # Waits (up to $3 s) until receiver log $1 (s1 or usb) has a line $2.
-wait_for_event() {
-  local i
-  for ((i = 0; i < ${3:-30} * 20; i++)); do
-    grep -qx -- "$2" "$RUN/$1.log" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_for_event() { poll "${3:-30}" grep -qx -- "$2" "$RUN/$1.log"; }
 
 # Waits (up to $2 s) until file $1 exists.
-wait_for_file() {
-  local i
-  for ((i = 0; i < $2 * 20; i++)); do
-    [[ -e $1 ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_for_file() { poll "$2" test -e "$1"; }
 
 # The blocks of a ROM image file: all but its 13-byte signature.
 blocks_of() { tail -c +14 "$1"; }

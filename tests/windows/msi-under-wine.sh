@@ -13,15 +13,11 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+source "$(dirname "$0")/../../scripts/lib/poll.sh"
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local tries=$((seconds * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    ((tries > 0)) || fail "timed out waiting for $what"
-    sleep 0.1
-  done
+  poll "$seconds" "$@" || fail "timed out waiting for $what"
 }
 
 rm -rf "$work"

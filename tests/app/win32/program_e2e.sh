@@ -25,16 +25,12 @@ fail() {
   exit 1
 }
 
+source "$(dirname "$0")/../../../scripts/lib/poll.sh"
 # Runs its arguments every 0.1 s until they succeed; fails after $1 seconds.
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local tries=$((seconds * 10))
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    ((tries > 0)) || fail "timed out waiting for $what"
-    sleep 0.1
-  done
+  poll "$seconds" "$@" || fail "timed out waiting for $what"
 }
 
 windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }

@@ -47,14 +47,9 @@ start_receivers() {
 }
 
 # Waits (at most $2 s) until the pane shows text matching $1.
-wait_for() {
-  local pattern="$1" limit="$2" i
-  for ((i = 0; i < limit * 10; i++)); do
-    tmux -S "$socket" capture-pane -p -J -t run | grep -q -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/../../../scripts/lib/poll.sh"
+pane_shows() { tmux -S "$socket" capture-pane -p -J -t run | grep -q -- "$1"; }
+wait_for() { poll "$2" pane_shows "$1"; }
 
 # Every joined row fits the width, and each port has one bar on screen.
 check_screen() {
