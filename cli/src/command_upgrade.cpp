@@ -11,23 +11,11 @@
 #include "failure_reasons.h"
 #include "image_files.h"
 #include "operations/exchange_texts.h"
-#include "resources/dialog_templates.h"
+#include "resources/product.h"
 
 namespace morvane {
 
 namespace {
-
-constexpr int ID_REBOOT_WARNING = 1093;
-
-// The upgrade dialog's closing warning, as its template holds it.
-std::string RebootWarning() {
-  if (const DialogTemplate* dialog = FindDialogTemplate(DIALOG_UPGRADE)) {
-    for (const ControlTemplate& control : dialog->controls) {
-      if (control.id == ID_REBOOT_WARNING) return control.text;
-    }
-  }
-  return {};
-}
 
 // The same file, also through links or another name.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -73,7 +61,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     result.receiverWritten = sent.sentBlocks > 0 ? 1 : 0;
     if (sent.exitCode == EXIT_OK) {
       result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
-      result.warning = RebootWarning();
+      result.warning = REBOOT_WARNING_TEXT;
     } else if (sent.exitCode != EXIT_PORT) {
       const std::string why = sent.exitCode == EXIT_INTERRUPTED
                                   ? std::string("interrupted.")
