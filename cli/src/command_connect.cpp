@@ -7,6 +7,7 @@
 #include "command_support.h"
 #include "image_files.h"
 #include "link/receiver_channel.h"
+#include "operations/command_start.h"
 #include "operations/exchange_texts.h"
 
 namespace morvane {
@@ -16,11 +17,9 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
   auto output = MakeOutput(request.output, streams);
   const auto results = RunOnPorts(targets, [](const PortTarget& target, Output&) {
     ReceiverChannel channel;
-    if (!channel.OpenDevice(target.device, LINE_BAUD)) {
+    if (!OpenAndSendCommand(channel, target.device, CMD_CONNECT)) {
       return MakeResult("connect", EXIT_PORT, OpenFailureText(target, channel));
     }
-    channel.SetBinaryMode(1);
-    channel.SendCommand(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0);
     // CMD_STOP has gone out when this fails.
     if (!channel.WaitForAcknowledge()) {
       return MakeResult("connect", EXIT_RECEIVER,
