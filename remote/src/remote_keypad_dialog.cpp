@@ -46,7 +46,7 @@ bool RemoteKeypadDialog::OnInitDialog() {
   SetCaption(PRODUCT_TITLE);
   CenterWindow();
   selectedPort = portIndex;
-  keyEdit.SetOwner(this);
+  keyEdit.SetKeySink([this](RemoteKeyCode code) { SendKey(code); });
   UpdateData(false);
   for (std::size_t i = 0; i < COM_RADIOS.size(); ++i) {
     comButtons[i].SetToolTip(DescribeComPort(COM_RADIOS[i].portNumber));
