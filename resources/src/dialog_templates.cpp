@@ -22,7 +22,7 @@ constexpr unsigned GROUP = CTL_GROUP;
 // Each row: id, kind, text, x, y, width, height, style.
 constexpr std::array ABOUT_CONTROLS = {
     ControlTemplate{NONE,             K::Icon,              "128",              11,  12,  20,  20, 0},
-    ControlTemplate{IDC_ABOUT_TITLE,  K::StaticText,        "Morvane 1.0",      40,  10, 180,   8, CTL_NO_PREFIX},
+    ControlTemplate{IDC_ABOUT_TITLE,  K::StaticText,        PRODUCT_TITLE,      40,  10, 180,   8, CTL_NO_PREFIX},
     ControlTemplate{IDC_ABOUT_NOTICE, K::StaticText,        "",                 40,  25, 165,   8, 0},
     ControlTemplate{IDOK,             K::DefaultPushButton, "OK",              218,  25,  50,  14, TAB},
 };
@@ -125,7 +125,7 @@ constexpr std::array TEMPLATES = {
     DialogTemplate{DIALOG_CONTROL_PANEL, "Control Panel", 367, 193,
                    MODAL | DLG_SYSTEM_MENU | DLG_MINIMIZE_BOX,
                    DIALOG_FONT, DIALOG_FONT_POINTS, CONTROL_PANEL_CONTROLS},
-    DialogTemplate{DIALOG_REMOTE_KEYPAD, "Morvane 1.0", 462, 349,
+    DialogTemplate{DIALOG_REMOTE_KEYPAD, PRODUCT_TITLE, 462, 349,
                    MODAL | DLG_SYSTEM_MENU | DLG_MINIMIZE_BOX,
                    DIALOG_FONT, DIALOG_FONT_POINTS, REMOTE_KEYPAD_CONTROLS},
     DialogTemplate{DIALOG_UPGRADE, "Upgrade Receiver Software", 301, 65, MODAL,
