@@ -18,6 +18,4 @@ bool ToolApp::InitInstance() {
   return false;
 }
 
-void ToolApp::WinHelp(std::uint32_t, std::uint32_t) {}
-
 }  // namespace morvane

@@ -59,7 +59,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   CLI::App app{"Reads, checks and upgrades the receiver's software over a serial line."};
   app.name("morvane-cli");
   app.formatter(PlainHelp());
-  app.footer(EXIT_CODES_HELP);
+  app.footer(ExitCodesHelp());
   app.set_version_flag("--version", std::string("morvane-cli ") + MORVANE_VERSION);
   app.require_subcommand(0, 1);
   app.fallthrough();
@@ -110,7 +110,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
       {key, CliCommand::Key}};
   for (const auto& [sub, command] : commands) {
     sub->formatter(PlainHelp());
-    sub->footer(EXIT_CODES_HELP);
+    sub->footer(ExitCodesHelp());
     AddOutputFlags(*sub, quiet, json);
   }
 

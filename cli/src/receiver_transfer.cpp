@@ -7,6 +7,7 @@
 #include "cli/line_wait.h"
 #include "link/receiver_channel.h"
 #include "operations/byte_link.h"
+#include "operations/command_start.h"
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
@@ -16,13 +17,6 @@ namespace morvane {
 namespace {
 
 constexpr const char* MSG_INTERRUPTED = "interrupted";
-
-bool OpenAndSend(ReceiverChannel& channel, const PortTarget& target, std::uint8_t command) {
-  if (!channel.OpenDevice(target.device, LINE_BAUD)) return false;
-  channel.SetBinaryMode(1);
-  channel.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
-  return true;
-}
 
 // What is left of a phase's silence allowance.
 std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
@@ -35,7 +29,7 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
                              SoftwareVariant expected) {
   TransferOutcome outcome;
   ReceiverChannel channel;
-  if (!OpenAndSend(channel, target, CMD_READ)) {
+  if (!OpenAndSendCommand(channel, target.device, CMD_READ)) {
     outcome.exitCode = EXIT_PORT;
     outcome.message = OpenFailureText(target, channel);
     return outcome;
@@ -100,7 +94,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
   TransferOutcome outcome;
   outcome.variant = image.variant;
   ReceiverChannel channel;
-  if (!OpenAndSend(channel, target, CMD_UPGRADE)) {
+  if (!OpenAndSendCommand(channel, target.device, CMD_UPGRADE)) {
     outcome.exitCode = EXIT_PORT;
     outcome.message = OpenFailureText(target, channel);
     return outcome;

@@ -14,8 +14,8 @@ CommSetupDialog::CommSetupDialog(std::int32_t& index) : Dialog(DIALOG_COMM_SETUP
 CommSetupDialog::~CommSetupDialog() = default;
 
 void CommSetupDialog::DoDataExchange(DataExchange& exchange) {
-  exchange.Radio(IDC_FIRST_PORT, selectedPort);
-  const int ids[4] = {IDC_FIRST_PORT, 1071, 1074, 1075};
+  exchange.Radio(IDC_COM1, selectedPort);
+  const int ids[4] = {IDC_COM1, IDC_COM2, IDC_COM3, IDC_COM4};
   for (std::size_t i = 0; i < comButtons.size(); ++i) exchange.Control(ids[i], comButtons[i]);
 }
 

@@ -2,6 +2,7 @@
 #include "operation_texts.h"
 
 #include "link/receiver_channel.h"
+#include "operations/command_start.h"
 #include "resources/product.h"
 #include "ui/dialog.h"
 
@@ -12,13 +13,9 @@ void DialogRomMessages::ShowMessage(const std::string& text) { dialog.MessageBox
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex,
                      std::uint8_t command) {
   const std::int64_t port = PortNumber(portIndex);
-  if (!channel.Open(port, LINE_BAUD)) {
-    owner.MessageBox(OpenPortErrorText(port));
-    return false;
-  }
-  channel.SetBinaryMode(1);
-  channel.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
-  return true;
+  if (OpenAndSendCommand(channel, SerialPort::DeviceName(port), command)) return true;
+  owner.MessageBox(OpenPortErrorText(port));
+  return false;
 }
 
 }  // namespace morvane

@@ -9,15 +9,6 @@
 
 namespace morvane {
 
-namespace {
-
-constexpr int ID_CANCEL_BUTTON = IDCANCEL;
-constexpr int ID_WARNING_TEXT = 1093;
-constexpr int ID_PROGRESS_BAR = 1057;
-constexpr int ID_BLOCKS_TEXT = 1087;
-
-}  // namespace
-
 UpgradeSoftwareDialog::UpgradeSoftwareDialog(std::string path, std::int32_t& port)
     : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port) {}
 
@@ -25,10 +16,10 @@ UpgradeSoftwareDialog::~UpgradeSoftwareDialog() = default;
 
 void UpgradeSoftwareDialog::DoDataExchange(DataExchange& exchange) {
   Dialog::DoDataExchange(exchange);
-  exchange.Control(ID_CANCEL_BUTTON, cancelButton);
-  exchange.Control(ID_WARNING_TEXT, warningText);
-  exchange.Control(ID_PROGRESS_BAR, progressBar);
-  exchange.Control(ID_BLOCKS_TEXT, blocksText);
+  exchange.Control(IDCANCEL, cancelButton);
+  exchange.Control(IDC_REBOOT_WARNING, warningText);
+  exchange.Control(IDC_PROGRESS, progressBar);
+  exchange.Control(IDC_BLOCKS_TEXT, blocksText);
 }
 
 bool UpgradeSoftwareDialog::OnInitDialog() {

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/key_capture_edit.h"
 
-#include "remote/remote_keypad_dialog.h"
+#include <utility>
+
 #include "ui/virtual_keys.h"
 
 namespace morvane {
 
 KeyCaptureEdit::~KeyCaptureEdit() = default;
 
-void KeyCaptureEdit::SetOwner(RemoteKeypadDialog* dialog) { owner = dialog; }
+void KeyCaptureEdit::SetKeySink(std::function<void(RemoteKeyCode)> sink) { keySink = std::move(sink); }
 
 void KeyCaptureEdit::OnKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags) {
   Edit::OnKeyDown(virtualKey, repeatCount, flags);
   // Every key-down sends one frame; the repeat count and flags do not matter.
   const RemoteKey* key = FindRemoteKeyByVirtualKey(virtualKey);
-  if (key != nullptr && owner != nullptr) owner->SendKey(key->code);
+  if (key != nullptr && keySink) keySink(key->code);
 }
 
 bool KeyCaptureEdit::PreTranslateKeyDown(unsigned virtualKey) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "link/port_list.h"
+#include "operations/exchange_texts.h"
 #include "resources/dialog_templates.h"
 #include "resources/product.h"
 #include "resources/program_icon.h"
@@ -15,14 +16,13 @@ namespace {
 struct ComRadio {
   int id;
   int portNumber;
-  const char* openError;
 };
 
 constexpr std::array<ComRadio, 4> COM_RADIOS = {{
-    {IDC_COM1, 1, "open port1 error!"},
-    {IDC_COM2, 2, "open port2 error!"},
-    {IDC_COM3, 3, "open port3 error!"},
-    {IDC_COM4, 4, "open port4 error!"},
+    {IDC_COM1, 1},
+    {IDC_COM2, 2},
+    {IDC_COM3, 3},
+    {IDC_COM4, 4},
 }};
 
 }  // namespace
@@ -46,7 +46,7 @@ bool RemoteKeypadDialog::OnInitDialog() {
   SetCaption(PRODUCT_TITLE);
   CenterWindow();
   selectedPort = portIndex;
-  keyEdit.SetOwner(this);
+  keyEdit.SetKeySink([this](RemoteKeyCode code) { SendKey(code); });
   UpdateData(false);
   for (std::size_t i = 0; i < COM_RADIOS.size(); ++i) {
     comButtons[i].SetToolTip(DescribeComPort(COM_RADIOS[i].portNumber));
@@ -85,10 +85,8 @@ void RemoteKeypadDialog::SelectComPort(int portNumber) {
   UpdateData(true);
   // Stored before the open and whatever it gives, so the other dialogs use the chosen port.
   portIndex = selectedPort;
-  if (channel.Open(portNumber, KEYPAD_BAUD)) return;
-  for (const ComRadio& radio : COM_RADIOS) {
-    if (radio.portNumber == portNumber) MessageBox(radio.openError, PRODUCT_TITLE);
-  }
+  if (channel.Open(portNumber, LINE_BAUD)) return;
+  MessageBox(OpenPortErrorText(portNumber), PRODUCT_TITLE);
 }
 
 void RemoteKeypadDialog::OpenSavedPort() {

@@ -8,8 +8,6 @@
 
 namespace morvane {
 
-inline constexpr int IDC_ABOUT_TITLE = 1085;
-inline constexpr int IDC_ABOUT_NOTICE = 1086;
 inline constexpr const char* ABOUT_NOTICE = "Satellite receiver service over RS-232";
 
 class AboutDialog : public Dialog {

@@ -12,12 +12,6 @@
 
 namespace morvane {
 
-inline constexpr int IDC_PANEL_GROUP = 1111;
-inline constexpr int IDC_SETUP_COMM = 1106;
-inline constexpr int IDC_KEYBOARD_CONTROL = 1078;
-inline constexpr int IDC_READ_SOFTWARE = 1108;
-inline constexpr int IDC_UPGRADE_SOFTWARE = 1107;
-inline constexpr int IDC_ABOUT = 3;
 
 class ControlPanelDialog : public Dialog {
  public:

@@ -2,8 +2,6 @@
 #pragma once
 // The application object: the whole program run is InitInstance.
 
-#include <cstdint>
-
 #include "ui/application.h"
 
 namespace morvane {
@@ -16,8 +14,6 @@ class ToolApp : public Application {
   // runs the control panel, saves the port index. Always false: the program
   // ends when the panel has closed.
   bool InitInstance() override;
-  // Help is switched off: F1 and the Help command end here and do nothing.
-  virtual void WinHelp(std::uint32_t data, std::uint32_t command);
 };
 
 }  // namespace morvane

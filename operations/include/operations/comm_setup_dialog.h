@@ -12,7 +12,6 @@ namespace morvane {
 
 class CommSetupDialog : public Dialog {
  public:
-  static constexpr int IDC_FIRST_PORT = 1070;  // "Com 1"; the group runs to "Com 4"
 
   // portIndex is read when the dialog opens and written by OK, never by Cancel.
   explicit CommSetupDialog(std::int32_t& portIndex);

@@ -13,7 +13,7 @@ namespace morvane {
 
 class ConnectDialog : public Dialog {
  public:
-  static constexpr int IDC_PROGRESS = 1057;
+  static constexpr int IDC_PROGRESS = morvane::IDC_PROGRESS;
   static constexpr int TIMER_CHECK = 1;
   static constexpr unsigned CHECK_DELAY_MS = 200;
   static constexpr int START_POS = 60;

@@ -5,19 +5,19 @@
 // are taken before the dialog sees them, so they neither press a button nor
 // close the dialog.
 
+#include <functional>
+
 #include "remote/remote_keys.h"
 #include "ui/controls.h"
 
 namespace morvane {
 
-class RemoteKeypadDialog;
-
 class KeyCaptureEdit : public Edit {
  public:
   ~KeyCaptureEdit() override;
 
-  // The dialog whose SendKey the keys go to (not owned).
-  void SetOwner(RemoteKeypadDialog* dialog);
+  // Where the remote keys go; none set: they are dropped.
+  void SetKeySink(std::function<void(RemoteKeyCode)> sink);
 
   // After the edit's own processing: sends the key the PC key stands for.
   void OnKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags) override;
@@ -25,7 +25,7 @@ class KeyCaptureEdit : public Edit {
   bool PreTranslateKeyDown(unsigned virtualKey) override;
 
  private:
-  RemoteKeypadDialog* owner = nullptr;
+  std::function<void(RemoteKeyCode)> keySink;
 };
 
 }  // namespace morvane

@@ -16,13 +16,7 @@
 
 namespace morvane {
 
-inline constexpr int IDC_KEY_CAPTURE = 1076;
-inline constexpr int IDC_COM1 = 1070;
-inline constexpr int IDC_COM2 = 1071;
-inline constexpr int IDC_COM3 = 1074;
-inline constexpr int IDC_COM4 = 1075;
 
-inline constexpr std::uint32_t KEYPAD_BAUD = 115200;
 
 // The capture field's help text: ten lines, each ended by CR LF.
 inline constexpr const char* KEYPAD_HELP_TEXT =

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "resources/control_ids.h"
 #include "resources/product.h"
 #include "ui/controls.h"
 
 namespace morvane {
-
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
 
 class Dialog;
 

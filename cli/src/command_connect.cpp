@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// connect: whether each receiver answers.
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/port_runner.h"
+#include "command_support.h"
+#include "image_files.h"
+#include "link/receiver_channel.h"
+#include "operations/command_start.h"
+#include "operations/exchange_texts.h"
+
+namespace morvane {
+
+int RunConnect(const CliRequest& request, OutputStreams streams) {
+  const auto targets = ResolvePorts(request.ports);
+  auto output = MakeOutput(request.output, streams);
+  const auto results = RunOnPorts(targets, [](const PortTarget& target, Output&) {
+    ReceiverChannel channel;
+    if (!OpenAndSendCommand(channel, target.device, CMD_CONNECT)) {
+      return MakeResult("connect", EXIT_PORT, OpenFailureText(target, channel));
+    }
+    // CMD_STOP has gone out when this fails.
+    if (!channel.WaitForAcknowledge()) {
+      return MakeResult("connect", EXIT_RECEIVER,
+                        std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within 2 s)");
+    }
+    return MakeResult("connect", EXIT_OK, MSG_CONNECT_OK);
+  }, *output);
+  return CombinedExitCode(results);
+}
+
+}  // namespace morvane

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// key: presses remote keys on each receiver, or lists the keys' names.
+
+#include <cstdio>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/key_names.h"
+#include "cli/line_wait.h"
+#include "cli/port_runner.h"
+#include "cli/stop_request.h"
+#include "command_support.h"
+#include "image_files.h"
+#include "link/receiver_channel.h"
+#include "operations/exchange_texts.h"
+
+namespace morvane {
+
+int RunKey(const CliRequest& request, OutputStreams streams) {
+  if (request.listKeys) {
+    // The names without KEY_, as they are typed; the code follows.
+    const bool json = request.output == OutputMode::Json;
+    for (const RemoteKey& key : RemoteKeyTable()) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(key.code));
+      const std::string name(std::string_view(key.name).substr(4));
+      if (json) {
+        streams.out << "{\"event\":\"key\"," << JsonTime() << ",\"name\":" << JsonString(name)
+                    << ",\"code\":" << static_cast<unsigned>(key.code) << "}\n";
+      } else {
+        streams.out << name << "\t" << code << "\n";
+      }
+    }
+    if (json) {
+      streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"key\",\"ok\":true,\"exit_code\":0"
+                  << ",\"message\":\"" << RemoteKeyTable().size() << " keys\"}\n";
+    }
+    return EXIT_OK;
+  }
+  std::vector<RemoteKeyCode> codes;
+  for (const std::string& text : request.keys) {
+    const std::optional<RemoteKeyCode> code = ParseKey(text);
+    if (!code) {
+      FailUsage("no remote key is called \"" + text + "\"; morvane-cli key --list shows them.");
+    }
+    codes.push_back(*code);
+  }
+  const auto targets = ResolvePorts(request.ports);
+  auto output = MakeOutput(request.output, streams);
+  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output&) {
+    ReceiverChannel channel;
+    if (!channel.OpenDevice(target.device, LINE_BAUD)) {
+      return MakeResult("key", EXIT_PORT, OpenFailureText(target, channel));
+    }
+    std::uint32_t sent = 0;
+    for (const RemoteKeyCode code : codes) {
+      if (sent > 0 && !PauseUnlessStopped(request.delayMs)) break;
+      if (StopRequested()) break;
+      const FrameBytes frame = MakeKeyFrame(code).Bytes();
+      if (channel.Write(frame.data(), static_cast<std::uint32_t>(frame.size())) != frame.size()) {
+        PortResult failed = MakeResult("key", EXIT_RECEIVER, "the receiver's line took no more keys");
+        failed.blocks = sent;
+        return failed;
+      }
+      ++sent;
+    }
+    if (sent < codes.size()) return MakeResult("key", EXIT_INTERRUPTED, "interrupted");
+    return MakeResult("key", EXIT_OK, std::to_string(sent) + (sent == 1 ? " key sent" : " keys sent"));
+  }, *output);
+  return CombinedExitCode(results);
+}
+
+}  // namespace morvane

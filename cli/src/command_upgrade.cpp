@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// upgrade: sends an image to each receiver, after an optional backup of its software.
+
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/port_runner.h"
+#include "cli/receiver_transfer.h"
+#include "command_support.h"
+#include "failure_reasons.h"
+#include "image_files.h"
+#include "operations/exchange_texts.h"
+#include "resources/product.h"
+
+namespace morvane {
+
+namespace {
+
+// The same file, also through links or another name.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
+}  // namespace
+
+int RunUpgrade(const CliRequest& request, OutputStreams streams) {
+  const auto targets = ResolvePorts(request.ports);
+  const std::string& file = request.files.front();
+  if (request.backup) {
+    if (*request.backup == STANDARD_STREAM) FailUsage("BACKUP must be a file.");
+    // A backup over the image would write the old software over the new.
+    for (const PortTarget& target : targets) {
+      const std::string backupPath = PortFile(*request.backup, target);
+      if (SameFile(file, backupPath)) FailUsage("the backup " + backupPath + " is the image " + file + " itself.");
+    }
+    CheckDestinations(*request.backup, targets, request.force, "BACKUP");
+  }
+  const RomImage loaded = LoadImage(file);
+  const RomImage* image = &loaded;
+  auto output = MakeOutput(request.output, streams);
+  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
+    if (request.backup) {
+      const std::string backupPath = PortFile(*request.backup, target);
+      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out);
+      if (backup.exitCode != EXIT_OK) {
+        // Nothing was sent: the receiver keeps the software it had.
+        backup.message += backup.exitCode == EXIT_INTERRUPTED ? ": the receiver was not written."
+                                                              : " The receiver was not written.";
+        backup.receiverWritten = 0;
+        return backup;
+      }
+      out.Note(target.label, backup.message);
+    }
+    TransferOutcome sent = UpgradeReceiver(target, out, *image);
+    PortResult result = MakeResult("upgrade", sent.exitCode, sent.message);
+    result.file = file;
+    result.variant = sent.variant;
+    result.blocks = sent.blocks;
+    result.receiverWritten = sent.sentBlocks > 0 ? 1 : 0;
+    if (sent.exitCode == EXIT_OK) {
+      result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
+      result.warning = REBOOT_WARNING_TEXT;
+    } else if (sent.exitCode != EXIT_PORT) {
+      const std::string why = sent.exitCode == EXIT_INTERRUPTED
+                                  ? std::string("interrupted.")
+                                  : ExplainUpgradeFailure(sent.message, sent.sentBlocks) + ".";
+      result.message = why + " " + UpgradeAftermath(sent.sentBlocks, sent.blocks, image->blockCount);
+    }
+    return result;
+  }, *output);
+  return CombinedExitCode(results);
+}
+
+}  // namespace morvane

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// verify: whether each receiver holds the image's software, block by block.
+
+#include <algorithm>
+
+#include "block_comparison.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/port_runner.h"
+#include "cli/receiver_transfer.h"
+#include "cli/sha256.h"
+#include "command_support.h"
+#include "failure_reasons.h"
+#include "image_files.h"
+#include "operations/exchange_texts.h"
+
+namespace morvane {
+
+int RunVerify(const CliRequest& request, OutputStreams streams) {
+  const auto targets = ResolvePorts(request.ports);
+  const std::string& file = request.files.front();
+  const RomImage loaded = LoadImage(file);
+  const RomImage* image = &loaded;
+  auto output = MakeOutput(request.output, streams);
+  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
+    // Another variant is known from the receiver's first answer: it is stopped there.
+    TransferOutcome read = ReadReceiver(target, out, "verify", image->variant);
+    PortResult result = MakeResult("verify", read.exitCode, read.message);
+    result.file = file;
+    result.variant = read.variant;
+    result.blocks = read.blocks;
+    if (read.exitCode == EXIT_DIFFERENT) {
+      result.message = "the receiver holds " + std::string(DisplayName(read.variant)) + ", the file " +
+                       std::string(DisplayName(image->variant));
+      result.firstDifference = 0;
+      result.differingBlocks = std::max(BlockCount(read.variant), image->blockCount);
+      return result;
+    }
+    if (read.exitCode == EXIT_RECEIVER) {
+      result.message = ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant));
+    }
+    if (read.exitCode != EXIT_OK) return result;
+    result.sha256 = Sha256Hex(read.image);
+    const BlockDifferences differences = CompareBlocks(*image, read.image, read.blocks);
+    result.firstDifference = differences.first;
+    result.differingBlocks = differences.count;
+    if (result.differingBlocks == 0) {
+      result.message = "equal: " + BlocksText(read.blocks, read.blocks);
+    } else {
+      result.exitCode = EXIT_DIFFERENT;
+      result.message = "different: first at block " + std::to_string(result.firstDifference) + ", " +
+                       std::to_string(result.differingBlocks) + " of " + std::to_string(read.blocks) +
+                       " blocks differ";
+    }
+    return result;
+  }, *output);
+  return CombinedExitCode(results);
+}
+
+}  // namespace morvane

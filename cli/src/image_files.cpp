@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "image_files.h"
+
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include "cli/exit_codes.h"
+#include "cli/receiver_transfer.h"
+#include "cli/sha256.h"
+#include "cli/stop_request.h"
+#include "cli/terminal.h"
+#include "command_support.h"
+#include "failure_reasons.h"
+#include "operations/exchange_texts.h"
+
+namespace morvane {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+// The program's message, and the system's reason where it gave one.
+std::string WithReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + " (" + reason + ")";
+}
+
+}  // namespace
+
+PortResult MakeResult(const std::string& operation, int exitCode, std::string message) {
+  PortResult result;
+  result.operation = operation;
+  result.exitCode = exitCode;
+  result.message = std::move(message);
+  return result;
+}
+
+void CheckDestinations(const std::string& file, const std::vector<PortTarget>& targets, bool force,
+                       const char* what) {
+  if (file == STANDARD_STREAM) {
+    if (targets.size() > 1) FailUsage("standard output takes the image of one receiver only.");
+    return;
+  }
+  CheckFilePerPort(file, targets, what);
+  for (const PortTarget& target : targets) {
+    const std::string path = PortFile(file, target);
+    if (!force && Exists(path)) FailEarly(EXIT_FILE, path + " exists; give --force to replace it.");
+  }
+}
+
+RomImage LoadImage(const std::string& path) {
+  if (path == STANDARD_STREAM) {
+    UseBinaryStandardStreams();
+    RomImage image;
+    image.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    const std::string_view failure = ParseRomImage(image);
+    if (!failure.empty()) FailEarly(EXIT_FILE, "standard input: " + std::string(failure));
+    return image;
+  }
+  CollectedMessages messages;
+  std::optional<RomImage> image = LoadRomImage(path, messages);
+  if (!image) FailEarly(EXIT_FILE, path + ": " + messages.last);
+  return std::move(*image);
+}
+
+PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
+                      const std::string& operation, bool force, std::ostream& stdOut) {
+  CollectedMessages messages;
+  RomImageFile file;
+  if (path != STANDARD_STREAM &&
+      !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
+    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(messages.last, file.Reason()));
+    refused.file = path;
+    return refused;
+  }
+  TransferOutcome read = ReadReceiver(target, output, operation);
+  PortResult result = MakeResult(operation, read.exitCode, read.message);
+  result.file = path;
+  result.variant = read.variant;
+  result.blocks = read.blocks;
+  if (read.exitCode == EXIT_RECEIVER) {
+    result.message = ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant));
+  }
+  if (read.exitCode != EXIT_OK) return result;
+  if (StopRequested()) return MakeResult(operation, EXIT_INTERRUPTED, "interrupted");
+  result.sha256 = Sha256Hex(read.image);
+  if (path == STANDARD_STREAM) {
+    const std::string_view signature = Signature(read.variant);
+    stdOut.write(signature.data(), static_cast<std::streamsize>(signature.size()));
+    stdOut.write(reinterpret_cast<const char*>(read.image.data()), static_cast<std::streamsize>(read.image.size()));
+    stdOut.flush();
+    if (!stdOut) {
+      result.exitCode = EXIT_FILE;
+      result.message = "cannot write standard output";
+      return result;
+    }
+    result.message = BlocksText(read.blocks, read.blocks) + " read to standard output";
+    return result;
+  }
+  if (!file.Save(read.variant, read.image, messages)) {
+    result.exitCode = EXIT_FILE;
+    result.message = WithReason(messages.last, file.Reason());
+    return result;
+  }
+  result.message = BlocksText(read.blocks, read.blocks) + " read into " + path;
+  return result;
+}
+
+}  // namespace morvane
