@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SerialPort over the Win32 serial interface: the only code that calls the OS
-// for the port. Overlapped I/O, one record and one event per direction and
-// one for the wait on arriving bytes.
+// The serial device over the Win32 serial interface. Overlapped I/O, one
+// record and one event per direction and one for the wait on arriving bytes.
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
+#include "serial_device.h"
 
 namespace morvane {
 
@@ -70,7 +68,7 @@ std::string DescribeError(DWORD error) {
 
 }  // namespace
 
-struct SerialPort::Impl {
+struct SerialDevice::State {
   OVERLAPPED readOverlapped{};
   OVERLAPPED writeOverlapped{};
   OVERLAPPED arrivalOverlapped{};
@@ -79,12 +77,6 @@ struct SerialPort::Impl {
   UniqueHandle writeEvent;
   UniqueHandle arrivalEvent;
   bool opened = false;
-  // Bytes taken from the driver and not yet read. A driver's own queue can be
-  // smaller than one 4096-byte block (a pseudo-terminal under Wine holds at
-  // most 4095 bytes), which would leave a reader waiting for a whole block for
-  // ever; this queue holds up to the size asked of the driver.
-  std::vector<std::uint8_t> input;
-  std::string lastError;
 
   // Waits up to `timeoutMs` for a transfer that went pending and returns the
   // bytes it moved. One that runs out is cancelled and waited for: the driver
@@ -108,56 +100,26 @@ struct SerialPort::Impl {
     return status.cbInQue;
   }
 
-  // Returns when a byte arrives (EV_RXCHAR) or after `timeoutMs`, whichever is
-  // first. The event wakes a waiter the moment a reply starts, where a sleep
-  // would add up to a timer tick (15.6 ms) per block; the bound covers a byte
-  // that came after the caller's last look, which raises no event, and a
-  // driver that cannot wait on events is slept on instead of spun on.
-  void WaitForArrival(DWORD timeoutMs) {
-    DWORD events = 0;
-    if (::WaitCommEvent(portHandle.Get(), &events, &arrivalOverlapped)) {
-      // Answered at once: a byte came since the last wait, or (no EV_RXCHAR)
-      // the mask was reset, which must not turn into a spin.
-      if ((events & EV_RXCHAR) == 0) ::Sleep(timeoutMs);
-      return;
-    }
-    if (::GetLastError() == ERROR_IO_PENDING) {
-      FinishPending(arrivalOverlapped, arrivalEvent.Get(), timeoutMs);
-      return;
-    }
-    ::Sleep(timeoutMs);
-  }
-
-  // Moves what the driver holds into `input`, up to QUEUE_SIZE in all.
-  void TakeFromDriver() {
-    while (input.size() < QUEUE_SIZE) {
-      const DWORD queued = InputQueued();
-      if (queued == 0) return;
-      const std::size_t held = input.size();
-      const DWORD wanted = std::min<DWORD>(queued, static_cast<DWORD>(QUEUE_SIZE - held));
-      input.resize(held + wanted);
-      DWORD read = 0;
-      if (!::ReadFile(portHandle.Get(), input.data() + held, wanted, &read, &readOverlapped)) {
-        read = ::GetLastError() == ERROR_IO_PENDING ? FinishPending(readOverlapped, readEvent.Get(), READ_TIMEOUT_MS)
-                                                     : 0;
-      }
-      input.resize(held + read);
-      if (read == 0) return;
-    }
+  void Release() {
+    // Handles exist only while open (a failed Open releases its own), and each
+    // owner forgets its handle on closing it: a second Close closes nothing.
+    portHandle.Reset();
+    readEvent.Reset();
+    writeEvent.Reset();
+    arrivalEvent.Reset();
+    opened = false;
+    readOverlapped = OVERLAPPED{};
+    writeOverlapped = OVERLAPPED{};
+    arrivalOverlapped = OVERLAPPED{};
   }
 };
 
-SerialPort::SerialPort() : impl(std::make_unique<Impl>()) {}
+SerialDevice::SerialDevice() : state(std::make_unique<State>()) {}
 
-SerialPort::~SerialPort() { Close(); }
+SerialDevice::~SerialDevice() { Close(); }
 
-std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
-
-bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice(DeviceName(port), baud); }
-
-bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
-  Impl& d = *impl;
-  // An open port is released first, even if the new one cannot be opened.
+bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
+  State& d = *state;
   Close();
 
   // Share mode 0: exclusive. A plain "COMn" goes through the device
@@ -169,14 +131,10 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
                                    nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
   if (!d.portHandle.Valid()) {
-    d.lastError = DescribeError(::GetLastError());
+    error = DescribeError(::GetLastError());
     d.portHandle.Reset();
     return false;
   }
-
-  d.readOverlapped = OVERLAPPED{};
-  d.writeOverlapped = OVERLAPPED{};
-  d.arrivalOverlapped = OVERLAPPED{};
 
   // MAXDWORD as the interval with zero totals is the one combination that
   // makes ReadFile return at once with whatever has arrived. Result ignored.
@@ -185,7 +143,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = 0;
   timeouts.WriteTotalTimeoutMultiplier = 0;
-  timeouts.WriteTotalTimeoutConstant = WRITE_TIMEOUT_MS;
+  timeouts.WriteTotalTimeoutConstant = SerialPort::WRITE_TIMEOUT_MS;
   ::SetCommTimeouts(d.portHandle.Get(), &timeouts);
 
   // Manual reset: the system resets each event when a transfer on its record starts.
@@ -196,7 +154,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   d.writeOverlapped.hEvent = d.writeEvent.Get();
   d.arrivalOverlapped.hEvent = d.arrivalEvent.Get();
 
-  // Only WaitForBytes waits on this event. Result ignored: without it that
+  // Only WaitForInput waits on this event. Result ignored: without it that
   // wait sleeps in short steps instead.
   ::SetCommMask(d.portHandle.Get(), EV_RXCHAR);
 
@@ -216,8 +174,9 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   dcb.fErrorChar = FALSE;
   dcb.fAbortOnError = FALSE;
 
-  const bool set = ::SetCommState(d.portHandle.Get(), &dcb) && ::SetupComm(d.portHandle.Get(), QUEUE_SIZE, QUEUE_SIZE);
-  if (!set) d.lastError = DescribeError(::GetLastError());
+  const bool set = ::SetCommState(d.portHandle.Get(), &dcb) &&
+                   ::SetupComm(d.portHandle.Get(), SerialPort::QUEUE_SIZE, SerialPort::QUEUE_SIZE);
+  if (!set) error = DescribeError(::GetLastError());
   if (set && d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
     // What arrived before this open (a reply to another program, the rest of
     // a cancelled transfer) is not an answer to anything we send; errors a
@@ -225,90 +184,70 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     ::PurgeComm(d.portHandle.Get(), PURGE_RXCLEAR | PURGE_RXABORT);
     d.InputQueued();
     d.opened = true;
-    d.lastError.clear();
     return true;
   }
-  if (set) d.lastError = DescribeError(ERROR_NOT_ENOUGH_MEMORY);
-
-  d.readEvent.Reset();
-  d.writeEvent.Reset();
-  d.arrivalEvent.Reset();
-  d.portHandle.Reset();
-  d.readOverlapped = OVERLAPPED{};
-  d.writeOverlapped = OVERLAPPED{};
-  d.arrivalOverlapped = OVERLAPPED{};
+  if (set) error = DescribeError(ERROR_NOT_ENOUGH_MEMORY);
+  d.Release();
   return false;
 }
 
-void SerialPort::Close() {
-  Impl& d = *impl;
-  // Handles exist only while open (a failed Open releases its own), and each
-  // owner forgets its handle on closing it: a second Close closes nothing.
-  d.portHandle.Reset();
-  d.readEvent.Reset();
-  d.writeEvent.Reset();
-  d.arrivalEvent.Reset();
-  d.opened = false;
-  d.input.clear();
-  d.readOverlapped.hEvent = nullptr;
-  d.writeOverlapped.hEvent = nullptr;
-  d.arrivalOverlapped.hEvent = nullptr;
+void SerialDevice::Close() { state->Release(); }
+
+bool SerialDevice::IsOpen() const { return state->opened; }
+
+std::uint32_t SerialDevice::ReadHeld(std::uint8_t* buffer, std::uint32_t length) {
+  State& d = *state;
+  const DWORD queued = d.InputQueued();
+  if (queued == 0 || length == 0) return 0;
+  const DWORD wanted = std::min<DWORD>(queued, length);
+  DWORD read = 0;
+  if (!::ReadFile(d.portHandle.Get(), buffer, wanted, &read, &d.readOverlapped)) {
+    read = ::GetLastError() == ERROR_IO_PENDING
+               ? d.FinishPending(d.readOverlapped, d.readEvent.Get(), SerialPort::READ_TIMEOUT_MS)
+               : 0;
+  }
+  return read;
 }
 
-bool SerialPort::IsOpen() const { return impl->opened; }
-
-std::string SerialPort::LastError() const { return impl->lastError; }
-
-std::uint32_t SerialPort::BytesWaiting() {
-  if (!IsOpen()) return 0;
-  impl->TakeFromDriver();
-  return static_cast<std::uint32_t>(impl->input.size());
-}
-
-std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
-  Impl& d = *impl;
-  if (!IsOpen() || buffer == nullptr) return 0;
+std::uint32_t SerialDevice::Write(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs) {
+  State& d = *state;
   DWORD written = 0;
   if (::WriteFile(d.portHandle.Get(), buffer, length, &written, &d.writeOverlapped)) return written;
   // ERROR_IO_PENDING is how an overlapped write says "started, not finished".
   if (::GetLastError() != ERROR_IO_PENDING) return 0;
-  return d.FinishPending(d.writeOverlapped, d.writeEvent.Get(), WRITE_TIMEOUT_MS);
+  return d.FinishPending(d.writeOverlapped, d.writeEvent.Get(), timeoutMs);
 }
 
-std::uint32_t SerialPort::Read(void* buffer, std::uint32_t length) {
-  Impl& d = *impl;
-  if (!IsOpen() || buffer == nullptr) return 0;
-  d.TakeFromDriver();
-  const std::size_t count = std::min<std::size_t>(length, d.input.size());
-  if (count == 0) return 0;
-  std::memcpy(buffer, d.input.data(), count);
-  d.input.erase(d.input.begin(), d.input.begin() + static_cast<std::ptrdiff_t>(count));
-  return static_cast<std::uint32_t>(count);
-}
-
-bool SerialPort::SetBinaryMode(std::uint32_t on) {
-  Impl& d = *impl;
-  if (!IsOpen()) return false;
+bool SerialDevice::SetBinaryMode(std::uint32_t on) {
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
-  if (!::GetCommState(d.portHandle.Get(), &dcb)) return false;
+  if (!::GetCommState(state->portHandle.Get(), &dcb)) return false;
   // Only bit 0 counts: 2 turns the flag off.
   dcb.fBinary = on & 1U;
-  return ::SetCommState(d.portHandle.Get(), &dcb) != 0;
+  return ::SetCommState(state->portHandle.Get(), &dcb) != 0;
 }
 
-bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
-  Impl& d = *impl;
-  if (!IsOpen()) return false;
-  count = std::min(count, QUEUE_SIZE);
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-  for (;;) {
-    d.TakeFromDriver();
-    if (d.input.size() >= count) return true;
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return false;
-    d.WaitForArrival(static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, ARRIVAL_WAIT_MS)));
+// Returns when a byte arrives (EV_RXCHAR) or after the timeout, at most
+// ARRIVAL_WAIT_MS, whichever is first. The event wakes a waiter the moment a
+// reply starts, where a sleep would add up to a timer tick (15.6 ms) per
+// block; the bound covers a byte that came after the caller's last look,
+// which raises no event, and a driver that cannot wait on events is slept on
+// instead of spun on.
+void SerialDevice::WaitForInput(std::uint32_t timeoutMs) {
+  State& d = *state;
+  const DWORD wait = std::min<DWORD>(timeoutMs, ARRIVAL_WAIT_MS);
+  DWORD events = 0;
+  if (::WaitCommEvent(d.portHandle.Get(), &events, &d.arrivalOverlapped)) {
+    // Answered at once: a byte came since the last wait, or (no EV_RXCHAR)
+    // the mask was reset, which must not turn into a spin.
+    if ((events & EV_RXCHAR) == 0) ::Sleep(wait);
+    return;
   }
+  if (::GetLastError() == ERROR_IO_PENDING) {
+    d.FinishPending(d.arrivalOverlapped, d.arrivalEvent.Get(), wait);
+    return;
+  }
+  ::Sleep(wait);
 }
 
 }  // namespace morvane
