@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "link/port_list.h"
 #include "serial_device.h"
 #include "termios_line_unix.h"
@@ -23,35 +24,6 @@
 namespace morvane {
 
 namespace {
-
-// Owns one file descriptor and closes it exactly once.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Whether a descriptor that just returned 0 or an error has lost its device.
 bool PeerGone(int fd) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/unique_handle.h"
 #include "link/port_list.h"
 #include "link/serial_port.h"
 #include "serial_device.h"
@@ -18,27 +19,6 @@ namespace {
 // The longest one wait on arriving bytes lasts before the queue is looked at
 // again: the delay for a byte that raised no event.
 constexpr DWORD ARRIVAL_WAIT_MS = 20;
-
-// Owns one HANDLE and closes it exactly once.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h) {}
-  ~UniqueHandle() { Reset(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-  HANDLE Get() const { return h_; }
-  // CreateFile fails with INVALID_HANDLE_VALUE, CreateEvent with null.
-  bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-  void Reset(HANDLE h = nullptr) {
-    if (Valid()) ::CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
 
 // A failure of the port's system calls in a few words: the two a user can
 // act on in plain words, any other in the system's own text.
