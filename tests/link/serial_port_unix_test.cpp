@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// What only a pseudo-terminal shows of SerialPort over termios: the line settings,
+// the exclusive flag and lock, hang-ups, the tty layer's queue, stalled writes.
+// What every platform shares is in contract/serial_port_contract_test.cpp.
 #include "link/serial_port.h"
 
 #include <fcntl.h>
@@ -89,21 +92,6 @@ class OpenPort : public ::testing::Test {
   PtyPair pty;
   SerialPort port;
 };
-
-TEST(SerialPortClosed, NeverOpenedPortDoesNothing) {
-  SerialPort port;
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.BytesWaiting(), 0u);
-  std::uint8_t buffer[16];
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
-  for (std::uint8_t b : buffer) EXPECT_EQ(b, 0xEE);
-  EXPECT_EQ(port.Write("abc", 3), 0u);
-  EXPECT_FALSE(port.SetBinaryMode(1));
-  port.Close();
-  port.Close();
-  EXPECT_FALSE(port.IsOpen());
-}
 
 TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
   const auto dir = std::filesystem::temp_directory_path() /
@@ -373,22 +361,6 @@ TEST_F(OpenPort, QueueStopsAtItsSizeAndLosesNothingBeyond) {
   const Bytes rest = ReadAll(port, 12000);
   got.insert(got.end(), rest.begin(), rest.end());
   EXPECT_EQ(got, sent);
-}
-
-TEST_F(OpenPort, ReadTakesOnlyWhatIsWaitingAndLeavesTheBufferAloneWhenNothingIs) {
-  std::uint8_t buffer[64];
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
-  for (std::uint8_t b : buffer) ASSERT_EQ(b, 0xEE);
-
-  ASSERT_TRUE(pty.WriteAll({1, 2, 3, 4, 5}));
-  ASSERT_EQ(WaitUntilWaiting(port, 5), 5u);
-  EXPECT_EQ(port.Read(buffer, 2), 2u);
-  EXPECT_EQ(port.BytesWaiting(), 3u);
-  EXPECT_EQ(port.Read(buffer + 2, sizeof buffer - 2), 3u);
-  EXPECT_EQ((Bytes(buffer, buffer + 5)), (Bytes{1, 2, 3, 4, 5}));
-  for (std::size_t i = 5; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xEE) << i;
-  EXPECT_EQ(port.BytesWaiting(), 0u);
 }
 
 TEST_F(OpenPort, HangUpMakesOperationsReturnZeroQuicklyAndKeepsWhatHadArrived) {
