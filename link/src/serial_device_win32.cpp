@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "serial_device.h"
 
