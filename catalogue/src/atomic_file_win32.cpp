@@ -12,32 +12,11 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/utf16.h"
+
 namespace morvane {
 
 namespace {
-
-// Paths are UTF-8 inside the program; Windows takes them as UTF-16. False for
-// bytes that are not UTF-8, which name no file.
-bool Widen(const std::string& utf8, std::wstring& wide) {
-  wide.clear();
-  if (utf8.empty()) return true;
-  if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(utf8.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.resize(static_cast<std::size_t>(needed));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed) == needed;
-}
-
-// Back to UTF-8, for a path this file built from UTF-16 (always convertible).
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(needed, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), needed, nullptr, nullptr);
-  return utf8;
-}
 
 // The folder part with its separator ("" for a bare name), and the name.
 void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& name) {
@@ -83,8 +62,10 @@ bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
   committed_ = false;
   replace_ = replace;
   keptAs_.clear();
-  std::wstring destination;
-  if (path.empty() || !Widen(path, destination)) return false;
+  // Bytes that are not UTF-8 name no file.
+  const std::optional<std::wstring> wideDestination = WideExact(path);
+  if (path.empty() || !wideDestination) return false;
+  const std::wstring& destination = *wideDestination;
   destination_ = path;
 
   const DWORD attributes = GetFileAttributesW(destination.c_str());
@@ -105,7 +86,7 @@ bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
   std::wstring temporary;
   fd_ = CreateTemporary(folder, name, temporary);
   if (fd_ < 0) return false;
-  temporary_ = Narrow(temporary);
+  temporary_ = Utf8(temporary);
   return true;
 }
 
@@ -132,9 +113,11 @@ AtomicFile::Committed AtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (_close(fd) != 0) return Committed::Failed;
-  std::wstring temporary;
-  std::wstring destination;
-  if (!Widen(temporary_, temporary) || !Widen(destination_, destination)) return Committed::Failed;
+  const std::optional<std::wstring> wideTemporary = WideExact(temporary_);
+  const std::optional<std::wstring> wideDestination = WideExact(destination_);
+  if (!wideTemporary || !wideDestination) return Committed::Failed;
+  const std::wstring& temporary = *wideTemporary;
+  const std::wstring& destination = *wideDestination;
   // Write-through: the call returns once the rename itself is on the disk.
   // Without leave to replace, a file that took the name meanwhile stays.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace_ ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -147,7 +130,7 @@ AtomicFile::Committed AtomicFile::Commit() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring kept = destination + (attempt == 0 ? std::wstring(L".new") : L".new" + std::to_wstring(attempt));
     if (MoveFileExW(temporary.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      keptAs_ = Narrow(kept);
+      keptAs_ = Utf8(kept);
       committed_ = true;
       return Committed::Taken;
     }
@@ -162,8 +145,9 @@ void AtomicFile::Discard() {
     _close(fd_);
     fd_ = -1;
   }
-  std::wstring temporary;
-  if (!temporary_.empty() && !committed_ && Widen(temporary_, temporary)) DeleteFileW(temporary.c_str());
+  if (!temporary_.empty() && !committed_) {
+    if (const std::optional<std::wstring> temporary = WideExact(temporary_)) DeleteFileW(temporary->c_str());
+  }
   temporary_.clear();
 }
 
@@ -174,9 +158,9 @@ InputFile::~InputFile() {
 bool InputFile::Open(const std::string& path) {
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-  std::wstring wide;
-  if (path.empty() || !Widen(path, wide)) return false;
-  if (_wsopen_s(&fd_, wide.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
+  const std::optional<std::wstring> wide = WideExact(path);
+  if (path.empty() || !wide) return false;
+  if (_wsopen_s(&fd_, wide->c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
     fd_ = -1;
     return false;
   }

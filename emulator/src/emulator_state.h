@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "emulator/receiver_emulator.h"
 #include "frames.h"
 
@@ -45,27 +46,9 @@ bool IsPcCommand(const Frame& f);
 const Frame& ReplyFrame(UpgradeReply r, const Frame& identification);
 inline bool ValidVariant(int v) { return v >= 0 && v < 16; }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace emu
 
 using emu::Clock;
-using emu::Fd;
 using emu::Frame;
 using emu::FrameName;
 using emu::IsPcCommand;
@@ -86,10 +69,10 @@ struct ReceiverEmulator::Impl {
   std::string linkPath;
   bool linkMade = false;
 
-  Fd master;
-  Fd slave;
-  Fd wakeRead;
-  Fd wakeWrite;
+  UniqueFd master;
+  UniqueFd slave;
+  UniqueFd wakeRead;
+  UniqueFd wakeWrite;
   std::thread thread;
   std::atomic<bool> stopping{false};
   bool started = false;

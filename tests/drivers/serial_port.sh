@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The SerialPort cases that only a driver shows, through the 8250 and ftdi_sio,
+# The SerialPort contract and the cases that only a driver shows, through the 8250 and ftdi_sio,
 # and Write's wait on the UART's output queue while the far end reads nothing.
 source "$(dirname "$0")/lib.sh"
 

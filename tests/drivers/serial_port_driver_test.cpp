@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SerialPort on a real kernel driver: run in the driver rig's guest against
-// the device named by MORVANE_RIG_DEVICE, with a receiver emulator on the far
-// end. What a pseudo-terminal cannot show: a driver's output queue, a UART's
-// line settings, bytes a driver took in before the port was opened.
+// What only a real kernel driver shows of SerialPort: run in the driver rig's
+// guest against the device named by MORVANE_RIG_DEVICE, with a receiver
+// emulator on the far end: a driver's output queue and a UART's line settings.
+// The contract every platform shares (../link/contract/) runs beside it.
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/serial_port.h"
@@ -53,12 +51,16 @@ void LeaveACookedLine(const std::string& device) {
 }
 
 // The connection check by hand: the receiver answers with exactly one frame.
+// The second connect is the marker: anything that followed the first reply
+// would arrive ahead of the second one.
 bool ReceiverAnswers(SerialPort& port) {
-  if (port.Write(CONNECT.data(), 12) != 12) return false;
-  if (!port.WaitForBytes(12, 3000)) return false;
-  std::this_thread::sleep_for(50ms);  // nothing beyond the frame may follow
-  Frame reply{};
-  return port.BytesWaiting() == 12 && port.Read(reply.data(), 12) == 12 && reply == PLAIN_ACK;
+  for (int exchange = 0; exchange < 2; ++exchange) {
+    if (port.Write(CONNECT.data(), 12) != 12) return false;
+    if (!port.WaitForBytes(12, 3000)) return false;
+    Frame reply{};
+    if (port.BytesWaiting() != 12 || port.Read(reply.data(), 12) != 12 || reply != PLAIN_ACK) return false;
+  }
+  return true;
 }
 
 class DriverPort : public ::testing::Test {
@@ -99,27 +101,6 @@ TEST_F(DriverPort, OpensExclusivelyAlsoForRootAsARawLineAndPutsTheLineBackOnClos
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(cfgetospeed(&after), speed_t{B9600});
   EXPECT_TRUE(second.OpenDevice(device, 115200));
-}
-
-// Another program holds the device open without reading: the receiver's reply
-// to what that program sent sits in the driver when our port opens.
-TEST_F(DriverPort, InputTheDriverHeldBeforeTheOpenIsNeverTakenForAReply) {
-  ASSERT_EQ(std::system(("stty -F " + device + " raw -echo clocal 115200").c_str()), 0);
-  const int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::write(holder, CONNECT.data(), 12), 12);
-  int held = 0;
-  for (auto deadline = Clock::now() + 5s; held < 12 && Clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
-    ASSERT_EQ(::ioctl(holder, FIONREAD, &held), 0);
-  }
-  ASSERT_EQ(held, 12);
-
-  SerialPort port;
-  ASSERT_TRUE(port.OpenDevice(device, 115200));
-  EXPECT_EQ(port.BytesWaiting(), 0u);
-  EXPECT_TRUE(ReceiverAnswers(port));
-  port.Close();
-  ::close(holder);
 }
 
 // The far end stops reading (the rig stops its receiver): the UART's queue

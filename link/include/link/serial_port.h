@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// One serial port, opened exclusively and set to a raw 8-bit line. All calls
-// come from the GUI thread; no call blocks for long (a write waits at most
-// 5000 ms for the device, a read at most 2000 ms, and a read only ever takes
-// bytes that have already arrived).
+// One serial port, opened exclusively and set to a raw 8-bit line. One thread
+// at a time uses a port (the dialogs' thread, or in morvane-cli the thread that
+// serves that port); ports share nothing, so each may have its own thread. No
+// call blocks for long (a write waits at most 5000 ms for the device, a read at
+// most 2000 ms, and a read only ever takes bytes that have already arrived).
 
 #include <cstdint>
 #include <memory>

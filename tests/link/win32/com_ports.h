@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "link/serial_port.h"
 
 namespace morvane {
@@ -75,17 +76,12 @@ class OtherOpener {
   explicit OtherOpener(std::int64_t port)
       : handle_(::CreateFileA(("COM" + std::to_string(port)).c_str(), GENERIC_READ | GENERIC_WRITE,
                               0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~OtherOpener() {
-    if (Opened()) ::CloseHandle(handle_);
-  }
-  OtherOpener(const OtherOpener&) = delete;
-  OtherOpener& operator=(const OtherOpener&) = delete;
 
-  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Handle() const { return handle_; }
+  bool Opened() const { return handle_.Valid(); }
+  HANDLE Handle() const { return handle_.Get(); }
 
  private:
-  HANDLE handle_;
+  UniqueHandle handle_;
 };
 
 }  // namespace comtest

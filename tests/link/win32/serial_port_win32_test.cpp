@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Win32 serial port under Wine, against Linux receiver emulators on the
-// prefix's COM ports (with-receivers.sh).
+// What only the Win32 serial port shows, under Wine against Linux receiver
+// emulators on the prefix's COM ports (with-receivers.sh): COM names, the
+// device's DCB, the system's error texts, the binary flag, a whole 2 MiB read.
+// What every platform shares is in ../contract/serial_port_contract_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -60,17 +62,6 @@ FrameBytes ReadReply(SerialPort& port) {
 
 }  // namespace
 
-TEST(SerialPortWin32, NeverOpenedPortTouchesNoDevice) {
-  SerialPort port;
-  std::array<std::uint8_t, 4> buffer{0xEE, 0xEE, 0xEE, 0xEE};
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-  EXPECT_EQ(port.Write(buffer.data(), 4), 0U);
-  EXPECT_EQ(port.Read(buffer.data(), 4), 0U);
-  EXPECT_EQ(buffer, (std::array<std::uint8_t, 4>{0xEE, 0xEE, 0xEE, 0xEE}));
-  EXPECT_FALSE(port.SetBinaryMode(1));
-}
-
 TEST(SerialPortWin32, DeviceNameIsComAndTheNumber) {
   struct Case {
     std::int64_t port;
@@ -79,71 +70,6 @@ TEST(SerialPortWin32, DeviceNameIsComAndTheNumber) {
   for (const Case& c : {Case{1, "COM1"}, Case{4, "COM4"}, Case{0, "COM0"}, Case{-1, "COM-1"}}) {
     EXPECT_EQ(SerialPort::DeviceName(c.port), c.name) << c.port;
   }
-}
-
-TEST(SerialPortWin32, AbsentDeviceFailsAndLeavesNothingToClose) {
-  {
-    SerialPort port;
-    EXPECT_FALSE(port.Open(ABSENT_PORT, BAUD));
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.BytesWaiting(), 0U);
-    port.Close();
-    port.Close();
-  }  // destroyed after a failed Open: closes nothing either
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  port.Close();
-  port.Close();
-  EXPECT_FALSE(port.IsOpen());
-  // Really released: any opener gets it now.
-  EXPECT_TRUE(OtherOpener(TWO_MIB_PORT).Opened());
-}
-
-TEST(SerialPortWin32, ConnectIsAnsweredWithPlainAck) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  EXPECT_TRUE(port.SetBinaryMode(1));
-  EXPECT_EQ(WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0)), FRAME_SIZE);
-  EXPECT_EQ(ReadReply(port), PLAIN_ACK.Bytes());
-  EXPECT_TRUE(WaitForReceiverEvent(TWO_MIB_PORT, "frame CMD_CONNECT"));
-}
-
-TEST(SerialPortWin32, ReadTakesOnlyWhatIsWaitingAndNothingWhenNothingIs) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  std::array<std::uint8_t, 64> buffer{};
-  buffer.fill(0xEE);
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-  EXPECT_EQ(port.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size())), 0U);
-  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xEE; }));
-
-  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
-  ASSERT_EQ(WaitForBytes(port, FRAME_SIZE), FRAME_SIZE);
-  ASSERT_EQ(port.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size())), FRAME_SIZE);
-  const FrameBytes ack = PLAIN_ACK.Bytes();
-  EXPECT_TRUE(std::equal(ack.begin(), ack.end(), buffer.begin()));
-  EXPECT_TRUE(std::all_of(buffer.begin() + FRAME_SIZE, buffer.end(), [](std::uint8_t b) { return b == 0xEE; }));
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-}
-
-TEST(SerialPortWin32, OpenOnAnOpenPortMovesToTheNewOne) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  ASSERT_TRUE(port.Open(SECOND_PORT, BAUD));
-  EXPECT_TRUE(OtherOpener(TWO_MIB_PORT).Opened());
-  // The receiver on the second port names its own variant.
-  WriteFrame(port, MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0));
-  EXPECT_EQ(ReadReply(port), VariantFrameOf(SECOND_VARIANT));
-  WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
-}
-
-TEST(SerialPortWin32, FailedOpenOnAnOpenPortLeavesItClosedAndTheOldPortFree) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  EXPECT_FALSE(port.Open(ABSENT_PORT, BAUD));
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-  EXPECT_TRUE(OtherOpener(TWO_MIB_PORT).Opened());
 }
 
 // A pseudo-terminal forces 8 bits without parity whatever is asked, so of the
@@ -164,31 +90,6 @@ TEST(SerialPortWin32, OpenSetsTheSpeedTurnsXonXoffOffAndKeepsTheStopBits) {
   EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
   EXPECT_FALSE(dcb.fOutX);
   EXPECT_FALSE(dcb.fInX);
-}
-
-// A reply nobody read (here: to another program) is still in the driver when
-// the port is opened; it must not be taken for the answer to our command.
-TEST(SerialPortWin32, InputFromBeforeTheOpenIsDiscarded) {
-  {
-    OtherOpener other(SECOND_PORT);
-    ASSERT_TRUE(other.Opened());
-    const FrameBytes connect = MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0).Bytes();
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(other.Handle(), connect.data(), FRAME_SIZE, &written, nullptr));
-    COMSTAT status{};
-    DWORD errors = 0;
-    for (int i = 0; i < 500 && status.cbInQue < FRAME_SIZE; ++i) {
-      Sleep(10);
-      ASSERT_TRUE(ClearCommError(other.Handle(), &errors, &status));
-    }
-    ASSERT_GE(status.cbInQue, FRAME_SIZE);
-  }
-  SerialPort port;
-  ASSERT_TRUE(port.Open(SECOND_PORT, BAUD));
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
-  EXPECT_EQ(ReadReply(port), PLAIN_ACK.Bytes());
-  EXPECT_EQ(port.BytesWaiting(), 0U);
 }
 
 // A port held by another program cannot show here: Wine lets a second opener
@@ -252,66 +153,6 @@ TEST(SerialPortWin32, WholeTwoMebibyteReadArrivesByteForByte) {
   EXPECT_TRUE(mismatch.first == received.end())
       << "first difference at byte " << (mismatch.first - received.begin());
   EXPECT_TRUE(WaitForReceiverEvent(TWO_MIB_PORT, "read-complete blocks=512"));
-}
-
-// As the read dialog drives it: a block is read only once all 4096 bytes are
-// counted waiting. A pseudo-terminal under Wine holds at most 4095, so the
-// port must count what it has already taken from the driver.
-TEST(SerialPortWin32, AWholeBlockIsCountedWaitingThoughTheDriverHoldsLess) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  WriteFrame(port, MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0));
-  ASSERT_EQ(ReadReply(port), VariantFrameOf(TWO_MIB_VARIANT));
-  EXPECT_EQ(WaitForBytes(port, BLOCK_SIZE), BLOCK_SIZE);
-  std::vector<std::uint8_t> block(BLOCK_SIZE);
-  EXPECT_EQ(port.Read(block.data(), BLOCK_SIZE), BLOCK_SIZE);
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-  WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
-}
-
-// WaitForBytes is what the command-line program waits with: it must wake as
-// the bytes come, not at its time limit, and give up at that limit.
-TEST(SerialPortWin32, WaitForBytesReturnsOnceTheReplyIsWaiting) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(port.WaitForBytes(FRAME_SIZE, 20000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(port.BytesWaiting(), FRAME_SIZE);
-}
-
-TEST(SerialPortWin32, WaitForBytesGivesUpAtItsTimeOnASilentReceiver) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(SILENT_PORT, BAUD));
-  WriteFrame(port, MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(port.WaitForBytes(1, 300));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
-  EXPECT_EQ(port.BytesWaiting(), 0U);
-}
-
-TEST(SerialPortWin32, WaitForBytesOnAClosedPortIsFalseAtOnce) {
-  SerialPort port;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(port.WaitForBytes(1, 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-}
-
-// Three blocks acknowledged unread come to more than the port's queue holds:
-// a wait for more than the queue is met once the queue is full.
-TEST(SerialPortWin32, WaitForBytesAboveTheQueueSizeIsMetByAFullQueue) {
-  SerialPort port;
-  ASSERT_TRUE(port.Open(TWO_MIB_PORT, BAUD));
-  WriteFrame(port, MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0));
-  const FrameBytes variantFrame = VariantFrameOf(TWO_MIB_VARIANT);
-  for (std::uint32_t blocks = 1; blocks <= 2; ++blocks) {
-    ASSERT_TRUE(port.WaitForBytes(static_cast<std::uint32_t>(FRAME_SIZE + blocks * BLOCK_SIZE), 5000));
-    WriteFrame(port, CommandFrame::FromBytes(variantFrame));
-  }
-  EXPECT_TRUE(port.WaitForBytes(SerialPort::QUEUE_SIZE + 5000, 5000));
-  EXPECT_EQ(port.BytesWaiting(), SerialPort::QUEUE_SIZE);
-  WriteFrame(port, MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0));
 }
 
 }  // namespace morvane

@@ -1,26 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// UTF-8 inside, UTF-16 at the W calls: "！" (U+FF01) and "宋体" must arrive intact.
+// A window's text, read as UTF-16 and kept as UTF-8 (base/utf16.h converts).
 
 #include "win32_internal.h"
 
+// Wide and Utf8 come from the base library; win32_internal.h declares them for the layer.
+#include "base/utf16.h"
+
 namespace morvane {
-
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
 
 std::string WindowTextOf(HWND hwnd) {
   if (hwnd == nullptr) return {};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "termios_line.h"
+#include "termios_line_unix.h"
 
 #include <gtest/gtest.h>
 

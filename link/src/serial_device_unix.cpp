@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SerialPort over POSIX termios: the only code that calls the OS for the port.
+// The serial device over POSIX termios.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,42 +16,14 @@
 #include <cstring>
 #include <thread>
 
+#include "base/unique_fd.h"
 #include "link/port_list.h"
-#include "link/serial_port.h"
-#include "termios_line.h"
+#include "serial_device.h"
+#include "termios_line_unix.h"
 
 namespace morvane {
 
 namespace {
-
-// Owns one file descriptor and closes it exactly once.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Whether a descriptor that just returned 0 or an error has lost its device.
 bool PeerGone(int fd) {
@@ -123,66 +95,20 @@ void DiscardUntilQuiet(int fd) {
 
 }  // namespace
 
-struct SerialPort::Impl {
+struct SerialDevice::State {
   UniqueFd fd;
   termios saved{};
   bool hungUp = false;
-  std::string lastError;
-  // The tty layer holds at most 4095 unread bytes; this queue is what callers
-  // see as "waiting", so two 4096-byte blocks fit as they do on the receiver side.
-  std::array<std::uint8_t, QUEUE_SIZE> queue{};
-  std::uint32_t queued = 0;
-
-  // Moves what the device holds into the queue, up to its capacity.
-  void TakeIn() {
-    while (!hungUp && queued < QUEUE_SIZE) {
-      const ssize_t n = ::read(fd.Get(), queue.data() + queued, QUEUE_SIZE - queued);
-      if (n > 0) {
-        queued += static_cast<std::uint32_t>(n);
-        continue;
-      }
-      if (n < 0) {
-        const int err = errno;
-        if (err == EINTR) continue;
-        if (IsGoneErrno(err)) hungUp = true;
-        return;
-      }
-      // With VMIN = VTIME = 0 a read returns 0 both for "nothing yet" and after a hang-up.
-      if (PeerGone(fd.Get())) hungUp = true;
-      return;
-    }
-  }
-
-  void Release() {
-    if (!fd.Valid()) return;
-    // What a write left queued when its time ran out is dropped: sent after
-    // this it would go at the restored settings, and close() would wait for it.
-    // Only a device that reports a queue is flushed: on a pseudo-terminal the
-    // flush would take back bytes the other side has not read yet.
-    int unsent = 0;
-    if (::ioctl(fd.Get(), TIOCOUTQ, &unsent) == 0 && unsent > 0) ::tcflush(fd.Get(), TCOFLUSH);
-    ::tcsetattr(fd.Get(), TCSANOW, &saved);
-    ::ioctl(fd.Get(), TIOCNXCL);
-    ::flock(fd.Get(), LOCK_UN);
-    fd.Reset();
-    hungUp = false;
-    queued = 0;
-  }
 };
 
-SerialPort::SerialPort() : impl(std::make_unique<Impl>()) {}
+SerialDevice::SerialDevice() : state(std::make_unique<State>()) {}
 
-SerialPort::~SerialPort() { Close(); }
+SerialDevice::~SerialDevice() { Close(); }
 
-std::string SerialPort::DeviceName(std::int64_t port) { return ComPortDevice(port); }
-
-bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice(DeviceName(port), baud); }
-
-bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
+bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
   Close();
-  impl->lastError.clear();
   auto fail = [&](int err) {
-    impl->lastError = OpenFailure(err, device);
+    error = OpenFailure(err, device);
     return false;
   };
 
@@ -213,7 +139,7 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     // tcsetattr succeeds when any part was taken; put everything back.
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
-    impl->lastError = "the device does not take the line settings";
+    error = "the device does not take the line settings";
     return false;
   }
   // Bytes that came in while no one had the port open (the rest of an
@@ -221,33 +147,54 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   ::tcflush(fd.Get(), TCIFLUSH);
   DiscardUntilQuiet(fd.Get());
 
-  impl->fd = std::move(fd);
-  impl->saved = saved;
-  impl->hungUp = false;
-  impl->queued = 0;
-  impl->lastError.clear();
+  state->fd = std::move(fd);
+  state->saved = saved;
+  state->hungUp = false;
   return true;
 }
 
-void SerialPort::Close() { impl->Release(); }
-
-bool SerialPort::IsOpen() const { return impl->fd.Valid(); }
-
-std::string SerialPort::LastError() const { return impl->lastError; }
-
-std::uint32_t SerialPort::BytesWaiting() {
-  if (!IsOpen()) return 0;
-  impl->TakeIn();
-  return impl->queued;
+void SerialDevice::Close() {
+  const int fd = state->fd.Get();
+  if (fd < 0) return;
+  // What a write left queued when its time ran out is dropped: sent after
+  // this it would go at the restored settings, and close() would wait for it.
+  // Only a device that reports a queue is flushed: on a pseudo-terminal the
+  // flush would take back bytes the other side has not read yet.
+  int unsent = 0;
+  if (::ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0) ::tcflush(fd, TCOFLUSH);
+  ::tcsetattr(fd, TCSANOW, &state->saved);
+  ::ioctl(fd, TIOCNXCL);
+  ::flock(fd, LOCK_UN);
+  state->fd.Reset();
+  state->hungUp = false;
 }
 
-std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
-  if (!IsOpen() || impl->hungUp || buffer == nullptr || length == 0) return 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(WRITE_TIMEOUT_MS);
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+bool SerialDevice::IsOpen() const { return state->fd.Valid(); }
+
+std::uint32_t SerialDevice::ReadHeld(std::uint8_t* buffer, std::uint32_t length) {
+  while (!state->hungUp && length > 0) {
+    const ssize_t n = ::read(state->fd.Get(), buffer, length);
+    if (n > 0) return static_cast<std::uint32_t>(n);
+    if (n < 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (IsGoneErrno(err)) state->hungUp = true;
+      return 0;
+    }
+    // With VMIN = VTIME = 0 a read returns 0 both for "nothing yet" and after a hang-up.
+    if (PeerGone(state->fd.Get())) state->hungUp = true;
+    return 0;
+  }
+  return 0;
+}
+
+std::uint32_t SerialDevice::Write(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t timeoutMs) {
+  if (state->hungUp) return 0;
+  const int fd = state->fd.Get();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::uint32_t written = 0;
   while (written < length) {
-    const ssize_t n = ::write(impl->fd.Get(), bytes + written, length - written);
+    const ssize_t n = ::write(fd, bytes + written, length - written);
     if (n > 0) {
       written += static_cast<std::uint32_t>(n);
       continue;
@@ -256,65 +203,44 @@ std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
     const int err = errno;
     if (err == EINTR) continue;
     if (err != EAGAIN && err != EWOULDBLOCK) {
-      if (IsGoneErrno(err)) impl->hungUp = true;
+      if (IsGoneErrno(err)) state->hungUp = true;
       break;
     }
     // The device takes no more for now: wait for room until the deadline.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
-    pollfd p{impl->fd.Get(), POLLOUT, 0};
+    pollfd p{fd, POLLOUT, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left.count()));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      impl->hungUp = true;
+      state->hungUp = true;
       break;
     }
   }
-  if (written > 0 && !impl->hungUp) WaitUntilSent(impl->fd.Get(), deadline);
+  if (written > 0 && !state->hungUp) WaitUntilSent(fd, deadline);
   return written;
 }
 
-std::uint32_t SerialPort::Read(void* buffer, std::uint32_t length) {
-  if (!IsOpen() || buffer == nullptr) return 0;
-  impl->TakeIn();
-  // Only bytes already received are taken, so a read never waits.
-  const std::uint32_t n = std::min(length, impl->queued);
-  if (n == 0) return 0;
-  std::memcpy(buffer, impl->queue.data(), n);
-  std::memmove(impl->queue.data(), impl->queue.data() + n, impl->queued - n);
-  impl->queued -= n;
-  return n;
-}
-
-bool SerialPort::SetBinaryMode(std::uint32_t on) {
-  if (!IsOpen() || impl->hungUp || (on & 1U) == 0) return false;
+bool SerialDevice::SetBinaryMode(std::uint32_t on) {
+  if (state->hungUp || (on & 1U) == 0) return false;
+  const int fd = state->fd.Get();
   termios line{};
-  if (::tcgetattr(impl->fd.Get(), &line) != 0) {
-    if (IsGoneErrno(errno)) impl->hungUp = true;
+  if (::tcgetattr(fd, &line) != 0) {
+    if (IsGoneErrno(errno)) state->hungUp = true;
     return false;
   }
   SetRawLine(line);
   SetDataBits8(line);
   termios check{};
-  return ::tcsetattr(impl->fd.Get(), TCSANOW, &line) == 0 &&
-         ::tcgetattr(impl->fd.Get(), &check) == 0 && HasLineSettings(check, line);
+  return ::tcsetattr(fd, TCSANOW, &line) == 0 && ::tcgetattr(fd, &check) == 0 && HasLineSettings(check, line);
 }
 
-bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
-  if (!IsOpen()) return false;
-  count = std::min(count, QUEUE_SIZE);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    impl->TakeIn();
-    if (impl->queued >= count) return true;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    // A hung-up descriptor polls readable for ever; poll() skips a negative fd,
-    // so the wait then sleeps out its time instead of spinning.
-    pollfd p{impl->hungUp ? -1 : impl->fd.Get(), POLLIN, 0};
-    ::poll(&p, 1, static_cast<int>(left));
-  }
+void SerialDevice::WaitForInput(std::uint32_t timeoutMs) {
+  // A hung-up descriptor polls readable for ever; poll() skips a negative fd,
+  // so the wait then sleeps out its time instead of spinning.
+  pollfd p{state->hungUp ? -1 : state->fd.Get(), POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(timeoutMs));
 }
 
 }  // namespace morvane

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial device over the Win32 serial interface. Overlapped I/O, one
+// record and one event per direction and one for the wait on arriving bytes.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/unique_handle.h"
+#include "link/serial_port.h"
+#include "serial_device.h"
+
+namespace morvane {
+
+namespace {
+
+// The longest one wait on arriving bytes lasts before the queue is looked at
+// again: the delay for a byte that raised no event.
+constexpr DWORD ARRIVAL_WAIT_MS = 20;
+
+// A failure of the port's system calls in a few words: the two a user can
+// act on in plain words, any other in the system's own text.
+std::string DescribeError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "in use by another program";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such port";
+    default:
+      break;
+  }
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string description = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  ::LocalFree(text);
+  while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
+                                  description.back() == ' ' || description.back() == '.')) {
+    description.pop_back();
+  }
+  return description.empty() ? "system error " + std::to_string(error) : description;
+}
+
+}  // namespace
+
+struct SerialDevice::State {
+  OVERLAPPED readOverlapped{};
+  OVERLAPPED writeOverlapped{};
+  OVERLAPPED arrivalOverlapped{};
+  UniqueHandle portHandle;
+  UniqueHandle readEvent;
+  UniqueHandle writeEvent;
+  UniqueHandle arrivalEvent;
+  bool opened = false;
+
+  // Waits up to `timeoutMs` for a transfer that went pending and returns the
+  // bytes it moved. One that runs out is cancelled and waited for: the driver
+  // would otherwise go on using the caller's buffer and the record after we return.
+  DWORD FinishPending(OVERLAPPED& overlapped, HANDLE event, DWORD timeoutMs) {
+    DWORD moved = 0;
+    if (::WaitForSingleObject(event, timeoutMs) != WAIT_OBJECT_0) {
+      ::CancelIoEx(portHandle.Get(), &overlapped);
+      ::GetOverlappedResult(portHandle.Get(), &overlapped, &moved, TRUE);
+      return moved;
+    }
+    if (!::GetOverlappedResult(portHandle.Get(), &overlapped, &moved, FALSE)) return 0;
+    return moved;
+  }
+
+  // Bytes the driver holds; also clears the device's error flags, unread.
+  DWORD InputQueued() {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(portHandle.Get(), &errors, &status)) return 0;
+    return status.cbInQue;
+  }
+
+  void Release() {
+    // Handles exist only while open (a failed Open releases its own), and each
+    // owner forgets its handle on closing it: a second Close closes nothing.
+    portHandle.Reset();
+    readEvent.Reset();
+    writeEvent.Reset();
+    arrivalEvent.Reset();
+    opened = false;
+    readOverlapped = OVERLAPPED{};
+    writeOverlapped = OVERLAPPED{};
+    arrivalOverlapped = OVERLAPPED{};
+  }
+};
+
+SerialDevice::SerialDevice() : state(std::make_unique<State>()) {}
+
+SerialDevice::~SerialDevice() { Close(); }
+
+bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
+  State& d = *state;
+  Close();
+
+  // Share mode 0: exclusive. A plain "COMn" goes through the device
+  // namespace, the only way CreateFile finds COM10 and above; "" stays "" and
+  // fails like a missing device.
+  const std::string path =
+      device.empty() || device.find('\\') != std::string::npos ? device : "\\\\.\\" + device;
+  d.portHandle.Reset(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                   nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+  if (!d.portHandle.Valid()) {
+    error = DescribeError(::GetLastError());
+    d.portHandle.Reset();
+    return false;
+  }
+
+  // MAXDWORD as the interval with zero totals is the one combination that
+  // makes ReadFile return at once with whatever has arrived. Result ignored.
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = SerialPort::WRITE_TIMEOUT_MS;
+  ::SetCommTimeouts(d.portHandle.Get(), &timeouts);
+
+  // Manual reset: the system resets each event when a transfer on its record starts.
+  d.readEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.writeEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.arrivalEvent.Reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  d.readOverlapped.hEvent = d.readEvent.Get();
+  d.writeOverlapped.hEvent = d.writeEvent.Get();
+  d.arrivalOverlapped.hEvent = d.arrivalEvent.Get();
+
+  // Only WaitForInput waits on this event. Result ignored: without it that
+  // wait sleeps in short steps instead.
+  ::SetCommMask(d.portHandle.Get(), EV_RXCHAR);
+
+  // Speed and data bits, and no in-band flow control: a line that takes
+  // 0x11 and 0x13 for XON and XOFF, drops NULs or replaces bad bytes would
+  // corrupt the binary frames, and one left that way by another program
+  // silences the receiver. Parity, stop bits, hardware flow control and
+  // fBinary stay as the device reported them. Result ignored: SetCommState decides.
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  ::GetCommState(d.portHandle.Get(), &dcb);
+  dcb.BaudRate = baud;
+  dcb.ByteSize = 8;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fAbortOnError = FALSE;
+
+  const bool set = ::SetCommState(d.portHandle.Get(), &dcb) &&
+                   ::SetupComm(d.portHandle.Get(), SerialPort::QUEUE_SIZE, SerialPort::QUEUE_SIZE);
+  if (!set) error = DescribeError(::GetLastError());
+  if (set && d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
+    // What arrived before this open (a reply to another program, the rest of
+    // a cancelled transfer) is not an answer to anything we send; errors a
+    // previous user left would stop the first transfer.
+    ::PurgeComm(d.portHandle.Get(), PURGE_RXCLEAR | PURGE_RXABORT);
+    d.InputQueued();
+    d.opened = true;
+    return true;
+  }
+  if (set) error = DescribeError(ERROR_NOT_ENOUGH_MEMORY);
+  d.Release();
+  return false;
+}
+
+void SerialDevice::Close() { state->Release(); }
+
+bool SerialDevice::IsOpen() const { return state->opened; }
+
+std::uint32_t SerialDevice::ReadHeld(std::uint8_t* buffer, std::uint32_t length) {
+  State& d = *state;
+  const DWORD queued = d.InputQueued();
+  if (queued == 0 || length == 0) return 0;
+  const DWORD wanted = std::min<DWORD>(queued, length);
+  DWORD read = 0;
+  if (!::ReadFile(d.portHandle.Get(), buffer, wanted, &read, &d.readOverlapped)) {
+    read = ::GetLastError() == ERROR_IO_PENDING
+               ? d.FinishPending(d.readOverlapped, d.readEvent.Get(), SerialPort::READ_TIMEOUT_MS)
+               : 0;
+  }
+  return read;
+}
+
+std::uint32_t SerialDevice::Write(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs) {
+  State& d = *state;
+  DWORD written = 0;
+  if (::WriteFile(d.portHandle.Get(), buffer, length, &written, &d.writeOverlapped)) return written;
+  // ERROR_IO_PENDING is how an overlapped write says "started, not finished".
+  if (::GetLastError() != ERROR_IO_PENDING) return 0;
+  return d.FinishPending(d.writeOverlapped, d.writeEvent.Get(), timeoutMs);
+}
+
+bool SerialDevice::SetBinaryMode(std::uint32_t on) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  if (!::GetCommState(state->portHandle.Get(), &dcb)) return false;
+  // Only bit 0 counts: 2 turns the flag off.
+  dcb.fBinary = on & 1U;
+  return ::SetCommState(state->portHandle.Get(), &dcb) != 0;
+}
+
+// Returns when a byte arrives (EV_RXCHAR) or after the timeout, at most
+// ARRIVAL_WAIT_MS, whichever is first. The event wakes a waiter the moment a
+// reply starts, where a sleep would add up to a timer tick (15.6 ms) per
+// block; the bound covers a byte that came after the caller's last look,
+// which raises no event, and a driver that cannot wait on events is slept on
+// instead of spun on.
+void SerialDevice::WaitForInput(std::uint32_t timeoutMs) {
+  State& d = *state;
+  const DWORD wait = std::min<DWORD>(timeoutMs, ARRIVAL_WAIT_MS);
+  DWORD events = 0;
+  if (::WaitCommEvent(d.portHandle.Get(), &events, &d.arrivalOverlapped)) {
+    // Answered at once: a byte came since the last wait, or (no EV_RXCHAR)
+    // the mask was reset, which must not turn into a spin.
+    if ((events & EV_RXCHAR) == 0) ::Sleep(wait);
+    return;
+  }
+  if (::GetLastError() == ERROR_IO_PENDING) {
+    d.FinishPending(d.arrivalOverlapped, d.arrivalEvent.Get(), wait);
+    return;
+  }
+  ::Sleep(wait);
+}
+
+}  // namespace morvane
