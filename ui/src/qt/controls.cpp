@@ -2,113 +2,14 @@
 #include "ui/controls.h"
 
 #include <QAbstractButton>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
 
 #include "ui/qt_bridge.h"
-#include "ui/virtual_keys.h"
 #include "window_internal.h"
 
 namespace morvane {
-
-namespace {
-constexpr const char* RAW_TEXT = "morvaneText";
-
-QString StaticShown(const QString& text, unsigned style) {
-  if (style & CTL_NO_PREFIX) return text;
-  QString shown;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        shown += u'&';
-        ++i;
-      }
-      continue;
-    }
-    shown += text[i];
-  }
-  return shown;
-}
-}  // namespace
-
-QString ToQt(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
-
-QString CrLfToLf(const QString& text) {
-  QString copy = text;
-  copy.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return copy;
-}
-
-void SetSlotText(ControlSlot& slot, const std::string& utf8) {
-  QWidget* w = slot.widget;
-  if (w == nullptr) return;
-  const QString text = ToQt(utf8);
-  w->setProperty(RAW_TEXT, text);
-  switch (slot.kind) {
-    case ControlKind::PushButton:
-    case ControlKind::DefaultPushButton:
-    case ControlKind::AutoRadioButton:
-      static_cast<QAbstractButton*>(w)->setText(text);
-      break;
-    case ControlKind::GroupBox:
-      static_cast<QGroupBox*>(w)->setTitle(text);
-      break;
-    case ControlKind::StaticText:
-      static_cast<QLabel*>(w)->setText(StaticShown(text, slot.style));
-      break;
-    case ControlKind::Edit:
-      if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-        e->setPlainText(CrLfToLf(text));
-      } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
-        l->setText(text);
-      }
-      break;
-    case ControlKind::Icon:
-    case ControlKind::ProgressBar:
-    case ControlKind::RaisedFrame:
-      break;  // the text is kept but not shown, as for the window text of such controls
-  }
-}
-
-std::string WidgetText(const QWidget* w) {
-  if (w == nullptr) return {};
-  if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) {
-    QString text = e->toPlainText();
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return FromQt(text);
-  }
-  if (auto* l = qobject_cast<const QLineEdit*>(w)) return FromQt(l->text());
-  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return FromQt(b->text());
-  if (auto* g = qobject_cast<const QGroupBox*>(w)) return FromQt(g->title());
-  return FromQt(w->property(RAW_TEXT).toString());
-}
-
-void NotifyKeyDown(ControlSlot& slot, const QKeyEvent& event) {
-  // A key pressed with Alt is a system key, which an edit never receives.
-  if (slot.edit == nullptr || (event.modifiers() & Qt::AltModifier) != 0) return;
-  const unsigned vk = VirtualKeyOfEvent(event);
-  const unsigned repeat = static_cast<unsigned>(std::max(1, event.count()));
-  slot.edit->OnKeyDown(vk, repeat, event.isAutoRepeat() ? KEY_FLAG_REPEAT : 0u);
-}
-
-void LineEditWidget::keyPressEvent(QKeyEvent* event) {
-  QLineEdit::keyPressEvent(event);
-  NotifyKeyDown(slot, *event);
-}
-
-void TextEditWidget::keyPressEvent(QKeyEvent* event) {
-  QPlainTextEdit::keyPressEvent(event);
-  if (slot.TakesReturn()) event->accept();  // keeps every key, Enter included, from the dialog
-  NotifyKeyDown(slot, *event);
-}
-
-// ---------------------------------------------------------------------------
 
 ControlWrapper::ControlWrapper() = default;
 ControlWrapper::~ControlWrapper() = default;
