@@ -93,7 +93,6 @@ void Dialog::EndDialog(int result) {
 
 
 int Dialog::TemplateId() const { return impl->templateId; }
-Dialog* Dialog::Owner() const { return impl->owner; }
 bool Dialog::HasWindow() const { return impl->window != nullptr; }
 bool Dialog::IsRunningModal() const { return impl->running && !impl->ended; }
 

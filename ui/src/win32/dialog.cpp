@@ -147,7 +147,6 @@ void Dialog::EndDialog(int result) {
 
 
 int Dialog::TemplateId() const { return impl->templateId; }
-Dialog* Dialog::Owner() const { return impl->owner; }
 bool Dialog::HasWindow() const { return impl->hwnd != nullptr; }
 bool Dialog::IsRunningModal() const { return impl->hwnd != nullptr && impl->initialised && !impl->ended; }
 
