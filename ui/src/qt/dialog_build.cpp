@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "backend.h"
 #include "dialog_impl.h"
 #include "resources/program_icon.h"
 #include "ui/dialog_units.h"
@@ -144,7 +145,7 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
     }
     if (c.kind != ControlKind::AutoRadioButton && (c.style & CTL_GROUP)) group = nullptr;
     slot->widget = widget;
-    SetSlotText(*slot, c.text);
+    backend::SetText(*slot, c.text);
     widget->setGeometry(px(c.x), py(c.y), px(c.width), py(c.height));
     if (IsButtonKind(c.kind) || c.kind == ControlKind::Edit) {
       widget->setFocusPolicy((c.style & CTL_TAB_STOP) ? Qt::StrongFocus : Qt::ClickFocus);

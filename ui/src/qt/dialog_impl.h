@@ -11,32 +11,20 @@
 #include <memory>
 #include <set>
 
+#include "dialog_state.h"
 #include "ui/dialog.h"
 #include "window_internal.h"
 
 namespace morvane {
 
-struct Dialog::Impl {
-  int templateId;
-  Dialog* owner;
-  const DialogTemplate* tmpl = nullptr;
+struct Dialog::Impl : DialogState {
+  using DialogState::DialogState;
+
   std::unique_ptr<DialogWindow> window;
-  DialogWindow::Controls controls;
   std::map<int, QTimer*> timers;
   std::set<int> pendingTicks;
   QEventLoop* loop = nullptr;
-  bool ended = false;
   bool running = false;
-  int result = 0;
-
-  Impl(int id, Dialog* ownerDialog) : templateId(id), owner(ownerDialog) {}
-
-  ControlSlot* Find(int id) const {
-    for (const auto& slot : controls) {
-      if (slot->id == id) return slot.get();
-    }
-    return nullptr;
-  }
 
   void Build(Dialog& dialog, QWidget* parent);
   void Destroy();

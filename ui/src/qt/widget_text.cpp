@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "backend.h"
 #include "ui/qt_bridge.h"
 #include "window_internal.h"
 
@@ -40,7 +41,7 @@ QString CrLfToLf(const QString& text) {
   return copy;
 }
 
-void SetSlotText(ControlSlot& slot, const std::string& utf8) {
+void backend::SetText(ControlSlot& slot, const std::string& utf8) {
   QWidget* w = slot.widget;
   if (w == nullptr) return;
   const QString text = ToQt(utf8);
@@ -83,5 +84,7 @@ std::string WidgetText(const QWidget* w) {
   if (auto* g = qobject_cast<const QGroupBox*>(w)) return FromQt(g->title());
   return FromQt(w->property(RAW_TEXT).toString());
 }
+
+std::string backend::Text(const ControlSlot& slot) { return WidgetText(slot.widget); }
 
 }  // namespace morvane

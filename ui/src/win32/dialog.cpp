@@ -8,8 +8,6 @@
 #include "ui/dialog.h"
 
 #include "resources/program_icon.h"
-#include "ui/application.h"
-#include "ui/prompts.h"
 
 namespace morvane {
 
@@ -103,8 +101,6 @@ INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 // ---------------------------------------------------------------------------
 
-Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
-
 Dialog::~Dialog() {
   if (impl->hwnd != nullptr) DestroyWindow(impl->hwnd);
 }
@@ -114,9 +110,8 @@ int Dialog::DoModal() {
   impl->tmpl = FindDialogTemplate(impl->templateId);
   if (impl->tmpl == nullptr) return -1;
 
-  Dialog* owner = impl->owner;
-  if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
-  HWND ownerWindow = (owner != nullptr && owner != this) ? owner->impl->hwnd : nullptr;
+  Dialog* owner = impl->RunOwner(*this);
+  HWND ownerWindow = owner != nullptr ? owner->impl->hwnd : nullptr;
   // A main window under a modal dialog is disabled: a dialog it owned would
   // hand the activation to it on closing, and so to no window at all. The
   // dialog belongs to the modal one on top instead.
@@ -145,8 +140,6 @@ void Dialog::EndDialog(int result) {
   ::EndDialog(impl->hwnd, result);
 }
 
-
-int Dialog::TemplateId() const { return impl->templateId; }
 bool Dialog::HasWindow() const { return impl->hwnd != nullptr; }
 bool Dialog::IsRunningModal() const { return impl->hwnd != nullptr && impl->initialised && !impl->ended; }
 
@@ -155,24 +148,6 @@ void Dialog::SetCaption(const std::string& text) {
 }
 
 std::string Dialog::Caption() const { return WindowTextOf(impl->hwnd); }
-
-void Dialog::SetControlText(int id, const std::string& text) {
-  ControlSlot* slot = impl->Find(id);
-  if (slot != nullptr && slot->hwnd != nullptr) SetWindowTextW(slot->hwnd, Wide(text).c_str());
-}
-
-std::string Dialog::ControlText(int id) const {
-  ControlSlot* slot = impl->Find(id);
-  return slot != nullptr ? WindowTextOf(slot->hwnd) : std::string();
-}
-
-void Dialog::SetControlFocus(int id) {
-  ControlSlot* slot = impl->Find(id);
-  // Through the dialog manager, so the default push button follows the focus.
-  if (slot != nullptr && slot->hwnd != nullptr) {
-    SendMessageW(impl->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(slot->hwnd), TRUE);
-  }
-}
 
 void Dialog::CenterWindow() {
   if (impl->hwnd == nullptr) return;
@@ -208,11 +183,6 @@ void Dialog::SetIcon(int iconId, bool large) {
 
 void Dialog::InvalidateWindow() {
   if (impl->hwnd != nullptr) InvalidateRect(impl->hwnd, nullptr, TRUE);
-}
-
-int Dialog::MessageBox(const std::string& text, const std::string& caption) {
-  CurrentPrompts().ShowMessage(this, text, caption);
-  return IDOK;
 }
 
 // Each size loaded once and kept for the program's life. A shared load would
