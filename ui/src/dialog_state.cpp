@@ -10,6 +10,13 @@
 
 namespace morvane {
 
+bool DialogState::StartRun() {
+  tmpl = FindDialogTemplate(templateId);
+  ended = false;
+  result = 0;
+  return tmpl != nullptr;
+}
+
 ControlSlot* DialogState::Find(int id) const {
   for (const auto& slot : controls) {
     if (slot->id == id) return slot.get();

@@ -19,6 +19,9 @@ struct DialogState {
 
   DialogState(int id, Dialog* ownerDialog) : templateId(id), owner(ownerDialog) {}
 
+  // Looks up the template and clears what a previous run left; false when
+  // there is no such template.
+  bool StartRun();
   ControlSlot* Find(int id) const;
   // The dialog whose window owns this one's run: the owner given at
   // construction, else the application's main window; never the dialog itself.

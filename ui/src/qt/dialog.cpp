@@ -29,13 +29,10 @@ Dialog::~Dialog() {
 
 int Dialog::DoModal() {
   if (impl->window || QApplication::instance() == nullptr) return -1;
-  impl->tmpl = FindDialogTemplate(impl->templateId);
-  if (impl->tmpl == nullptr) return -1;
+  if (!impl->StartRun()) return -1;
 
   Dialog* owner = impl->RunOwner(*this);
   QWidget* parent = (owner != nullptr && owner->impl->window) ? owner->impl->window.get() : nullptr;
-  impl->ended = false;
-  impl->result = 0;
   const QPointer<QWidget> parentWindow = parent;
   impl->Build(*this, parent);
   impl->window->setWindowModality(Qt::ApplicationModal);

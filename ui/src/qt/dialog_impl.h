@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The state of a Dialog while it runs: its window, controls, timers and the
-// modal loop. Shared by the files of the dialog layer that build, run and
-// drive the window.
+// The state of a Dialog while it runs on Qt: its window, timers and the modal
+// loop beside the shared bookkeeping.
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The layer's Qt side of a running dialog: the window, its controls and the
-// record that ties each control widget to its template entry.
+// The Qt backend's widgets of a running dialog (the window and its edits) and
+// the helpers its files share.
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "control_slot.h"
 

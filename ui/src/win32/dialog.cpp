@@ -107,8 +107,7 @@ Dialog::~Dialog() {
 
 int Dialog::DoModal() {
   if (impl->hwnd != nullptr) return -1;
-  impl->tmpl = FindDialogTemplate(impl->templateId);
-  if (impl->tmpl == nullptr) return -1;
+  if (!impl->StartRun()) return -1;
 
   Dialog* owner = impl->RunOwner(*this);
   HWND ownerWindow = owner != nullptr ? owner->impl->hwnd : nullptr;
@@ -121,9 +120,7 @@ int Dialog::DoModal() {
     if (popup != nullptr && IsWindowEnabled(popup) && IsWindowVisible(popup)) ownerWindow = popup;
   }
 
-  impl->ended = false;
   impl->initialised = false;
-  impl->result = 0;
   const std::vector<WORD> data = BuildDialogTemplate(*impl->tmpl);
   const INT_PTR result =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data.data()),
