@@ -20,6 +20,15 @@ struct ControlSlot : NativeControl {
   unsigned style = 0;
   Edit* edit = nullptr;  // the bound Edit wrapper, for its key hooks
 
+  // A record for the control of template entry c, its window not yet made.
+  static std::shared_ptr<ControlSlot> For(const ControlTemplate& c) {
+    auto slot = std::make_shared<ControlSlot>();
+    slot->id = c.id;
+    slot->kind = c.kind;
+    slot->style = c.style;
+    return slot;
+  }
+
   bool IsPushButton() const { return kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton; }
   bool TakesReturn() const {
     return kind == ControlKind::Edit && (style & CTL_MULTI_LINE) && (style & CTL_WANT_RETURN);

@@ -48,10 +48,7 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
 
   QButtonGroup* group = nullptr;
   for (const ControlTemplate& c : t.controls) {
-    auto slot = std::make_shared<ControlSlot>();
-    slot->id = c.id;
-    slot->kind = c.kind;
-    slot->style = c.style;
+    auto slot = ControlSlot::For(c);
     const QString text = ToQt(c.text);
     QWidget* widget = nullptr;
     switch (c.kind) {

@@ -30,10 +30,7 @@ void DialogAccess::CollectControls(Dialog& dialog, HWND window) {
   impl.hwnd = window;
   HWND child = GetWindow(impl.hwnd, GW_CHILD);
   for (const ControlTemplate& c : impl.tmpl->controls) {
-    auto slot = std::make_shared<ControlSlot>();
-    slot->id = c.id;
-    slot->kind = c.kind;
-    slot->style = c.style;
+    auto slot = ControlSlot::For(c);
     slot->dialog = &dialog;
     slot->hwnd = child;
     if (child != nullptr) {
