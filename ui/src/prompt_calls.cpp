@@ -1,13 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The message box and file dialog calls, the same on every platform: they go
-// through the current prompts, which each backend provides.
+// through the installed prompts, else the backend's own.
 
 #include <utility>
 
+#include "backend.h"
 #include "ui/dialog.h"
 #include "ui/prompts.h"
 
 namespace morvane {
+
+namespace {
+Prompts* g_installed = nullptr;
+}
+
+Prompts::~Prompts() = default;
+
+Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : backend::PlatformPrompts(); }
+
+Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
+
+int Dialog::MessageBox(const std::string& text, const std::string& caption) {
+  CurrentPrompts().ShowMessage(this, text, caption);
+  return IDOK;
+}
 
 int MessageBox(const std::string& text, const std::string& caption) {
   CurrentPrompts().ShowMessage(nullptr, text, caption);

@@ -4,8 +4,9 @@
 namespace morvane {
 
 // The application object: one per process, constructed before RunApplication
-// (typically a global). RunApplication creates the Qt application, sets the
-// program icon and calls InitInstance; the program's work happens there.
+// (typically a global). RunApplication sets up the windowing toolkit (with Qt,
+// the Qt application and the program icon) and calls InitInstance; the
+// program's work happens there.
 
 class Dialog;
 
@@ -36,7 +37,8 @@ class Application {
   Application* previous = nullptr;
 };
 
-// Command-line arguments are passed to Qt only. Returns 0.
+// Command-line arguments go to the toolkit only (Qt reads them; Win32 takes
+// none). Returns 0.
 int RunApplication(int argc, char** argv, Application& app);
 
 }  // namespace morvane

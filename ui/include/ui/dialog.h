@@ -72,7 +72,6 @@ class Dialog {
   virtual bool EnterPressesFocusedButton() const { return true; }
 
   int TemplateId() const;
-  Dialog* Owner() const;  // as constructed
   bool HasWindow() const;
   bool IsRunningModal() const;  // inside the modal loop (window shown, not yet ended)
 

@@ -35,16 +35,11 @@ class Prompts {
   virtual std::optional<std::string> ChooseFile(const FileRequest& request) = 0;
 };
 
-// The installed prompts, or the Qt ones when none is installed.
+// The installed prompts, or the platform's own when none is installed.
 Prompts& CurrentPrompts();
-// Installs prompts (nullptr: the Qt ones again); returns the previous one
-// (nullptr when it was the Qt one).
+// Installs prompts (nullptr: the platform's own again); returns the previous
+// one (nullptr when it was the platform's own).
 Prompts* InstallPrompts(Prompts* prompts);
-
-// "Images|*.bin;*.rom||" -> "Images (*.bin *.rom)"; a description that already
-// ends with its patterns stays as it is ("rom image file(*.bin)|*.bin||" ->
-// "rom image file(*.bin)"); several entries are joined with ";;".
-std::string QtFilterFromFilterString(const std::string& filter);
 
 // A message box without owner. Returns IDOK.
 int MessageBox(const std::string& text, const std::string& caption = PRODUCT_TITLE);

@@ -3,7 +3,8 @@
 
 namespace morvane {
 
-// Shows the wait cursor for its lifetime; harmless without a Qt application.
+// Shows the wait cursor for its lifetime; with Qt, harmless without a Qt
+// application.
 
 class WaitCursor {
  public:

@@ -11,8 +11,6 @@
 
 #include "dialog_impl.h"
 #include "resources/program_icon.h"
-#include "ui/application.h"
-#include "ui/prompts.h"
 #include "ui/qt_bridge.h"
 
 namespace morvane {
@@ -25,23 +23,16 @@ ModalObserver g_modalObserver = nullptr;
 
 void SetModalObserver(ModalObserver observer) { g_modalObserver = observer; }
 
-Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
-
 Dialog::~Dialog() {
   if (impl->window) impl->Destroy();
 }
 
 int Dialog::DoModal() {
   if (impl->window || QApplication::instance() == nullptr) return -1;
-  impl->tmpl = FindDialogTemplate(impl->templateId);
-  if (impl->tmpl == nullptr) return -1;
+  if (!impl->StartRun()) return -1;
 
-  Dialog* owner = impl->owner;
-  if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
-  QWidget* parent = (owner != nullptr && owner != this && owner->impl->window) ? owner->impl->window.get()
-                                                                               : nullptr;
-  impl->ended = false;
-  impl->result = 0;
+  Dialog* owner = impl->RunOwner(*this);
+  QWidget* parent = (owner != nullptr && owner->impl->window) ? owner->impl->window.get() : nullptr;
   const QPointer<QWidget> parentWindow = parent;
   impl->Build(*this, parent);
   impl->window->setWindowModality(Qt::ApplicationModal);
@@ -91,9 +82,6 @@ void Dialog::EndDialog(int result) {
   if (impl->loop != nullptr) impl->loop->exit(0);
 }
 
-
-int Dialog::TemplateId() const { return impl->templateId; }
-Dialog* Dialog::Owner() const { return impl->owner; }
 bool Dialog::HasWindow() const { return impl->window != nullptr; }
 bool Dialog::IsRunningModal() const { return impl->running && !impl->ended; }
 
@@ -102,21 +90,6 @@ void Dialog::SetCaption(const std::string& text) {
 }
 
 std::string Dialog::Caption() const { return impl->window ? FromQt(impl->window->windowTitle()) : std::string(); }
-
-void Dialog::SetControlText(int id, const std::string& text) {
-  if (!impl->window) return;
-  if (ControlSlot* slot = impl->Find(id)) SetSlotText(*slot, text);
-}
-
-std::string Dialog::ControlText(int id) const {
-  ControlSlot* slot = impl->Find(id);
-  return (slot != nullptr && slot->widget != nullptr) ? WidgetText(slot->widget) : std::string();
-}
-
-void Dialog::SetControlFocus(int id) {
-  ControlSlot* slot = impl->Find(id);
-  if (slot != nullptr && slot->widget != nullptr) slot->widget->setFocus(Qt::OtherFocusReason);
-}
 
 void Dialog::CenterWindow() {
   if (!impl->window) return;
@@ -191,11 +164,6 @@ std::vector<int> Dialog::RunningTimers() const {
     if (timer->isActive()) ids.push_back(id);
   }
   return ids;
-}
-
-int Dialog::MessageBox(const std::string& text, const std::string& caption) {
-  CurrentPrompts().ShowMessage(this, text, caption);
-  return IDOK;
 }
 
 // ---------------------------------------------------------------------------

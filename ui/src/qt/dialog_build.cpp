@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "backend.h"
 #include "dialog_impl.h"
 #include "resources/program_icon.h"
 #include "ui/dialog_units.h"
@@ -47,10 +48,7 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
 
   QButtonGroup* group = nullptr;
   for (const ControlTemplate& c : t.controls) {
-    auto slot = std::make_shared<ControlSlot>();
-    slot->id = c.id;
-    slot->kind = c.kind;
-    slot->style = c.style;
+    auto slot = ControlSlot::For(c);
     const QString text = ToQt(c.text);
     QWidget* widget = nullptr;
     switch (c.kind) {
@@ -144,7 +142,7 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
     }
     if (c.kind != ControlKind::AutoRadioButton && (c.style & CTL_GROUP)) group = nullptr;
     slot->widget = widget;
-    SetSlotText(*slot, c.text);
+    backend::SetText(*slot, c.text);
     widget->setGeometry(px(c.x), py(c.y), px(c.width), py(c.height));
     if (IsButtonKind(c.kind) || c.kind == ControlKind::Edit) {
       widget->setFocusPolicy((c.style & CTL_TAB_STOP) ? Qt::StrongFocus : Qt::ClickFocus);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The state of a Dialog while it runs: its window, controls, timers and the
-// modal loop. Shared by the files of the dialog layer that build, run and
-// drive the window.
+// The state of a Dialog while it runs on Qt: its window, timers and the modal
+// loop beside the shared bookkeeping.
 
 #include <QEventLoop>
 #include <QTimer>
@@ -11,32 +10,20 @@
 #include <memory>
 #include <set>
 
+#include "dialog_state.h"
 #include "ui/dialog.h"
 #include "window_internal.h"
 
 namespace morvane {
 
-struct Dialog::Impl {
-  int templateId;
-  Dialog* owner;
-  const DialogTemplate* tmpl = nullptr;
+struct Dialog::Impl : DialogState {
+  using DialogState::DialogState;
+
   std::unique_ptr<DialogWindow> window;
-  DialogWindow::Controls controls;
   std::map<int, QTimer*> timers;
   std::set<int> pendingTicks;
   QEventLoop* loop = nullptr;
-  bool ended = false;
   bool running = false;
-  int result = 0;
-
-  Impl(int id, Dialog* ownerDialog) : templateId(id), owner(ownerDialog) {}
-
-  ControlSlot* Find(int id) const {
-    for (const auto& slot : controls) {
-      if (slot->id == id) return slot.get();
-    }
-    return nullptr;
-  }
 
   void Build(Dialog& dialog, QWidget* parent);
   void Destroy();

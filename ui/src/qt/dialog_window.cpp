@@ -15,10 +15,6 @@ namespace morvane {
 
 namespace {
 
-bool IsPushButton(const ControlSlot& slot) {
-  return slot.kind == ControlKind::PushButton || slot.kind == ControlKind::DefaultPushButton;
-}
-
 // The character after the single '&' of a caption, lower-cased; null if none.
 QChar MnemonicOf(const QString& caption) {
   for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
@@ -57,10 +53,10 @@ bool DialogWindow::PressMnemonic(const QKeyEvent& key) {
   if (text.size() != 1 || !text[0].isPrint()) return false;
   const QChar typed = text[0].toLower();
   for (const auto& slot : controls) {
-    const bool button = IsPushButton(*slot) || slot->kind == ControlKind::AutoRadioButton;
+    const bool button = slot->IsPushButton() || slot->kind == ControlKind::AutoRadioButton;
     if (!button || slot->id == NO_CONTROL_ID || !slot->widget->isEnabled() || slot->widget->isHidden()) continue;
     if (MnemonicOf(static_cast<QAbstractButton*>(slot->widget)->text()) != typed) continue;
-    if (IsPushButton(*slot)) {
+    if (slot->IsPushButton()) {
       dialog.OnCommand(slot->id);
     } else {
       slot->widget->setFocus(Qt::ShortcutFocusReason);
@@ -87,7 +83,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     case VK_RETURN: {
       ControlSlot* focus = SlotOf(focusWidget());
       if (focus != nullptr && focus->TakesReturn()) return false;
-      if (focus != nullptr && IsPushButton(*focus) && focus->id != NO_CONTROL_ID) {
+      if (focus != nullptr && focus->IsPushButton() && focus->id != NO_CONTROL_ID) {
         const bool guardedCancel = focus->id == IDCANCEL && !dialog.EnterPressesFocusedButton();
         if (!guardedCancel && focus->widget->isEnabled()) dialog.OnCommand(focus->id);
         return true;

@@ -8,11 +8,10 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <utility>
-
+#include "backend.h"
+#include "file_filter.h"
 #include "ui/dialog.h"
 #include "ui/qt_bridge.h"
-#include "file_filter.h"
 #include "window_internal.h"
 
 namespace morvane {
@@ -71,16 +70,12 @@ class QtPrompts : public Prompts {
   }
 };
 
-QtPrompts g_qtPrompts;
-Prompts* g_installed = nullptr;
-
 }  // namespace
 
-Prompts::~Prompts() = default;
-
-Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_qtPrompts; }
-
-Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
+Prompts& backend::PlatformPrompts() {
+  static QtPrompts prompts;
+  return prompts;
+}
 
 std::string QtFilterFromFilterString(const std::string& filter) {
   std::string result;

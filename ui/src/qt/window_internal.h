@@ -1,45 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The layer's Qt side of a running dialog: the window, its controls and the
-// record that ties each control widget to its template entry.
+// The Qt backend's widgets of a running dialog (the window and its edits) and
+// the helpers its files share.
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "resources/dialog_templates.h"
-
-class QButtonGroup;
+#include "control_slot.h"
 
 namespace morvane {
 
 class Dialog;
-class Edit;
-
-struct ControlSlot {
-  int id = NO_CONTROL_ID;
-  ControlKind kind = ControlKind::StaticText;
-  unsigned style = 0;
-  QWidget* widget = nullptr;  // nullptr once the window is gone
-  QButtonGroup* radioGroup = nullptr;
-  Edit* edit = nullptr;  // the bound Edit wrapper, for its key hooks
-
-  bool TakesReturn() const {
-    return kind == ControlKind::Edit && (style & CTL_MULTI_LINE) && (style & CTL_WANT_RETURN);
-  }
-};
 
 QString ToQt(const std::string& utf8);
 std::string FromQt(const QString& text);
 QFont DialogFont(const char* fontName, int pointSize);
 QIcon ProgramIcon();
 QString CrLfToLf(const QString& text);
-void SetSlotText(ControlSlot& slot, const std::string& text);
 
 // Calls the bound edit's OnKeyDown after the widget's own processing.
 void NotifyKeyDown(ControlSlot& slot, const QKeyEvent& event);
@@ -68,7 +49,7 @@ class TextEditWidget : public QPlainTextEdit {
 
 class DialogWindow : public QDialog {
  public:
-  using Controls = std::vector<std::shared_ptr<ControlSlot>>;
+  using Controls = ControlSlots;
   DialogWindow(Dialog& owner, const Controls& records, QWidget* parent, Qt::WindowFlags flags)
       : QDialog(parent, flags), dialog(owner), controls(records) {}
 

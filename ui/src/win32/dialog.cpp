@@ -8,8 +8,6 @@
 #include "ui/dialog.h"
 
 #include "resources/program_icon.h"
-#include "ui/application.h"
-#include "ui/prompts.h"
 
 namespace morvane {
 
@@ -32,10 +30,7 @@ void DialogAccess::CollectControls(Dialog& dialog, HWND window) {
   impl.hwnd = window;
   HWND child = GetWindow(impl.hwnd, GW_CHILD);
   for (const ControlTemplate& c : impl.tmpl->controls) {
-    auto slot = std::make_shared<ControlSlot>();
-    slot->id = c.id;
-    slot->kind = c.kind;
-    slot->style = c.style;
+    auto slot = ControlSlot::For(c);
     slot->dialog = &dialog;
     slot->hwnd = child;
     if (child != nullptr) {
@@ -103,20 +98,16 @@ INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 // ---------------------------------------------------------------------------
 
-Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
-
 Dialog::~Dialog() {
   if (impl->hwnd != nullptr) DestroyWindow(impl->hwnd);
 }
 
 int Dialog::DoModal() {
   if (impl->hwnd != nullptr) return -1;
-  impl->tmpl = FindDialogTemplate(impl->templateId);
-  if (impl->tmpl == nullptr) return -1;
+  if (!impl->StartRun()) return -1;
 
-  Dialog* owner = impl->owner;
-  if (owner == nullptr && Application::Current() != nullptr) owner = Application::Current()->MainWindow();
-  HWND ownerWindow = (owner != nullptr && owner != this) ? owner->impl->hwnd : nullptr;
+  Dialog* owner = impl->RunOwner(*this);
+  HWND ownerWindow = owner != nullptr ? owner->impl->hwnd : nullptr;
   // A main window under a modal dialog is disabled: a dialog it owned would
   // hand the activation to it on closing, and so to no window at all. The
   // dialog belongs to the modal one on top instead.
@@ -126,9 +117,7 @@ int Dialog::DoModal() {
     if (popup != nullptr && IsWindowEnabled(popup) && IsWindowVisible(popup)) ownerWindow = popup;
   }
 
-  impl->ended = false;
   impl->initialised = false;
-  impl->result = 0;
   const std::vector<WORD> data = BuildDialogTemplate(*impl->tmpl);
   const INT_PTR result =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data.data()),
@@ -145,9 +134,6 @@ void Dialog::EndDialog(int result) {
   ::EndDialog(impl->hwnd, result);
 }
 
-
-int Dialog::TemplateId() const { return impl->templateId; }
-Dialog* Dialog::Owner() const { return impl->owner; }
 bool Dialog::HasWindow() const { return impl->hwnd != nullptr; }
 bool Dialog::IsRunningModal() const { return impl->hwnd != nullptr && impl->initialised && !impl->ended; }
 
@@ -156,24 +142,6 @@ void Dialog::SetCaption(const std::string& text) {
 }
 
 std::string Dialog::Caption() const { return WindowTextOf(impl->hwnd); }
-
-void Dialog::SetControlText(int id, const std::string& text) {
-  ControlSlot* slot = impl->Find(id);
-  if (slot != nullptr && slot->hwnd != nullptr) SetWindowTextW(slot->hwnd, Wide(text).c_str());
-}
-
-std::string Dialog::ControlText(int id) const {
-  ControlSlot* slot = impl->Find(id);
-  return slot != nullptr ? WindowTextOf(slot->hwnd) : std::string();
-}
-
-void Dialog::SetControlFocus(int id) {
-  ControlSlot* slot = impl->Find(id);
-  // Through the dialog manager, so the default push button follows the focus.
-  if (slot != nullptr && slot->hwnd != nullptr) {
-    SendMessageW(impl->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(slot->hwnd), TRUE);
-  }
-}
 
 void Dialog::CenterWindow() {
   if (impl->hwnd == nullptr) return;
@@ -209,11 +177,6 @@ void Dialog::SetIcon(int iconId, bool large) {
 
 void Dialog::InvalidateWindow() {
   if (impl->hwnd != nullptr) InvalidateRect(impl->hwnd, nullptr, TRUE);
-}
-
-int Dialog::MessageBox(const std::string& text, const std::string& caption) {
-  CurrentPrompts().ShowMessage(this, text, caption);
-  return IDOK;
 }
 
 // Each size loaded once and kept for the program's life. A shared load would

@@ -4,12 +4,9 @@
 
 #include "win32_internal.h"
 
-#include <commdlg.h>
-
+#include "backend.h"
 #include "file_filter.h"
 #include "ui/prompts.h"
-
-#include <utility>
 
 namespace morvane {
 
@@ -70,10 +67,12 @@ class Win32Prompts : public Prompts {
   }
 };
 
-Win32Prompts g_win32Prompts;
-Prompts* g_installed = nullptr;
-
 }  // namespace
+
+Prompts& backend::PlatformPrompts() {
+  static Win32Prompts prompts;
+  return prompts;
+}
 
 DWORD FileDialogFlags(const FileRequest& request) {
   DWORD flags = OFN_EXPLORER;
@@ -91,11 +90,5 @@ std::wstring Win32FilterFromFilterString(const std::string& filter) {
   if (!result.empty()) result += L'\0';
   return result;
 }
-
-Prompts::~Prompts() = default;
-
-Prompts& CurrentPrompts() { return g_installed != nullptr ? *g_installed : g_win32Prompts; }
-
-Prompts* InstallPrompts(Prompts* prompts) { return std::exchange(g_installed, prompts); }
 
 }  // namespace morvane

@@ -4,7 +4,7 @@
 
 #include "win32_internal.h"
 
-#include "ui/controls.h"
+#include "backend.h"
 
 namespace morvane {
 
@@ -36,16 +36,15 @@ std::wstring WithCrLf(const std::string& text) {
 
 }  // namespace
 
-void ControlWrapper::SetToolTip(const std::string& text) {
-  auto s = Slot();
-  if (!s || s->dialog == nullptr) return;
-  HWND tips = ToolTipsOf(*s->dialog);
+void backend::SetToolTip(ControlSlot& slot, const std::string& text) {
+  if (slot.dialog == nullptr) return;
+  HWND tips = ToolTipsOf(*slot.dialog);
   if (tips == nullptr) return;
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = GetParent(s->hwnd);
-  tool.uId = reinterpret_cast<UINT_PTR>(s->hwnd);
+  tool.hwnd = GetParent(slot.hwnd);
+  tool.uId = reinterpret_cast<UINT_PTR>(slot.hwnd);
   SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   std::wstring wide = WithCrLf(text);
   if (wide.empty()) return;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "ui/dialog.h"
+#include "ui/qt_bridge.h"
 
 namespace morvane {
 

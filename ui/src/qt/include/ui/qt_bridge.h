@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Access from Qt code (the shared test support) to the widgets behind a
-// dialog. Dialog code of the program does not use this header.
+// dialog; on the include path of the Qt build only. Dialog code of the
+// program does not use this header.
 
 #include <string>
 
@@ -33,6 +34,12 @@ bool QtKeyFromVirtualKey(unsigned virtualKey, int& qtKey, unsigned& qtModifiers)
 // Text of a control widget as the wrappers report it (UTF-8; multi-line
 // edits with CR LF line ends).
 std::string WidgetText(const QWidget* widget);
+
+// The file dialogs' filter string in Qt's form: "Images|*.bin;*.rom||" ->
+// "Images (*.bin *.rom)"; a description that already ends with its patterns
+// stays as it is ("rom image file(*.bin)|*.bin||" -> "rom image file(*.bin)");
+// several entries are joined with ";;".
+std::string QtFilterFromFilterString(const std::string& filter);
 
 // Called whenever a dialog's modal loop has started (inside the loop), and
 // once more with running false when the loop ends. Used by test support.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QAbstractButton>
-#include <QButtonGroup>
+// Data exchange between a dialog's fields and its controls, the same on
+// every backend.
 
 #include <algorithm>
 #include <vector>
 
+#include "backend.h"
 #include "dialog_impl.h"
 #include "ui/dialog.h"
 
@@ -20,33 +21,27 @@ void DataExchange::Control(int id, ControlWrapper& wrapper) {
 }
 
 void DataExchange::Radio(int firstId, int& index) {
-  const auto& controls = dialog.impl->controls;
+  const ControlSlots& controls = dialog.impl->controls;
   auto first = std::find_if(controls.begin(), controls.end(), [&](const auto& s) {
     return s->id == firstId && s->kind == ControlKind::AutoRadioButton;
   });
   if (first == controls.end()) return;
-  std::vector<QAbstractButton*> buttons;
+  std::vector<ControlSlot*> buttons;
   for (auto it = first; it != controls.end(); ++it) {
     if (it != first && ((*it)->style & CTL_GROUP)) break;
-    if ((*it)->kind == ControlKind::AutoRadioButton && (*it)->widget != nullptr) {
-      buttons.push_back(static_cast<QAbstractButton*>((*it)->widget));
-    }
+    if ((*it)->kind == ControlKind::AutoRadioButton && (*it)->Exists()) buttons.push_back(it->get());
   }
   if (fromControls) {
     index = -1;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i]->isChecked()) {
+      if (backend::IsChecked(*buttons[i])) {
         index = static_cast<int>(i);
         break;
       }
     }
     return;
   }
-  // An exclusive group cannot clear its last checked button; lift that while setting.
-  QButtonGroup* group = (*first)->radioGroup;
-  if (group != nullptr) group->setExclusive(false);
-  for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(static_cast<int>(i) == index);
-  if (group != nullptr) group->setExclusive(true);
+  backend::SetRadioChecks(buttons, index);
 }
 
 }  // namespace morvane

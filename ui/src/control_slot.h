@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The layer's record of one control of a running dialog: what its template
+// entry says, the Edit wrapper bound to it, and the backend's handle to the
+// control (NativeControl, from the backend's own native_control.h).
+
+#include <memory>
+#include <vector>
+
+#include "native_control.h"
+#include "resources/dialog_templates.h"
+
+namespace morvane {
+
+class Edit;
+
+struct ControlSlot : NativeControl {
+  int id = NO_CONTROL_ID;
+  ControlKind kind = ControlKind::StaticText;
+  unsigned style = 0;
+  Edit* edit = nullptr;  // the bound Edit wrapper, for its key hooks
+
+  // A record for the control of template entry c, its window not yet made.
+  static std::shared_ptr<ControlSlot> For(const ControlTemplate& c) {
+    auto slot = std::make_shared<ControlSlot>();
+    slot->id = c.id;
+    slot->kind = c.kind;
+    slot->style = c.style;
+    return slot;
+  }
+
+  bool IsPushButton() const { return kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton; }
+  bool TakesReturn() const {
+    return kind == ControlKind::Edit && (style & CTL_MULTI_LINE) && (style & CTL_WANT_RETURN);
+  }
+};
+
+// In template order.
+using ControlSlots = std::vector<std::shared_ptr<ControlSlot>>;
+
+}  // namespace morvane

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The Win32 side of a control record: the control's window.
+
+#include "windows_api.h"
+
+namespace morvane {
+
+class Dialog;
+
+struct NativeControl {
+  HWND hwnd = nullptr;  // nullptr once the window is gone
+  Dialog* dialog = nullptr;
+  // The key press already offered to PreTranslateKeyDown by the dialog
+  // manager's WM_GETDLGCODE, so it is offered once only.
+  bool offeredValid = false;
+  MSG offered{};
+  bool offeredTaken = false;
+
+  bool Exists() const { return hwnd != nullptr; }
+};
+
+}  // namespace morvane
