@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Win32 backend's files share: the running dialog's record, the
-// UTF-8/UTF-16 helper, the template builder and the hooks on control windows.
+// UTF-8/UTF-16 conversion (base/utf16.h), the template builder and the hooks
+// on control windows.
 
+#include "base/utf16.h"
 #include "dialog_impl.h"
 #include "resources/dialog_templates.h"
 #include "ui/controls.h"
@@ -17,10 +19,6 @@
 #include <vector>
 
 namespace morvane {
-
-// The one place where texts cross between UTF-8 (inside) and UTF-16 (the W calls).
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
 
 std::string WindowTextOf(HWND hwnd);
 
