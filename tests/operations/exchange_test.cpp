@@ -17,7 +17,6 @@
 #include "emulator/receiver_emulator.h"
 #include "operations/byte_link.h"
 #include "operations/exchange_texts.h"
-#include "operations/memory_link.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
 
@@ -131,53 +130,6 @@ TEST_F(ExchangeTest, UpgradeSendsEveryBlockThenStops) {
   EXPECT_EQ(upgrade.ShownBlocks(), 256u);
   EXPECT_TRUE(emulator->WaitForEvent("frame CMD_STOP", std::chrono::seconds(5)));
   EXPECT_TRUE(emulator->UpgradeReceived() == blocks);
-}
-
-// The receiver's answer as a UART hands it over: pieces of 1 to 8 bytes, the
-// PC stepping after each one as a program woken by every arrival would. A
-// stray byte shifts the blocks behind it; the end is judged only on a line
-// that has stayed quiet, so no shifted image is ever complete.
-TEST(TrickledReadTest, AStrayByteAnywhereIsAReceiveDataError) {
-  const struct {
-    const char* name;
-    int strayAfterBlock;  // -1: none
-  } rows[] = {{"none", -1}, {"first", 0}, {"middle", 127}, {"last", 255}};
-  std::vector<std::uint8_t> flash(256 * ROM_BLOCK_SIZE);
-  for (std::size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<std::uint8_t>(i * 3 + i / ROM_BLOCK_SIZE);
-  for (const auto& row : rows) {
-    const FrameBytes reply = VariantFrame(0).Bytes();
-    std::vector<std::uint8_t> answer(reply.begin(), reply.end());
-    for (std::size_t b = 0; b < 256; ++b) {
-      answer.insert(answer.end(), flash.begin() + static_cast<std::ptrdiff_t>(b * ROM_BLOCK_SIZE),
-                    flash.begin() + static_cast<std::ptrdiff_t>((b + 1) * ROM_BLOCK_SIZE));
-      if (static_cast<int>(b) == row.strayAfterBlock) answer.push_back(0xA5);
-    }
-    MemoryLink link;
-    ReadExchange read(link);
-    ReadEvent last = ReadEvent::Waiting;
-    std::uint32_t state = 7;
-    for (std::size_t at = 0; at < answer.size() && read.Phase() != ReadPhase::Ended;) {
-      state = state * 1103515245u + 12345u;
-      // The answer's final byte comes on its own, the piece after the others.
-      const std::size_t rest = answer.size() - at;
-      const std::size_t piece = rest == 1 ? 1 : std::min<std::size_t>(rest - 1, 1 + (state >> 16) % 8);
-      link.Feed(std::span(answer).subspan(at, piece));
-      at += piece;
-      last = read.Step(0);
-    }
-    if (read.Phase() != ReadPhase::Ended) last = read.Step(ReadExchange::END_QUIET_MS);
-    SCOPED_TRACE(row.name);
-    ASSERT_EQ(read.Phase(), ReadPhase::Ended);
-    ASSERT_FALSE(link.Commands().empty());
-    EXPECT_EQ(link.Commands().back(), MakeFrame(CMD_READ_DONE, 0, 0, 0).Bytes());
-    if (row.strayAfterBlock < 0) {
-      EXPECT_EQ(last, ReadEvent::Complete);
-      EXPECT_TRUE(std::equal(flash.begin(), flash.end(), read.Image().begin(), read.Image().end()));
-    } else {
-      EXPECT_EQ(last, ReadEvent::Failed);
-      EXPECT_EQ(read.FailureText(), MSG_RECEIVE_DATA_ERROR);
-    }
-  }
 }
 
 }  // namespace

@@ -443,38 +443,14 @@ TEST_P(ReplyRule, AcceptsOnlyTheFamilysReplies) {
 }
 
 const char* const C_REFUSED = "no answer C！";
-const char* const F_REFUSED = "no answer F！";
 
+// The whole reply rule is a table over a line in memory (upgrade_exchange_test);
+// these rows prove the dialog wires it: one accepted, one refused, one mismatch.
 INSTANTIATE_TEST_SUITE_P(
     Families, ReplyRule,
     ::testing::Values(
-        ReplyCase{"FtaOwnVariant", 0, Frame(0x10, 0x01), nullptr},
         ReplyCase{"FtaPlainAck", 0, Frame(0x00, 0x00), nullptr},
-        ReplyCase{"Fta11", 2, Frame(0x11, 0x11), nullptr},
-        ReplyCase{"FtaAA", 1, Frame(0x00, 0xAA), nullptr},
-        ReplyCase{"TPlainAck", 13, Frame(0x00, 0x00), nullptr},
-        ReplyCase{"T11", 14, Frame(0x11, 0x11), nullptr},
-        ReplyCase{"TAA", 15, Frame(0x00, 0xAA), nullptr},
-        ReplyCase{"FtaRefusesF0", 0, Frame(0x00, 0xF0), F_REFUSED},
-        ReplyCase{"FtaRefusesF2", 0, Frame(0x00, 0xF2), F_REFUSED},
-        ReplyCase{"TRefusesFF", 12, Frame(0x00, 0xFF), F_REFUSED},
-        ReplyCase{"FtaRefusesAckWithParam1", 0, Frame(0x00, 0x00, 0x01, 0x00), F_REFUSED},
-        ReplyCase{"FtaRefusesAAWithParam2", 0, Frame(0x00, 0xAA, 0x00, 0x01), F_REFUSED},
-        ReplyCase{"FtaRefuses11WithOtherKind", 0, Frame(0x00, 0x11), F_REFUSED},
-        ReplyCase{"FtaRefusesBadMagic", 0, {0x5A, 0x75, 0x6C, 0x61, 0x50, 0x65, 0x4B, 0x6E, 0, 0, 0, 0}, F_REFUSED},
-        ReplyCase{"CiOwnVariant", 4, Frame(0x10, 0x05), nullptr},
-        ReplyCase{"CiF0", 4, Frame(0x00, 0xF0), nullptr},
-        ReplyCase{"CiF2", 6, Frame(0x00, 0xF2), nullptr},
-        ReplyCase{"CiFF", 7, Frame(0x00, 0xFF), nullptr},
-        ReplyCase{"HciF0", 8, Frame(0x00, 0xF0), nullptr},
-        ReplyCase{"HciFF", 11, Frame(0x00, 0xFF), nullptr},
         ReplyCase{"CiRefusesPlainAck", 4, Frame(0x00, 0x00), C_REFUSED},
-        ReplyCase{"CiRefuses11", 5, Frame(0x11, 0x11), C_REFUSED},
-        ReplyCase{"HciRefusesAA", 9, Frame(0x00, 0xAA), C_REFUSED},
-        ReplyCase{"HciRefusesPlainAck", 10, Frame(0x00, 0x00), C_REFUSED},
-        ReplyCase{"CiRefusesF0WithParam1", 4, Frame(0x00, 0xF0, 0x01, 0x00), C_REFUSED},
-        ReplyCase{"CiRefusesOwnVariantWithParam2", 4, Frame(0x10, 0x05, 0x00, 0x01), C_REFUSED},
-        ReplyCase{"HciRefusesVariantCode11", 8, Frame(0x10, 0x11), C_REFUSED},
         ReplyCase{"HciOtherVariantIsAMismatch", 8, Frame(0x10, 0x0A),
                   "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
                   "\"error version <HCI 29 1> to <HCI 29 2>\""}),
