@@ -2,10 +2,15 @@
 #pragma once
 // Shared ground for the connection-check and read tests: a private temporary
 // directory, scripted prompts, the receiver emulator (unpaced) or a
-// pseudo-terminal bound to a COM number, and frames written out literally.
+// pseudo-terminal bound to a COM number, a watch on what the line holds, and
+// frames written out literally.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -15,34 +20,36 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
+#include "exchange_wire.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
 
-using Wire = std::vector<std::uint8_t>;
-
-// "ZulaPeKo", kind, code, 0, 0.
-inline Wire Frame(std::uint8_t kind, std::uint8_t code) {
-  return {'Z', 'u', 'l', 'a', 'P', 'e', 'K', 'o', kind, code, 0x00, 0x00};
+// Bytes the device side of a line holds unread (a tty holds at most 4095;
+// a writer's further bytes wait in the kernel until there is room).
+inline std::size_t Queued(int deviceFd) {
+  int n = 0;
+  return ::ioctl(deviceFd, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
-inline const Wire W_CONNECT = Frame(0x00, 0x10);
-inline const Wire W_READ = Frame(0x00, 0x97);
-inline const Wire W_READ_DONE = Frame(0x00, 0x01);
-inline const Wire W_STOP = Frame(0x00, 0x02);
-inline Wire W_VARIANT(int v) { return Frame(0x10, static_cast<std::uint8_t>(v + 1)); }
 
-inline Wire Concat(std::initializer_list<Wire> parts) {
-  Wire all;
-  for (const Wire& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
+// Waits until the device side holds at least `count` unread bytes.
+inline bool WaitQueued(int deviceFd, std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (Queued(deviceFd) < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
-inline Wire Repeat(const Wire& part, std::size_t times) {
-  Wire all;
-  for (std::size_t i = 0; i < times; ++i) all.insert(all.end(), part.begin(), part.end());
-  return all;
+
+// Waits until the line brings a byte that nobody has read yet.
+inline bool WaitReadable(int deviceFd, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  pollfd p{deviceFd, POLLIN, 0};
+  return ::poll(&p, 1, static_cast<int>(bound.count())) > 0 && (p.revents & POLLIN) != 0;
 }
 
 inline Wire ReadFileBytes(const std::string& path) {
@@ -61,6 +68,7 @@ class OperationsTest : public ::testing::Test {
   void TearDown() override {
     if (emulator) emulator->Stop();
     emulator.reset();
+    CloseWatch();
     for (const std::string& name : boundVariables) ::unsetenv(name.c_str());
     std::error_code ignored;
     if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
@@ -84,8 +92,15 @@ class OperationsTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(emulator->Start(error)) << error;
     Bind(port, emulator->LinkPath());
+    // Opened before any port under test, which then takes the line exclusively.
+    CloseWatch();
+    watch = ::open(emulator->DevicePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(watch, 0);
     return *emulator;
   }
+
+  // The emulator's line as the PC's port finds it, watched without reading.
+  int Line() const { return watch; }
 
   // Every byte the emulator has received, once `event` has been seen.
   Wire ReceivedAfter(const std::string& event) {
@@ -93,7 +108,13 @@ class OperationsTest : public ::testing::Test {
     return emulator->ReceivedBytes();
   }
 
+  void CloseWatch() {
+    if (watch >= 0) ::close(watch);
+    watch = -1;
+  }
+
   std::string dir;
+  int watch = -1;
   uitest::ScriptedPrompts prompts;
   std::unique_ptr<ReceiverEmulator> emulator;
   std::vector<std::string> boundVariables;
