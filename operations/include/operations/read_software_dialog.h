@@ -24,7 +24,6 @@ class ReadSoftwareDialog : public Dialog {
   static constexpr int TIMER_IDENT = 1;
   static constexpr int TIMER_BLOCKS = 2;
   static constexpr unsigned TICK_MS = 50;
-  static constexpr std::uint32_t WAIT_LIMIT_MS = 3000;
 
   // portIndex is read when the read starts: COM(portIndex + 1). timerPeriodMs
   // is the real timers' period; each tick counts TICK_MS whatever it is, so

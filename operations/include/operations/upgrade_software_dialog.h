@@ -19,7 +19,6 @@ class UpgradeSoftwareDialog : public Dialog {
  public:
   static constexpr int TIMER_UPGRADE = 1;
   static constexpr unsigned TICK_MS = 50;
-  static constexpr std::uint32_t WAIT_LIMIT_MS = 3000;
 
   // portIndex is read when the upgrade starts: COM(portIndex + 1).
   UpgradeSoftwareDialog(std::string path, std::int32_t& portIndex);
