@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue/rom_image.h"
@@ -55,14 +54,17 @@ class ExchangeTest : public ::testing::Test {
   ChannelLink link{channel};
 };
 
-// Steps until one does something; silence is counted as 0 ms, so only the
-// test's own bound ends a stall.
+// Steps until one does something, waiting between steps for the line to
+// bring more; silence is counted as 0 ms, so only the test's own bound (five
+// seconds without a byte) ends a stall.
 template <typename Exchange, typename Event>
-Event NextEvent(Exchange& exchange, Event waiting) {
+Event NextEvent(Exchange& exchange, SerialPort& port, Event waiting) {
   for (int i = 0; i < 5000; ++i) {
+    // Counted before the step: bytes that come while it runs end the wait at once.
+    const std::uint32_t seen = port.BytesWaiting();
     const Event event = exchange.Step(0);
     if (event != waiting) return event;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!port.WaitForBytes(seen + 1, 5000)) break;
   }
   return waiting;
 }
@@ -74,11 +76,11 @@ TEST_F(ExchangeTest, ReadReportsEachStepAndCompletesWithTheFlash) {
   channel.SendCommand(CMD_READ, FRAME_KIND_COMMAND, 0, 0);
   ReadExchange read(link);
 
-  ASSERT_EQ(NextEvent(read, ReadEvent::Waiting), ReadEvent::Identified);
+  ASSERT_EQ(NextEvent(read, channel, ReadEvent::Waiting), ReadEvent::Identified);
   EXPECT_EQ(read.Variant(), 2);
   EXPECT_EQ(read.BlockCount(), 256u);
   for (std::uint32_t b = 1; b <= 256; ++b) {
-    ASSERT_EQ(NextEvent(read, ReadEvent::Waiting), ReadEvent::BlockTaken) << b;
+    ASSERT_EQ(NextEvent(read, channel, ReadEvent::Waiting), ReadEvent::BlockTaken) << b;
     ASSERT_EQ(read.ReceivedBlocks(), b);
   }
   // The end is judged only once the line has stayed quiet.
@@ -123,10 +125,10 @@ TEST_F(ExchangeTest, UpgradeSendsEveryBlockThenStops) {
   channel.SendCommand(CMD_UPGRADE, FRAME_KIND_COMMAND, 0, 0);
 
   for (std::uint32_t b = 1; b <= 256; ++b) {
-    ASSERT_EQ(NextEvent(upgrade, UpgradeEvent::Waiting), UpgradeEvent::BlockSent) << b;
+    ASSERT_EQ(NextEvent(upgrade, channel, UpgradeEvent::Waiting), UpgradeEvent::BlockSent) << b;
     ASSERT_EQ(upgrade.ShownBlocks(), b - 1);
   }
-  ASSERT_EQ(NextEvent(upgrade, UpgradeEvent::Waiting), UpgradeEvent::Complete);
+  ASSERT_EQ(NextEvent(upgrade, channel, UpgradeEvent::Waiting), UpgradeEvent::Complete);
   EXPECT_EQ(upgrade.ShownBlocks(), 256u);
   EXPECT_TRUE(emulator->WaitForEvent("frame CMD_STOP", std::chrono::seconds(5)));
   EXPECT_TRUE(emulator->UpgradeReceived() == blocks);

@@ -203,7 +203,7 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
     }
     ASSERT_EQ(dialog.ReceivedBlocks(), BLOCKS);
     ASSERT_TRUE(pty.WriteAll(Wire(answer.end() - 1, answer.end())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitQueued(pty.DeviceFd(), 1));
     TickWhile(dialog, [] { return false; }, 100);
     EXPECT_FALSE(dialog.IsRunningModal());
   }, 60000);

@@ -12,6 +12,7 @@
 #include "operations/read_software_dialog.h"
 #include "pty_pair.h"
 #include "read_fixture.h"
+#include "read_ticks.h"
 #include "uitest/dialog_driver.h"
 
 namespace morvane {
@@ -34,41 +35,6 @@ Wire RomFile(int variant, const Wire& flash) {
   std::copy_n(SIGNATURES[variant], 13, file.begin());
   std::copy(flash.begin(), flash.end(), file.begin() + 13);
   return file;
-}
-
-// The tick of whichever phase runs; false when none does.
-bool Tick(R& dialog) {
-  if (dialog.IsTimerRunning(R::TIMER_IDENT)) {
-    dialog.OnTimer(R::TIMER_IDENT);
-  } else if (dialog.IsTimerRunning(R::TIMER_BLOCKS)) {
-    dialog.OnTimer(R::TIMER_BLOCKS);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Ticks until `blocks` blocks are in; after the last block, also the tick
-// that finds the line quiet and ends the read. A tick that found too little
-// has taken in all the line held, so the next one waits until the line brings
-// more: the ticks never outrun the line and the wait counter stays far from
-// its limit. A read that stalls is ended, so a failing test does not wait out
-// the modal run's time limit.
-bool TickUntil(R& dialog, int line, std::uint32_t blocks) {
-  int quietTicks = 0;
-  while (dialog.ReceivedBlocks() < blocks || (blocks == dialog.BlockCount() && !dialog.RunningTimers().empty())) {
-    const std::uint32_t before = dialog.ReceivedBlocks();
-    const bool identifying = dialog.IsTimerRunning(R::TIMER_IDENT);
-    if (!Tick(dialog)) return false;
-    if (dialog.ReceivedBlocks() != before || identifying != dialog.IsTimerRunning(R::TIMER_IDENT)) continue;
-    // Every block is in: only ticks that find the line quiet end the read.
-    const bool settling = dialog.BlockCount() != 0 && dialog.ReceivedBlocks() == dialog.BlockCount();
-    if (settling ? ++quietTicks > 10 : !WaitReadable(line)) {
-      dialog.OnCancel();
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string Blocks(std::uint32_t done, std::uint32_t total) {
