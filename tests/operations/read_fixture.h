@@ -7,9 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,37 +18,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
 #include "exchange_wire.h"
+#include "line_watch.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
-
-// Bytes the device side of a line holds unread (a tty holds at most 4095;
-// a writer's further bytes wait in the kernel until there is room).
-inline std::size_t Queued(int deviceFd) {
-  int n = 0;
-  return ::ioctl(deviceFd, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
-}
-
-// Waits until the device side holds at least `count` unread bytes.
-inline bool WaitQueued(int deviceFd, std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (Queued(deviceFd) < count) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// Waits until the line brings a byte that nobody has read yet.
-inline bool WaitReadable(int deviceFd, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-  pollfd p{deviceFd, POLLIN, 0};
-  return ::poll(&p, 1, static_cast<int>(bound.count())) > 0 && (p.revents & POLLIN) != 0;
-}
 
 inline Wire ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,8 +2,9 @@
 // The upgrade dialog end to end: the real dialog over a pseudo-terminal,
 // against the receiver emulator or against the test playing the receiver.
 
+#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +14,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "emulator/receiver_emulator.h"
+#include "line_watch.h"
 #include "operations/upgrade_software_dialog.h"
 #include "pty_pair.h"
 #include "uitest/dialog_driver.h"
@@ -103,7 +104,8 @@ void BindPort(std::int32_t index, const std::string& path) {
   ::setenv(("MORVANE_COM" + std::to_string(std::int64_t{index} + 1)).c_str(), path.c_str(), 1);
 }
 
-// The emulator on a link inside dir, bound to COM1, unpaced; counts its replies.
+// The emulator on a link inside dir, bound to COM1, unpaced; counts its
+// replies and watches what reaches the port's side of the line.
 struct Receiver {
   Receiver(const TempDir& dir, EmulatorOptions options) {
     options.linkPath = dir.File("com1");
@@ -116,14 +118,21 @@ struct Receiver {
     started = emulator->Start(error);
     EXPECT_TRUE(started) << error;
     BindPort(0, emulator->LinkPath());
+    // Opened before the dialog's port, which then takes the line exclusively.
+    watch = ::open(emulator->DevicePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(watch, 0);
   }
-  ~Receiver() { emulator->Stop(); }
+  ~Receiver() {
+    emulator->Stop();
+    if (watch >= 0) ::close(watch);
+  }
   ReceiverEmulator& operator*() { return *emulator; }
   ReceiverEmulator* operator->() { return emulator.get(); }
 
   std::atomic<int> replies{0};
   std::unique_ptr<ReceiverEmulator> emulator;
   bool started = false;
+  int watch = -1;
 };
 
 EmulatorOptions ForVariant(int variant) {
@@ -133,22 +142,14 @@ EmulatorOptions ForVariant(int variant) {
 }
 
 // Ticks the dialog by hand until its upload is done or it ends: before each
-// tick that should take a reply, waits until the emulator has sent it.
+// tick, waits until the emulator's next reply is wholly on the port's side,
+// so every tick takes one.
 void PumpUpgrade(UpgradeSoftwareDialog& dialog, Receiver& receiver, std::uint32_t blockCount) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (dialog.IsRunningModal() && dialog.IsTimerRunning(TICK)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     const std::uint32_t taken = dialog.SentBlocks();
-    if (receiver.replies <= static_cast<int>(taken)) {
-      std::this_thread::sleep_for(1ms);
-      continue;
-    }
+    ASSERT_TRUE(WaitQueued(receiver.watch, 12)) << "no reply after " << taken << " blocks";
     dialog.OnTimer(TICK);
-    if (dialog.SentBlocks() == taken) {
-      // Sent but not yet handed over by the kernel: a silent tick.
-      std::this_thread::sleep_for(2ms);
-      continue;
-    }
+    ASSERT_GT(dialog.SentBlocks(), taken);
     if (dialog.SentBlocks() <= blockCount) {
       const std::uint32_t acknowledged = dialog.SentBlocks() - 1;
       ASSERT_EQ(uitest::Text(dialog, 1087), BlocksLabel(acknowledged, blockCount));
@@ -359,23 +360,33 @@ class PtyReceiver {
 
   // Writes bytes and waits until the device holds them, so the next tick sees them.
   void Send(const Bytes& bytes) {
-    const int before = Queued();
+    const std::size_t before = Queued(pty.DeviceFd());
     ASSERT_TRUE(pty.WriteAll(bytes));
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (Queued() < before + static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_GE(Queued(), before + static_cast<int>(bytes.size()));
+    ASSERT_TRUE(WaitQueued(pty.DeviceFd(), before + bytes.size()));
   }
   Bytes Take(std::size_t n) { return pty.ReadExactly(n, 2s); }
-  Bytes Rest() { return pty.ReadAvailable(50ms); }
+  // All the dialog sent that has not been taken. A marker written on the
+  // device's own side travels behind it, so what precedes the marker is the
+  // whole rest: no window to guess.
+  Bytes Rest() {
+    const std::string mark = "<end of what the PC sent>";
+    EXPECT_EQ(::write(pty.DeviceFd(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    Bytes got;
+    const auto marked = [&] { return got.size() >= mark.size() && std::equal(mark.rbegin(), mark.rend(), got.rbegin()); };
+    while (!marked()) {
+      const Bytes more = pty.ReadAvailable(2s);
+      if (more.empty()) break;
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    if (!marked()) {
+      ADD_FAILURE() << "the marker did not come through";
+      return got;
+    }
+    got.resize(got.size() - mark.size());
+    return got;
+  }
 
  private:
-  int Queued() const {
-    int n = 0;
-    ::ioctl(pty.DeviceFd(), FIONREAD, &n);
-    return n;
-  }
   PtyPair pty;
 };
 
