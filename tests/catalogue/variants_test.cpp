@@ -5,8 +5,12 @@
 
 #include <climits>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "catalogue/rom_image.h"
 
 namespace morvane {
 
@@ -21,85 +25,96 @@ Bytes FrameOf(std::uint8_t kind, std::uint8_t code, std::uint8_t param1 = 0, std
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-struct Row {
-  int index;
-  ReceiverFamily family;
-  FlashType flash;
-  int sizeClass;
-  const char* displayName;
-  const char* signature;
-  std::uint8_t replyCode;
-  std::uint32_t blockCount;
-  const char* errorTag;
-  const char* writeError;
-};
+// What a variant's texts are made of: its family, flash type and size class,
+// each written the way the files and the messages write it.
+const char* const FAMILY_SHOWN[] = {"Fta", "CI", "HCI", "T"};
+const char* const FAMILY_IN_SIGNATURE[] = {"Fta", "_CI", "HCI", "_T_"};  // padded to three
+const char* const FAMILY_IN_TAG[] = {"F", "C", "HC", "T"};
+const char* const FLASH_SHOWN[] = {"29", "39"};
+const char* const FLASH_IN_SIGNATURE[] = {"AMD", "SST"};
 
-// The variant table as the receiver documentation gives it.
-const Row kRows[] = {
-    {0, ReceiverFamily::Fta, FlashType::AMD, 1, "Fta 29 1", "QD_RomFtaAMD1", 0x01, 256, "F1", "write file error F1!"},
-    {1, ReceiverFamily::Fta, FlashType::AMD, 2, "Fta 29 2", "QD_RomFtaAMD2", 0x02, 512, "F2", "write file error F2!"},
-    {2, ReceiverFamily::Fta, FlashType::SST, 1, "Fta 39 1", "QD_RomFtaSST1", 0x03, 256, "F3", "write file error F3!"},
-    {3, ReceiverFamily::Fta, FlashType::SST, 2, "Fta 39 2", "QD_RomFtaSST2", 0x04, 512, "F4", "write file error F4!"},
-    {4, ReceiverFamily::CI, FlashType::AMD, 1, "CI 29 1", "QD_Rom_CIAMD1", 0x05, 256, "C1", "write file error C1!"},
-    {5, ReceiverFamily::CI, FlashType::AMD, 2, "CI 29 2", "QD_Rom_CIAMD2", 0x06, 512, "C2", "write file error C2!"},
-    {6, ReceiverFamily::CI, FlashType::SST, 1, "CI 39 1", "QD_Rom_CISST1", 0x07, 256, "C3", "write file error C3!"},
-    {7, ReceiverFamily::CI, FlashType::SST, 2, "CI 39 2", "QD_Rom_CISST2", 0x08, 512, "C4", "write file error C4!"},
-    {8, ReceiverFamily::HCI, FlashType::AMD, 1, "HCI 29 1", "QD_RomHCIAMD1", 0x09, 256, "HC1", "write file error HC1!"},
-    {9, ReceiverFamily::HCI, FlashType::AMD, 2, "HCI 29 2", "QD_RomHCIAMD2", 0x0A, 512, "HC2", "write file error HC2!"},
-    {10, ReceiverFamily::HCI, FlashType::SST, 1, "HCI 39 1", "QD_RomHCISST1", 0x0B, 256, "HC3", "write file error HC3!"},
-    {11, ReceiverFamily::HCI, FlashType::SST, 2, "HCI 39 2", "QD_RomHCISST2", 0x0C, 512, "HC4", "write file error HC4!"},
-    {12, ReceiverFamily::T, FlashType::AMD, 1, "T 29 1", "QD_Rom_T_AMD1", 0x0D, 256, "T1", "write file error T1!"},
-    {13, ReceiverFamily::T, FlashType::AMD, 2, "T 29 2", "QD_Rom_T_AMD2", 0x0E, 512, "T2", "write file error T2!"},
-    {14, ReceiverFamily::T, FlashType::SST, 1, "T 39 1", "QD_Rom_T_SST1", 0x0F, 256, "T3", "write file error T3!"},
-    {15, ReceiverFamily::T, FlashType::SST, 2, "T 39 2", "QD_Rom_T_SST2", 0x10, 512, "T4", "write file error T4!"},
-};
+// Whole ROM image files, signature included: 256 or 512 blocks of 4096 bytes.
+constexpr std::size_t SMALL_FILE = 1048589;
+constexpr std::size_t LARGE_FILE = 2097165;
 
-void PrintTo(const Row& r, std::ostream* os) { *os << "variant " << r.index; }
+class EveryVariant : public ::testing::TestWithParam<int> {};
 
-class VariantRowTest : public ::testing::TestWithParam<Row> {};
+TEST_P(EveryVariant, TextsNameItsFamilyFlashAndSize) {
+  const int v = GetParam();
+  const VariantInfo& row = VariantRow(v);
+  const auto family = static_cast<std::size_t>(row.family);
+  const auto flash = static_cast<std::size_t>(row.flash);
+  const std::string size = std::to_string(row.sizeClass);
+  ASSERT_LT(family, 4u);
+  ASSERT_LT(flash, 2u);
+  ASSERT_TRUE(row.sizeClass == 1 || row.sizeClass == 2);
 
-TEST_P(VariantRowTest, RowMatchesTheDocumentedTable) {
-  const Row& r = GetParam();
-  const VariantInfo& info = VariantRow(r.index);
-  EXPECT_EQ(info.family, r.family);
-  EXPECT_EQ(info.flash, r.flash);
-  EXPECT_EQ(info.sizeClass, r.sizeClass);
-  EXPECT_EQ(info.displayName, r.displayName);
-  EXPECT_EQ(info.signature, r.signature);
-  EXPECT_EQ(info.replyCode, r.replyCode);
-  EXPECT_EQ(info.blockCount, r.blockCount);
-  EXPECT_EQ(info.errorTag, r.errorTag);
-  EXPECT_EQ(info.signatureWriteError, r.writeError);
-
-  EXPECT_EQ(DisplayName(r.index), r.displayName);
-  EXPECT_EQ(Signature(r.index), r.signature);
-  EXPECT_EQ(ReplyCode(r.index), r.replyCode);
-  EXPECT_EQ(BlockCount(r.index), r.blockCount);
-  EXPECT_EQ(ErrorTag(r.index), r.errorTag);
-  EXPECT_EQ(SignatureWriteErrorMessage(r.index), r.writeError);
-  EXPECT_EQ(Family(r.index), r.family);
-  EXPECT_EQ(IsCiFamily(r.index), r.family == ReceiverFamily::CI);
-  EXPECT_EQ(IsHciFamily(r.index), r.family == ReceiverFamily::HCI);
+  EXPECT_EQ(Signature(v), std::string("QD_Rom") + FAMILY_IN_SIGNATURE[family] + FLASH_IN_SIGNATURE[flash] + size);
+  EXPECT_EQ(DisplayName(v), std::string(FAMILY_SHOWN[family]) + " " + FLASH_SHOWN[flash] + " " + size);
+  const std::string tag = FAMILY_IN_TAG[family] + std::to_string(2 * flash + static_cast<std::size_t>(row.sizeClass));
+  EXPECT_EQ(ErrorTag(v), tag);
+  EXPECT_EQ(SignatureWriteErrorMessage(v), "write file error " + tag + "!");
+  EXPECT_EQ(Family(v), row.family);
+  EXPECT_EQ(IsCiFamily(v), row.family == ReceiverFamily::CI);
+  EXPECT_EQ(IsHciFamily(v), row.family == ReceiverFamily::HCI);
 }
 
-TEST_P(VariantRowTest, FrameIsMagicThenKind10CodeIndexPlusOneAndZeros) {
-  const Row& r = GetParam();
-  const FrameBytes frame = VariantFrame(r.index).Bytes();
-  EXPECT_EQ(Bytes(frame.begin(), frame.end()), FrameOf(0x10, r.replyCode));
+TEST_P(EveryVariant, SignatureAtTheStartOfAFilePicksItAndTheFileSizeFitsItsBlocks) {
+  const int v = GetParam();
+  const std::string signature(Signature(v));
+  ASSERT_EQ(signature.size(), 13u);
+  EXPECT_EQ(BlockCount(v), v % 2 == 0 ? 256u : 512u);
+
+  RomImage image;
+  image.bytes = BytesOf(signature);
+  image.bytes.resize(VariantRow(v).sizeClass == 1 ? SMALL_FILE : LARGE_FILE, 0xA5);
+  EXPECT_EQ(VariantFromSignature(image.bytes), v);
+  EXPECT_EQ(ParseRomImage(image), "");
+  EXPECT_EQ(image.variant, v);
+  EXPECT_EQ(image.blockCount, BlockCount(v));
+  EXPECT_EQ(image.bytes.size(), 13 + std::size_t{BlockCount(v)} * 4096);
 }
 
-TEST_P(VariantRowTest, ReplyAndSignatureLookUpTheirOwnRow) {
-  const Row& r = GetParam();
-  EXPECT_EQ(VariantFromReply(FrameOf(0x10, r.replyCode)), r.index);
-
-  Bytes file = BytesOf(r.signature);
-  EXPECT_EQ(VariantFromSignature(file), r.index);
-  file.insert(file.end(), {0x00, 0xFF, 'x'});  // what follows the signature is not looked at
-  EXPECT_EQ(VariantFromSignature(file), r.index);
+TEST_P(EveryVariant, ReplyIsMagicThenKind10CodeIndexPlusOneAndZerosAndPicksIt) {
+  const int v = GetParam();
+  const auto code = static_cast<std::uint8_t>(v + 1);
+  EXPECT_EQ(ReplyCode(v), code);
+  const FrameBytes frame = VariantFrame(v).Bytes();
+  EXPECT_EQ(Bytes(frame.begin(), frame.end()), FrameOf(0x10, code));
+  EXPECT_EQ(VariantFromReply(FrameOf(0x10, code)), v);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, VariantRowTest, ::testing::ValuesIn(kRows),
-                         [](const auto& p) { return "Variant" + std::to_string(p.param.index); });
+INSTANTIATE_TEST_SUITE_P(AllSixteen, EveryVariant, ::testing::Range(0, VARIANT_COUNT),
+                         [](const auto& p) { return "Variant" + std::to_string(p.param); });
+
+TEST(VariantTable, HoldsEachCombinationOnceInIndexOrder) {
+  std::set<std::tuple<ReceiverFamily, FlashType, int>> combinations;
+  std::set<std::string_view> signatures, names;
+  for (int v = 0; v < VARIANT_COUNT; ++v) {
+    const VariantInfo& row = VariantRow(v);
+    combinations.insert({row.family, row.flash, row.sizeClass});
+    signatures.insert(row.signature);
+    names.insert(row.displayName);
+    // Family, then flash, then size: each family's variants form one run of four.
+    if (v > 0) {
+      const VariantInfo& previous = VariantRow(v - 1);
+      EXPECT_LT(std::tuple(previous.family, previous.flash, previous.sizeClass),
+                std::tuple(row.family, row.flash, row.sizeClass))
+          << v;
+    }
+  }
+  EXPECT_EQ(combinations.size(), 16u);
+  EXPECT_EQ(signatures.size(), 16u);
+  EXPECT_EQ(names.size(), 16u);
+}
+
+TEST(VariantFamilies, CiAndHciNeverOverlapAndHoldNothingOutsideTheTable) {
+  for (int v = 0; v < VARIANT_COUNT; ++v) EXPECT_FALSE(IsCiFamily(v) && IsHciFamily(v)) << v;
+  for (int v : {INT_MIN, -1, VARIANT_COUNT, INT_MAX}) {
+    EXPECT_FALSE(IsCiFamily(v)) << v;
+    EXPECT_FALSE(IsHciFamily(v)) << v;
+  }
+}
 
 struct ReplyCase {
   const char* name;
@@ -168,13 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"SizeClassThree", BytesOf("QD_RomFtaAMD3")},
                       SignatureCase{"Empty", Bytes{}}),
     [](const auto& p) { return std::string(p.param.name); });
-
-TEST(VariantFamilies, CiAndHciTestsHoldExactlyOnTheirRanges) {
-  for (int v : {INT_MIN, -1, 0, 3, 4, 7, 8, 11, 12, 15, 16, INT_MAX}) {
-    EXPECT_EQ(IsCiFamily(v), v >= 4 && v <= 7) << v;
-    EXPECT_EQ(IsHciFamily(v), v >= 8 && v <= 11) << v;
-  }
-}
 
 TEST(VariantOutsideTable, HasNoNameNoSignatureAndNoBlocks) {
   for (int v : {NO_VARIANT, 16, INT_MIN, INT_MAX}) {

@@ -93,6 +93,13 @@ class PcSide {
     std::copy(bytes.begin(), bytes.end(), f.begin());
     return f;
   }
+  // Sends a connection check and reads the 12 bytes that come next. The
+  // emulator answers in order, so this is its plain acknowledgement only when
+  // nothing else was on the way: the marker that proves a quiet line was quiet.
+  Frame12 AnswerToConnect() {
+    if (!Write(T_CONNECT)) return {};
+    return ReadFrame();
+  }
   // True when the far side has closed the line within `timeout`.
   bool HungUp(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};

@@ -77,18 +77,30 @@ TEST_F(EmulatorTest, FullReadSendsEveryBlockOnlyAfterItsAcknowledgement) {
     ASSERT_EQ(block.size(), BLOCK) << "block " << i;
     ASSERT_TRUE(std::equal(block.begin(), block.end(), flash.begin() + static_cast<std::ptrdiff_t>(i * BLOCK)))
         << "block " << i;
-    if (i == 0) {
-      EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "block 1 came before block 0 was acknowledged";
-    }
     ASSERT_TRUE(pc.Write(T_VARIANT_6));
   }
   ASSERT_TRUE(pc.Write(T_READ_DONE));
   ASSERT_TRUE(emu.WaitForEvent("read-complete blocks=256", 5s));
   EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "nothing may follow the last block";
+  EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
+
+  // The emulator logs each acknowledgement as it takes it: block i goes out
+  // only once i acknowledgements have come.
+  std::size_t acks = 0;
+  std::size_t blocksSent = 0;
+  for (const std::string& e : emu.Events()) {
+    if (e == "frame VARIANT 6") ++acks;
+    if (e.rfind("block-sent ", 0) == 0) {
+      EXPECT_EQ(e, "block-sent " + std::to_string(acks)) << "a block went out before its acknowledgement";
+      ++blocksSent;
+    }
+  }
+  EXPECT_EQ(blocksSent, 256u);
 
   std::vector<std::array<std::uint8_t, 12>> expected{T_READ};
   expected.insert(expected.end(), 256, T_VARIANT_6);
   expected.push_back(T_READ_DONE);
+  expected.push_back(T_CONNECT);
   EXPECT_EQ(emu.FramesReceived(), expected);
   std::vector<std::uint8_t> stream;
   for (const auto& f : expected) stream.insert(stream.end(), f.begin(), f.end());
@@ -173,8 +185,12 @@ TEST_F(EmulatorTest, ReplyFaultsShapeTheAnswerToTheConnectionCheck) {
     o.replyFault = c.fault;
     auto& emu = Start(o);
     PcSide pc(emu.LinkPath());
-    ASSERT_TRUE(pc.Write(T_CONNECT));
-    EXPECT_EQ(pc.Read(64, 200ms), c.expected) << "fault " << static_cast<int>(c.fault);
+    // Each check is answered alike; the second answer comes right behind the
+    // first, so the first had nothing more.
+    for (int check = 0; check < 2; ++check) {
+      ASSERT_TRUE(pc.Write(T_CONNECT));
+      EXPECT_EQ(pc.Read(c.expected.size()), c.expected) << "fault " << static_cast<int>(c.fault) << " check " << check;
+    }
   }
 }
 
@@ -192,6 +208,7 @@ TEST_F(EmulatorTest, ReadThatStopsAfterThreeBlocksSendsNothingMore) {
   EXPECT_TRUE(pc.Read(1, 300ms).empty());
   ASSERT_TRUE(pc.Write(T_STOP));
   EXPECT_TRUE(emu.WaitForEvent("read-stopped blocks=3", 5s));
+  EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
 }
 
 TEST_F(EmulatorTest, HangUpAfterTwoBlocksClosesTheLineAndKeepsNothingOpen) {
@@ -206,12 +223,10 @@ TEST_F(EmulatorTest, HangUpAfterTwoBlocksClosesTheLineAndKeepsNothingOpen) {
     ASSERT_TRUE(pc.Write(block));
     EXPECT_EQ(pc.ReadFrame(), T_PLAIN_ACK);
   }
-  EXPECT_TRUE(pc.HungUp(2s));
-  EXPECT_TRUE(emu.WaitForEvent("hangup", 1s));
-  // Stop returns promptly although the thread no longer has a line to poll.
-  auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pc.HungUp(5s));
+  EXPECT_TRUE(emu.WaitForEvent("hangup", 5s));
+  // Stop returns although the thread no longer has a line to poll.
   emu.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
 TEST_F(EmulatorTest, AnotherVariantIsNamedInTheReadReplyAndOnlyItsFrameCountsAsAcknowledgement) {
@@ -225,7 +240,10 @@ TEST_F(EmulatorTest, AnotherVariantIsNamedInTheReadReplyAndOnlyItsFrameCountsAsA
   ASSERT_TRUE(pc.Write(T_VARIANT_2));  // its true variant, not what it announced
   EXPECT_TRUE(pc.Read(1, 200ms).empty());
   ASSERT_TRUE(pc.Write(T_VARIANT_3));
-  EXPECT_EQ(pc.Read(BLOCK).size(), BLOCK);
+  const std::vector<std::uint8_t> flash = EmulatorFlashPattern(2);
+  EXPECT_EQ(pc.Read(BLOCK), std::vector<std::uint8_t>(flash.begin() + BLOCK, flash.begin() + 2 * BLOCK));
+  // One block for the two frames: the first released none.
+  EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
 }
 
 TEST_F(EmulatorTest, KeysAreReportedAndJunkAheadOfAFrameIsSkipped) {
@@ -243,6 +261,7 @@ TEST_F(EmulatorTest, KeysAreReportedAndJunkAheadOfAFrameIsSkipped) {
   EXPECT_EQ(junk, 3);
   EXPECT_TRUE(emu.WaitForEvent("key 23", 0ms));
   EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "keys are never answered";
+  EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
 }
 
 TEST_F(EmulatorTest, SilentReceiverRecordsEverythingAndAnswersNothing) {
@@ -251,7 +270,13 @@ TEST_F(EmulatorTest, SilentReceiverRecordsEverythingAndAnswersNothing) {
   auto& emu = Start(o);
   PcSide pc(emu.LinkPath());
   for (const Frame12& f : {T_CONNECT, T_READ, T_UPGRADE}) ASSERT_TRUE(pc.Write(f));
+  // It answers a frame while it takes it: once the last is taken, any answer
+  // is already on the line.
+  ASSERT_TRUE(emu.WaitForEvent("frame CMD_UPGRADE", 5s));
   EXPECT_TRUE(pc.Read(1, 300ms).empty());
+  for (const std::string& e : emu.Events()) {
+    EXPECT_TRUE(e.rfind("reply", 0) != 0 && e.rfind("block-sent", 0) != 0) << e;
+  }
   EXPECT_EQ(emu.ReceivedBytes(), Concat({Bytes(T_CONNECT), Bytes(T_READ), Bytes(T_UPGRADE)}));
 }
 

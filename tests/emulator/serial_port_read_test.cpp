@@ -5,7 +5,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <thread>
 
 #include "emulator/receiver_emulator.h"
 #include "link/serial_port.h"
@@ -15,15 +14,8 @@ namespace morvane {
 
 namespace {
 
-// Polls BytesWaiting until `count` bytes are there or five seconds pass.
-bool WaitFor(SerialPort& port, std::uint32_t count) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (port.BytesWaiting() < count) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+// Waits until `count` bytes are there, at most five seconds.
+bool WaitFor(SerialPort& port, std::uint32_t count) { return port.WaitForBytes(count, 5000); }
 
 TEST(EmulatorThroughSerialPort, ReadOfVariantThreeDeliversTheWholePatternByteForByte) {
   EmulatorOptions options;
@@ -52,7 +44,12 @@ TEST(EmulatorThroughSerialPort, ReadOfVariantThreeDeliversTheWholePatternByteFor
   ASSERT_EQ(port.Write(T_READ_DONE.data(), 12), 12u);
   EXPECT_TRUE(emulator.WaitForEvent("read-complete blocks=512", std::chrono::seconds(5)));
   EXPECT_TRUE(image == EmulatorFlashPattern(3));
-  EXPECT_EQ(port.BytesWaiting(), 0u);
+  // Nothing followed the last block: the answer to a connection check is next.
+  ASSERT_EQ(port.Write(T_CONNECT.data(), 12), 12u);
+  ASSERT_TRUE(WaitFor(port, 12));
+  Frame12 answer{};
+  ASSERT_EQ(port.Read(answer.data(), 12), 12u);
+  EXPECT_EQ(answer, T_PLAIN_ACK);
   port.Close();
   ::unsetenv("MORVANE_COM1");
 }

@@ -4,10 +4,10 @@
 // the reply to the new read.
 
 #include <chrono>
-#include <thread>
 
 #include "operations/read_software_dialog.h"
 #include "read_fixture.h"
+#include "read_ticks.h"
 #include "uitest/dialog_driver.h"
 
 namespace morvane {
@@ -26,10 +26,7 @@ TEST_F(CancelThenReadTest, ReadAfterACancelledReadGetsTheWholeSoftware) {
   {
     R dialog(portIndex, NEVER_MS);
     uitest::RunModal(dialog, [&] {
-      while (dialog.ReceivedBlocks() < 5 && dialog.IsTimerRunning(R::TIMER_IDENT) != dialog.IsTimerRunning(R::TIMER_BLOCKS)) {
-        dialog.OnTimer(dialog.IsTimerRunning(R::TIMER_IDENT) ? R::TIMER_IDENT : R::TIMER_BLOCKS);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      ASSERT_TRUE(TickUntil(dialog, Line(), 5));
       ASSERT_TRUE(uitest::Click(dialog, IDCANCEL));
     });
   }

@@ -2,10 +2,13 @@
 #pragma once
 // Shared ground for the connection-check and read tests: a private temporary
 // directory, scripted prompts, the receiver emulator (unpaced) or a
-// pseudo-terminal bound to a COM number, and frames written out literally.
+// pseudo-terminal bound to a COM number, a watch on what the line holds, and
+// frames written out literally.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -18,32 +21,11 @@
 #include <vector>
 
 #include "emulator/receiver_emulator.h"
+#include "exchange_wire.h"
+#include "line_watch.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
-
-using Wire = std::vector<std::uint8_t>;
-
-// "ZulaPeKo", kind, code, 0, 0.
-inline Wire Frame(std::uint8_t kind, std::uint8_t code) {
-  return {'Z', 'u', 'l', 'a', 'P', 'e', 'K', 'o', kind, code, 0x00, 0x00};
-}
-inline const Wire W_CONNECT = Frame(0x00, 0x10);
-inline const Wire W_READ = Frame(0x00, 0x97);
-inline const Wire W_READ_DONE = Frame(0x00, 0x01);
-inline const Wire W_STOP = Frame(0x00, 0x02);
-inline Wire W_VARIANT(int v) { return Frame(0x10, static_cast<std::uint8_t>(v + 1)); }
-
-inline Wire Concat(std::initializer_list<Wire> parts) {
-  Wire all;
-  for (const Wire& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-inline Wire Repeat(const Wire& part, std::size_t times) {
-  Wire all;
-  for (std::size_t i = 0; i < times; ++i) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 inline Wire ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,6 +43,7 @@ class OperationsTest : public ::testing::Test {
   void TearDown() override {
     if (emulator) emulator->Stop();
     emulator.reset();
+    CloseWatch();
     for (const std::string& name : boundVariables) ::unsetenv(name.c_str());
     std::error_code ignored;
     if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
@@ -84,8 +67,15 @@ class OperationsTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(emulator->Start(error)) << error;
     Bind(port, emulator->LinkPath());
+    // Opened before any port under test, which then takes the line exclusively.
+    CloseWatch();
+    watch = ::open(emulator->DevicePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(watch, 0);
     return *emulator;
   }
+
+  // The emulator's line as the PC's port finds it, watched without reading.
+  int Line() const { return watch; }
 
   // Every byte the emulator has received, once `event` has been seen.
   Wire ReceivedAfter(const std::string& event) {
@@ -93,7 +83,13 @@ class OperationsTest : public ::testing::Test {
     return emulator->ReceivedBytes();
   }
 
+  void CloseWatch() {
+    if (watch >= 0) ::close(watch);
+    watch = -1;
+  }
+
   std::string dir;
+  int watch = -1;
   uitest::ScriptedPrompts prompts;
   std::unique_ptr<ReceiverEmulator> emulator;
   std::vector<std::string> boundVariables;

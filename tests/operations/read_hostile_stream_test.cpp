@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "operations/read_software_dialog.h"
@@ -66,26 +65,49 @@ Wire Answer(const Wire& flash, Mutation mutation, std::size_t at) {
   return answer;
 }
 
-// Ticks whichever phase runs until `done` holds, the read ends, or `idleLimit`
-// ticks in a row changed nothing (pausing a little after each so the line can
-// catch up). Returns false once no timer runs.
-bool TickWhile(R& dialog, const std::function<bool()>& done, int idleLimit) {
-  int idle = 0;
-  while (!done()) {
+// A tty holds at most this many unread bytes: the answer goes out in parts no
+// larger, each wholly on the port's side before any tick runs.
+constexpr std::size_t PART = 4095;
+
+// Writes a part of the answer and waits until the port's side holds it all.
+bool Deliver(PtyPair& pty, const Wire& answer, std::size_t from, std::size_t to) {
+  const std::size_t before = Queued(pty.DeviceFd());
+  return pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(from),
+                           answer.begin() + static_cast<std::ptrdiff_t>(to))) &&
+         WaitQueued(pty.DeviceFd(), before + (to - from));
+}
+
+// Ticks whichever phase runs, at least once, until `done` holds, the read
+// ends, or a tick changes nothing. Every byte written is on the port's side
+// before a tick runs, so a tick that changes nothing has taken in the whole
+// line: only more bytes can move the read on. False once no timer runs.
+bool TickWhileMoving(R& dialog, const std::function<bool()>& done) {
+  do {
     const int id = dialog.IsTimerRunning(R::TIMER_IDENT)    ? R::TIMER_IDENT
                    : dialog.IsTimerRunning(R::TIMER_BLOCKS) ? R::TIMER_BLOCKS
                                                             : 0;
     if (id == 0) return false;
     const std::uint32_t before = dialog.ReceivedBlocks();
     dialog.OnTimer(id);
-    if (dialog.ReceivedBlocks() != before || !dialog.IsTimerRunning(id)) {
-      idle = 0;
-      continue;
-    }
-    if (++idle >= idleLimit) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(idle < 5 ? 1 : 3));
-  }
+    if (dialog.ReceivedBlocks() == before && dialog.IsTimerRunning(id)) return true;
+  } while (!done());
   return true;
+}
+
+// With the whole answer on the port's side, ticks until the read ends: at the
+// latest the 60th silent tick ends it.
+void TickToTheEnd(R& dialog) {
+  for (int i = 0; i < 100; ++i) {
+    if (!TickWhileMoving(dialog, [] { return false; })) return;
+  }
+}
+
+// Blocks the first `end` bytes of an unspoilt answer hold. Only the part that
+// ends the answer may complete the last block: a read with every block judges
+// the end at its next tick, so no tick may run before the final bytes are in.
+std::uint32_t BlocksBy(std::size_t end, std::size_t answerSize) {
+  const std::size_t whole = std::min<std::size_t>(BLOCKS, (end - std::min(end, REPLY)) / BLOCK);
+  return static_cast<std::uint32_t>(end < answerSize ? std::min(whole, BLOCKS - 1) : whole);
 }
 
 class HostileStreamTest : public OperationsTest, public ::testing::WithParamInterface<StreamCase> {};
@@ -111,22 +133,16 @@ TEST_P(HostileStreamTest, SavesOnlyAWholeReadAndKeepsTheOldBackupOtherwise) {
   Wire sent;
   uitest::RunModal(dialog, [&] {
     ASSERT_EQ(pty.ReadExactly(12, std::chrono::seconds(2)), W_READ);
-    // The answer goes out a block at a time, each mostly taken before the
-    // next is written, so the port's own queue never overflows.
-    for (std::size_t offset = 0, end = REPLY + BLOCK; offset < answer.size(); offset = end, end += BLOCK) {
-      // A remainder shorter than a block travels with the last block, as it would on the line.
-      if (answer.size() - std::min(answer.size(), end) < BLOCK) end = answer.size();
-      ASSERT_TRUE(pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(offset),
-                                    answer.begin() + static_cast<std::ptrdiff_t>(end))));
-      // Every whole block behind the reply is taken before more is written;
-      // a byte too many or too few only moves where the blocks begin.
-      const auto target = static_cast<std::uint32_t>(std::min<std::size_t>(BLOCKS, (end - REPLY) / BLOCK));
-      if (!TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 200)) break;
+    for (std::size_t offset = 0; offset < answer.size(); offset += PART) {
+      const std::size_t end = std::min(answer.size(), offset + PART);
+      ASSERT_TRUE(Deliver(pty, answer, offset, end));
+      const std::uint32_t target = BlocksBy(end, answer.size());
+      if (!TickWhileMoving(dialog, [&] { return dialog.ReceivedBlocks() >= target; })) break;
       const Wire acks = pty.ReadAvailable(std::chrono::milliseconds(0));
       sent.insert(sent.end(), acks.begin(), acks.end());
     }
-    // Whatever is left ends by itself: at the latest 60 idle ticks later.
-    TickWhile(dialog, [] { return false; }, 1000);
+    // Whatever is left ends by itself.
+    TickToTheEnd(dialog);
     EXPECT_FALSE(dialog.IsRunningModal());
   }, 60000);
   const Wire rest = pty.ReadAvailable(std::chrono::milliseconds(200));
@@ -193,18 +209,16 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
   uitest::RunModal(dialog, [&] {
     ASSERT_EQ(pty.ReadExactly(12, std::chrono::seconds(2)), W_READ);
     const std::size_t held = answer.size() - 1;
-    for (std::size_t offset = 0; offset < held; offset += BLOCK) {
-      const std::size_t end = std::min(held, offset + BLOCK);
-      ASSERT_TRUE(pty.WriteAll(Wire(answer.begin() + static_cast<std::ptrdiff_t>(offset),
-                                    answer.begin() + static_cast<std::ptrdiff_t>(end))));
-      const auto target = static_cast<std::uint32_t>(std::min<std::size_t>(BLOCKS, (end - REPLY) / BLOCK));
-      ASSERT_TRUE(TickWhile(dialog, [&] { return dialog.ReceivedBlocks() >= target; }, 200));
+    for (std::size_t offset = 0; offset < held; offset += PART) {
+      const std::size_t end = std::min(held, offset + PART);
+      ASSERT_TRUE(Deliver(pty, answer, offset, end));
+      const std::uint32_t target = BlocksBy(end, held);
+      ASSERT_TRUE(TickWhileMoving(dialog, [&] { return dialog.ReceivedBlocks() >= target; }));
       pty.ReadAvailable(std::chrono::milliseconds(0));
     }
     ASSERT_EQ(dialog.ReceivedBlocks(), BLOCKS);
-    ASSERT_TRUE(pty.WriteAll(Wire(answer.end() - 1, answer.end())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    TickWhile(dialog, [] { return false; }, 100);
+    ASSERT_TRUE(Deliver(pty, answer, held, answer.size()));
+    TickToTheEnd(dialog);
     EXPECT_FALSE(dialog.IsRunningModal());
   }, 60000);
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "operations/read_software_dialog.h"
 #include "pty_pair.h"
 #include "read_fixture.h"
+#include "read_ticks.h"
 #include "uitest/dialog_driver.h"
 
 namespace morvane {
@@ -35,42 +35,6 @@ Wire RomFile(int variant, const Wire& flash) {
   std::copy_n(SIGNATURES[variant], 13, file.begin());
   std::copy(flash.begin(), flash.end(), file.begin() + 13);
   return file;
-}
-
-// The tick of whichever phase runs; false when none does.
-bool Tick(R& dialog) {
-  if (dialog.IsTimerRunning(R::TIMER_IDENT)) {
-    dialog.OnTimer(R::TIMER_IDENT);
-  } else if (dialog.IsTimerRunning(R::TIMER_BLOCKS)) {
-    dialog.OnTimer(R::TIMER_BLOCKS);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Ticks until `blocks` blocks are in; after the last block, also the tick
-// that finds the line quiet and ends the read. After a tick that found too
-// little it pauses (a little longer each time) so the ticks never outrun the
-// line and the wait counter stays far from its limit. A read that stalls is
-// ended, so a failing test does not wait out the modal run's time limit.
-bool TickUntil(R& dialog, std::uint32_t blocks) {
-  int idle = 0;
-  while (dialog.ReceivedBlocks() < blocks || (blocks == dialog.BlockCount() && !dialog.RunningTimers().empty())) {
-    const std::uint32_t before = dialog.ReceivedBlocks();
-    const bool identifying = dialog.IsTimerRunning(R::TIMER_IDENT);
-    if (!Tick(dialog)) return false;
-    if (dialog.ReceivedBlocks() != before || identifying != dialog.IsTimerRunning(R::TIMER_IDENT)) {
-      idle = 0;
-      continue;
-    }
-    if (++idle > 40) {
-      dialog.OnCancel();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(idle, 6), 50)));
-  }
-  return true;
 }
 
 std::string Blocks(std::uint32_t done, std::uint32_t total) {
@@ -98,7 +62,7 @@ TEST_P(CompleteReadTest, FileEqualsFlashAndEveryBlockIsAcknowledgedOnce) {
       int pos;
     } checkpoints[] = {{1, 0}, {3, n == 256 ? 1 : 0}, {128, n == 256 ? 50 : 25}, {n - 1, 99}, {n, 100}};
     for (const auto& c : checkpoints) {
-      ASSERT_TRUE(TickUntil(dialog, c.blocks)) << c.blocks;
+      ASSERT_TRUE(TickUntil(dialog, Line(), c.blocks)) << c.blocks;
       EXPECT_EQ(uitest::ProgressPos(dialog, R::IDC_PROGRESS), c.pos) << c.blocks;
       EXPECT_EQ(uitest::Text(dialog, R::IDC_BLOCKS_TEXT), Blocks(c.blocks, n));
     }
@@ -124,7 +88,7 @@ TEST_F(ReadTest, WriteErrorAfterTheLastBlockIsShownWithNoTimerRunning) {
   prompts.QueueFile(Path("no-such-folder/rom.bin"));
   std::int32_t portIndex = 0;
   R dialog(portIndex, NEVER_MS);
-  uitest::RunModal(dialog, [&] { ASSERT_TRUE(TickUntil(dialog, 256)); }, 60000);
+  uitest::RunModal(dialog, [&] { ASSERT_TRUE(TickUntil(dialog, Line(), 256)); }, 60000);
 
   ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{"create file error!"});
   EXPECT_EQ(prompts.Messages()[0].owner, &dialog);
@@ -205,6 +169,7 @@ struct ReplyFailure {
   bool silent;
   ReplyFault fault;
   const char* arrived;  // emulator event once the reply (or nothing) is on the line
+  std::size_t queued;   // bytes the PC's port then finds waiting
   int idleTicks;        // ticks that only wait before the failing one
   const char* message;
 };
@@ -230,7 +195,7 @@ TEST_P(ReplyFailureTest, SendsStopEndsThenShowsTheMessage) {
   R dialog(portIndex, NEVER_MS);
   EXPECT_EQ(uitest::RunModal(dialog, [&] {
               ASSERT_TRUE(emulator->WaitForEvent(c.arrived, std::chrono::seconds(2)));
-              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              ASSERT_TRUE(WaitQueued(Line(), c.queued));
               for (int i = 0; i < c.idleTicks; ++i) dialog.OnTimer(R::TIMER_IDENT);
               EXPECT_TRUE(prompts.Messages().empty());
               EXPECT_TRUE(dialog.IsTimerRunning(R::TIMER_IDENT));
@@ -253,9 +218,9 @@ TEST_P(ReplyFailureTest, SendsStopEndsThenShowsTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReplyFailureTest,
-    ::testing::Values(ReplyFailure{"Silence", true, ReplyFault::None, "frame CMD_READ", 59, "no answer2！"},
-                      ReplyFailure{"ElevenBytes", false, ReplyFault::Short, "reply-short", 59, "no answer2！"},
-                      ReplyFailure{"UnknownReply", false, ReplyFault::NotAccepted, "reply UNKNOWN", 0,
+    ::testing::Values(ReplyFailure{"Silence", true, ReplyFault::None, "frame CMD_READ", 0, 59, "no answer2！"},
+                      ReplyFailure{"ElevenBytes", false, ReplyFault::Short, "reply-short", 11, 59, "no answer2！"},
+                      ReplyFailure{"UnknownReply", false, ReplyFault::NotAccepted, "reply UNKNOWN", 12, 0,
                                    "no answer1！"}),
     [](const ::testing::TestParamInfo<ReplyFailure>& row) { return std::string(row.param.name); });
 
@@ -275,7 +240,7 @@ TEST_F(ReadTest, ReceiverStoppingAfterHundredBlocksLeavesTheExistingFileAlone) {
   std::int32_t portIndex = 0;
   R dialog(portIndex, NEVER_MS);
   uitest::RunModal(dialog, [&] {
-    ASSERT_TRUE(TickUntil(dialog, 100));
+    ASSERT_TRUE(TickUntil(dialog, Line(), 100));
     for (int i = 0; i < 59; ++i) dialog.OnTimer(R::TIMER_BLOCKS);
     EXPECT_TRUE(prompts.Messages().empty());
     EXPECT_EQ(dialog.BlockWaitMs(), 2950u);
@@ -304,7 +269,7 @@ TEST_F(ReadTest, CancelOrEscDuringTheTransferSendsNothingAndWritesNoFile) {
     {
       R dialog(portIndex, NEVER_MS);
       EXPECT_EQ(uitest::RunModal(dialog, [&] {
-                  ASSERT_TRUE(TickUntil(dialog, 5));
+                  ASSERT_TRUE(TickUntil(dialog, Line(), 5));
                   dialog.OnCommand(IDOK);  // Enter with no button focused
                   dialog.SetControlFocus(IDCANCEL);
                   EXPECT_TRUE(uitest::PressKeyOn(dialog, IDCANCEL, VK_RETURN));  // nor on Cancel
@@ -327,8 +292,10 @@ TEST_F(ReadTest, CancelOrEscDuringTheTransferSendsNothingAndWritesNoFile) {
   }
 }
 
-// The receiver's reply and two blocks waiting at once: the reply takes
-// exactly 12 bytes, then one block per tick.
+// The receiver's reply and two blocks sent at once: the reply takes exactly
+// its 12 bytes and the blocks behind it come in order, one per tick, each
+// acknowledged once. (A tty never holds two whole blocks unread; the read's
+// table over a line in memory has every block waiting before its first step.)
 TEST_F(ReadTest, BytesWaitingBeyondTheReplyAreBlocksTakenOnePerTick) {
   PtyPair pty;
   ASSERT_TRUE(pty.IsOpen());
@@ -346,14 +313,15 @@ TEST_F(ReadTest, BytesWaitingBeyondTheReplyAreBlocksTakenOnePerTick) {
     Wire burst = W_VARIANT(0);
     burst.insert(burst.end(), flash.begin(), flash.begin() + 2 * BLOCK);
     ASSERT_TRUE(pty.WriteAll(burst));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // As much as a tty holds unread: the reply and the start of block 0.
+    ASSERT_TRUE(WaitQueued(pty.DeviceFd(), 4095));
 
     dialog.OnTimer(R::TIMER_IDENT);
     ASSERT_TRUE(dialog.IsTimerRunning(R::TIMER_BLOCKS));
-    dialog.OnTimer(R::TIMER_BLOCKS);
+    ASSERT_TRUE(TickUntil(dialog, pty.DeviceFd(), 1));
     EXPECT_EQ(uitest::Text(dialog, R::IDC_BLOCKS_TEXT), "1/256 blocks");
     EXPECT_EQ(pty.ReadExactly(12, wait), W_VARIANT(0));
-    dialog.OnTimer(R::TIMER_BLOCKS);
+    ASSERT_TRUE(TickUntil(dialog, pty.DeviceFd(), 2));
     EXPECT_EQ(uitest::Text(dialog, R::IDC_BLOCKS_TEXT), "2/256 blocks");
     EXPECT_EQ(pty.ReadExactly(12, wait), W_VARIANT(0));
     dialog.OnTimer(R::TIMER_BLOCKS);  // nothing left: only waits
@@ -362,7 +330,7 @@ TEST_F(ReadTest, BytesWaitingBeyondTheReplyAreBlocksTakenOnePerTick) {
 
     for (std::size_t b = 2; b < 256; ++b) {
       ASSERT_TRUE(pty.WriteAll(Wire(flash.begin() + b * BLOCK, flash.begin() + (b + 1) * BLOCK)));
-      ASSERT_TRUE(TickUntil(dialog, static_cast<std::uint32_t>(b + 1)));
+      ASSERT_TRUE(TickUntil(dialog, pty.DeviceFd(), static_cast<std::uint32_t>(b + 1)));
       ASSERT_EQ(pty.ReadExactly(12, wait), W_VARIANT(0));
     }
     EXPECT_EQ(pty.ReadExactly(12, wait), W_READ_DONE);

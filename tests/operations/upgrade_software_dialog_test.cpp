@@ -2,8 +2,9 @@
 // The upgrade dialog end to end: the real dialog over a pseudo-terminal,
 // against the receiver emulator or against the test playing the receiver.
 
+#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +14,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "emulator/receiver_emulator.h"
+#include "line_watch.h"
 #include "operations/upgrade_software_dialog.h"
 #include "pty_pair.h"
 #include "uitest/dialog_driver.h"
@@ -103,7 +104,8 @@ void BindPort(std::int32_t index, const std::string& path) {
   ::setenv(("MORVANE_COM" + std::to_string(std::int64_t{index} + 1)).c_str(), path.c_str(), 1);
 }
 
-// The emulator on a link inside dir, bound to COM1, unpaced; counts its replies.
+// The emulator on a link inside dir, bound to COM1, unpaced; counts its
+// replies and watches what reaches the port's side of the line.
 struct Receiver {
   Receiver(const TempDir& dir, EmulatorOptions options) {
     options.linkPath = dir.File("com1");
@@ -116,14 +118,21 @@ struct Receiver {
     started = emulator->Start(error);
     EXPECT_TRUE(started) << error;
     BindPort(0, emulator->LinkPath());
+    // Opened before the dialog's port, which then takes the line exclusively.
+    watch = ::open(emulator->DevicePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(watch, 0);
   }
-  ~Receiver() { emulator->Stop(); }
+  ~Receiver() {
+    emulator->Stop();
+    if (watch >= 0) ::close(watch);
+  }
   ReceiverEmulator& operator*() { return *emulator; }
   ReceiverEmulator* operator->() { return emulator.get(); }
 
   std::atomic<int> replies{0};
   std::unique_ptr<ReceiverEmulator> emulator;
   bool started = false;
+  int watch = -1;
 };
 
 EmulatorOptions ForVariant(int variant) {
@@ -133,22 +142,14 @@ EmulatorOptions ForVariant(int variant) {
 }
 
 // Ticks the dialog by hand until its upload is done or it ends: before each
-// tick that should take a reply, waits until the emulator has sent it.
+// tick, waits until the emulator's next reply is wholly on the port's side,
+// so every tick takes one.
 void PumpUpgrade(UpgradeSoftwareDialog& dialog, Receiver& receiver, std::uint32_t blockCount) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (dialog.IsRunningModal() && dialog.IsTimerRunning(TICK)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     const std::uint32_t taken = dialog.SentBlocks();
-    if (receiver.replies <= static_cast<int>(taken)) {
-      std::this_thread::sleep_for(1ms);
-      continue;
-    }
+    ASSERT_TRUE(WaitQueued(receiver.watch, 12)) << "no reply after " << taken << " blocks";
     dialog.OnTimer(TICK);
-    if (dialog.SentBlocks() == taken) {
-      // Sent but not yet handed over by the kernel: a silent tick.
-      std::this_thread::sleep_for(2ms);
-      continue;
-    }
+    ASSERT_GT(dialog.SentBlocks(), taken);
     if (dialog.SentBlocks() <= blockCount) {
       const std::uint32_t acknowledged = dialog.SentBlocks() - 1;
       ASSERT_EQ(uitest::Text(dialog, 1087), BlocksLabel(acknowledged, blockCount));
@@ -359,23 +360,33 @@ class PtyReceiver {
 
   // Writes bytes and waits until the device holds them, so the next tick sees them.
   void Send(const Bytes& bytes) {
-    const int before = Queued();
+    const std::size_t before = Queued(pty.DeviceFd());
     ASSERT_TRUE(pty.WriteAll(bytes));
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (Queued() < before + static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_GE(Queued(), before + static_cast<int>(bytes.size()));
+    ASSERT_TRUE(WaitQueued(pty.DeviceFd(), before + bytes.size()));
   }
   Bytes Take(std::size_t n) { return pty.ReadExactly(n, 2s); }
-  Bytes Rest() { return pty.ReadAvailable(50ms); }
+  // All the dialog sent that has not been taken. A marker written on the
+  // device's own side travels behind it, so what precedes the marker is the
+  // whole rest: no window to guess.
+  Bytes Rest() {
+    const std::string mark = "<end of what the PC sent>";
+    EXPECT_EQ(::write(pty.DeviceFd(), mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
+    Bytes got;
+    const auto marked = [&] { return got.size() >= mark.size() && std::equal(mark.rbegin(), mark.rend(), got.rbegin()); };
+    while (!marked()) {
+      const Bytes more = pty.ReadAvailable(2s);
+      if (more.empty()) break;
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    if (!marked()) {
+      ADD_FAILURE() << "the marker did not come through";
+      return got;
+    }
+    got.resize(got.size() - mark.size());
+    return got;
+  }
 
  private:
-  int Queued() const {
-    int n = 0;
-    ::ioctl(pty.DeviceFd(), FIONREAD, &n);
-    return n;
-  }
   PtyPair pty;
 };
 
@@ -443,38 +454,14 @@ TEST_P(ReplyRule, AcceptsOnlyTheFamilysReplies) {
 }
 
 const char* const C_REFUSED = "no answer C！";
-const char* const F_REFUSED = "no answer F！";
 
+// The whole reply rule is a table over a line in memory (upgrade_exchange_test);
+// these rows prove the dialog wires it: one accepted, one refused, one mismatch.
 INSTANTIATE_TEST_SUITE_P(
     Families, ReplyRule,
     ::testing::Values(
-        ReplyCase{"FtaOwnVariant", 0, Frame(0x10, 0x01), nullptr},
         ReplyCase{"FtaPlainAck", 0, Frame(0x00, 0x00), nullptr},
-        ReplyCase{"Fta11", 2, Frame(0x11, 0x11), nullptr},
-        ReplyCase{"FtaAA", 1, Frame(0x00, 0xAA), nullptr},
-        ReplyCase{"TPlainAck", 13, Frame(0x00, 0x00), nullptr},
-        ReplyCase{"T11", 14, Frame(0x11, 0x11), nullptr},
-        ReplyCase{"TAA", 15, Frame(0x00, 0xAA), nullptr},
-        ReplyCase{"FtaRefusesF0", 0, Frame(0x00, 0xF0), F_REFUSED},
-        ReplyCase{"FtaRefusesF2", 0, Frame(0x00, 0xF2), F_REFUSED},
-        ReplyCase{"TRefusesFF", 12, Frame(0x00, 0xFF), F_REFUSED},
-        ReplyCase{"FtaRefusesAckWithParam1", 0, Frame(0x00, 0x00, 0x01, 0x00), F_REFUSED},
-        ReplyCase{"FtaRefusesAAWithParam2", 0, Frame(0x00, 0xAA, 0x00, 0x01), F_REFUSED},
-        ReplyCase{"FtaRefuses11WithOtherKind", 0, Frame(0x00, 0x11), F_REFUSED},
-        ReplyCase{"FtaRefusesBadMagic", 0, {0x5A, 0x75, 0x6C, 0x61, 0x50, 0x65, 0x4B, 0x6E, 0, 0, 0, 0}, F_REFUSED},
-        ReplyCase{"CiOwnVariant", 4, Frame(0x10, 0x05), nullptr},
-        ReplyCase{"CiF0", 4, Frame(0x00, 0xF0), nullptr},
-        ReplyCase{"CiF2", 6, Frame(0x00, 0xF2), nullptr},
-        ReplyCase{"CiFF", 7, Frame(0x00, 0xFF), nullptr},
-        ReplyCase{"HciF0", 8, Frame(0x00, 0xF0), nullptr},
-        ReplyCase{"HciFF", 11, Frame(0x00, 0xFF), nullptr},
         ReplyCase{"CiRefusesPlainAck", 4, Frame(0x00, 0x00), C_REFUSED},
-        ReplyCase{"CiRefuses11", 5, Frame(0x11, 0x11), C_REFUSED},
-        ReplyCase{"HciRefusesAA", 9, Frame(0x00, 0xAA), C_REFUSED},
-        ReplyCase{"HciRefusesPlainAck", 10, Frame(0x00, 0x00), C_REFUSED},
-        ReplyCase{"CiRefusesF0WithParam1", 4, Frame(0x00, 0xF0, 0x01, 0x00), C_REFUSED},
-        ReplyCase{"CiRefusesOwnVariantWithParam2", 4, Frame(0x10, 0x05, 0x00, 0x01), C_REFUSED},
-        ReplyCase{"HciRefusesVariantCode11", 8, Frame(0x10, 0x11), C_REFUSED},
         ReplyCase{"HciOtherVariantIsAMismatch", 8, Frame(0x10, 0x0A),
                   "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
                   "\"error version <HCI 29 1> to <HCI 29 2>\""}),

@@ -21,7 +21,6 @@ class MemoryLink : public ByteLink {
  public:
   void Feed(std::span<const std::uint8_t> bytes);
   const std::vector<std::uint8_t>& Sent() const { return sent; }
-  void ClearSent() { sent.clear(); }
   // Frames sent with SendCommand, in order (block writes are not frames).
   const std::vector<FrameBytes>& Commands() const { return commands; }
 
