@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -236,6 +238,58 @@ void ProcessEventsFor(int ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 }
+
+void RunNestedLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+namespace {
+
+QMessageBox* BoxOver(const Dialog& owner) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  QWidget* window = DialogAccess::Window(owner);
+  return box != nullptr && window != nullptr && box->parentWidget() == window ? box : nullptr;
+}
+
+}  // namespace
+
+MessageBoxView MessageBoxOver(const Dialog& owner) {
+  MessageBoxView view;
+  QMessageBox* box = BoxOver(owner);
+  if (box == nullptr) return view;
+  view.shown = true;
+  view.caption = box->windowTitle().toStdString();
+  view.text = box->text().toStdString();
+  view.buttons = static_cast<int>(box->buttons().size());
+  view.okButton = box->button(QMessageBox::Ok) != nullptr;
+  view.icon = box->icon() != QMessageBox::NoIcon;
+  return view;
+}
+
+bool CloseMessageBoxOver(const Dialog& owner) {
+  QMessageBox* box = BoxOver(owner);
+  if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) return false;
+  box->button(QMessageBox::Ok)->click();
+  return true;
+}
+
+struct ShowCounter::Impl : QObject {
+  Impl() { qApp->installEventFilter(this); }
+  ~Impl() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      ++shown;
+    }
+    return false;
+  }
+  int shown = 0;
+};
+
+ShowCounter::ShowCounter() : impl(std::make_unique<Impl>()) {}
+ShowCounter::~ShowCounter() = default;
+int ShowCounter::Shown() const { return impl->shown; }
 
 }  // namespace uitest
 
