@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "ui/application.h"
 #include "ui/dialog.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
@@ -25,50 +25,6 @@ using namespace uitest;
 namespace {
 
 constexpr int ENDED_BY_TEST = 99;
-
-// Records what reaches the handlers; OK and Cancel keep their base behaviour
-// unless told otherwise.
-class ProbeDialog : public Dialog {
- public:
-  explicit ProbeDialog(int templateId, Dialog* owner = nullptr) : Dialog(templateId, owner) {}
-
-  bool OnInitDialog() override {
-    Dialog::OnInitDialog();
-    if (onInit) onInit(*this);
-    return focusFirst;
-  }
-  void OnOK() override {
-    calls.push_back("OnOK");
-    if (!okDoesNothing) Dialog::OnOK();
-  }
-  void OnCancel() override {
-    calls.push_back("OnCancel");
-    Dialog::OnCancel();
-  }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    Dialog::OnCommand(id);
-  }
-  void OnTimer(int id) override {
-    ticks.push_back(id);
-    if (onTimer) onTimer(*this, id);
-  }
-  void DoDataExchange(DataExchange& exchange) override {
-    if (radioFirstId != 0) exchange.Radio(radioFirstId, radioIndex);
-  }
-  bool EnterPressesFocusedButton() const override { return enterPressesFocusedButton; }
-
-  std::function<void(ProbeDialog&)> onInit;
-  std::function<void(ProbeDialog&, int)> onTimer;
-  bool focusFirst = true;
-  bool okDoesNothing = false;
-  bool enterPressesFocusedButton = true;
-  int radioFirstId = 0;
-  int radioIndex = -1;
-  std::vector<std::string> calls;
-  std::vector<int> commands;
-  std::vector<int> ticks;
-};
 
 TEST(DialogModalRun, InitialisationThatEndsTheDialogNeverShowsItAndReturnsItsResult) {
   ScriptedPrompts prompts;

@@ -16,6 +16,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/wait_cursor.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 
 namespace morvane {
 
@@ -24,21 +25,6 @@ using namespace uitest;
 namespace {
 
 constexpr int ENDED_BY_TEST = 99;
-
-class CommandProbe : public Dialog {
- public:
-  explicit CommandProbe(int templateId) : Dialog(templateId) {}
-  void OnCancel() override {
-    calls.push_back("OnCancel");
-    Dialog::OnCancel();
-  }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    Dialog::OnCommand(id);
-  }
-  std::vector<std::string> calls;
-  std::vector<int> commands;
-};
 
 // Esc, in an edit or elsewhere, and the close box reach OnCancel directly,
 // never as the cancel button's command.
@@ -51,7 +37,7 @@ TEST(DialogKeys, EscAndTheCloseBoxReachOnCancelWithoutACommand) {
                      {DIALOG_CONTROL_PANEL, 0, true},
                      {DIALOG_REMOTE_KEYPAD, IDCANCEL, false}};
   for (const Case& c : cases) {
-    CommandProbe dialog(c.templateId);
+    ProbeDialog dialog(c.templateId);
     EXPECT_EQ(RunModal(dialog,
                        [&] {
                          if (c.focusId != 0) dialog.SetControlFocus(c.focusId);
@@ -64,7 +50,7 @@ TEST(DialogKeys, EscAndTheCloseBoxReachOnCancelWithoutACommand) {
 }
 
 TEST(DialogWindow, CaptionIconCentringAndSizeFromTheTemplate) {
-  Dialog panel(DIALOG_CONTROL_PANEL);
+  ProbeDialog panel(DIALOG_CONTROL_PANEL);
   RunModal(panel, [&] {
     panel.SetCaption("Morvane 1.0");
     panel.SetIcon(128, false);

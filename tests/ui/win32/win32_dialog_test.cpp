@@ -18,6 +18,7 @@
 #include "ui/dialog_units.h"
 #include "ui/wait_cursor.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 #include "win32_internal.h"
 
 namespace morvane {
@@ -29,44 +30,20 @@ constexpr UINT TICK_MS = 10;
 // A run that has not ended by itself after this many ticks is a failure.
 constexpr int GIVE_UP_TICKS = 1000;
 
-class ScriptDialog : public Dialog {
+// A run that ticks on after the give-up count ends as a failure.
+class ScriptDialog : public uitest::ProbeDialog {
  public:
-  explicit ScriptDialog(int templateId) : Dialog(templateId) {}
+  explicit ScriptDialog(int templateId) : ProbeDialog(templateId) {}
 
-  bool OnInitDialog() override {
-    Dialog::OnInitDialog();
-    if (onInit) onInit(*this);
-    return true;
-  }
-  void OnOK() override {
-    calls.push_back("OnOK");
-    if (!okDoesNothing) Dialog::OnOK();
-  }
-  void OnCancel() override {
-    calls.push_back("OnCancel");
-    Dialog::OnCancel();
-  }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    Dialog::OnCommand(id);
-  }
   void OnTimer(int id) override {
-    ++ticks;
-    if (ticks > GIVE_UP_TICKS) {
+    if (static_cast<int>(ticks.size()) >= GIVE_UP_TICKS) {
       ADD_FAILURE() << "the dialog did not end";
       KillTimer(id);
       EndDialog(-2);
       return;
     }
-    if (onTimer) onTimer(*this, id);
+    ProbeDialog::OnTimer(id);
   }
-
-  std::function<void(ScriptDialog&)> onInit;
-  std::function<void(ScriptDialog&, int)> onTimer;
-  std::vector<std::string> calls;
-  std::vector<int> commands;
-  int ticks = 0;
-  bool okDoesNothing = false;
 };
 
 HWND ControlWindow(const Dialog& dialog, int id) {
@@ -85,7 +62,7 @@ TEST(Win32Dialog, TemplateBecomesARealDialogInDialogUnitsWithTheSongFont) {
   for (const DialogTemplate& t : AllDialogTemplates()) {
     SCOPED_TRACE(t.id);
     ScriptDialog dialog(t.id);
-    dialog.onInit = [&t](ScriptDialog& d) {
+    dialog.onInit = [&t](uitest::ProbeDialog& d) {
       HWND window = WindowOf(d);
       EXPECT_EQ(d.Caption(), t.caption);
       RECT client{};
@@ -130,7 +107,7 @@ TEST(Win32Dialog, TemplateBecomesARealDialogInDialogUnitsWithTheSongFont) {
 
 TEST(Win32Dialog, MeasuredBaseUnitsMatchTheDialogManagers) {
   ScriptDialog dialog(DIALOG_CONTROL_PANEL);
-  dialog.onInit = [](ScriptDialog& d) {
+  dialog.onInit = [](uitest::ProbeDialog& d) {
     const DialogTemplate& t = *FindDialogTemplate(DIALOG_CONTROL_PANEL);
     const DialogBaseUnits base = MeasureDialogBaseUnits(t.fontName, t.fontPointSize);
     RECT r{0, 0, 4, 8};
@@ -180,8 +157,8 @@ class KeypadProbe : public ScriptDialog {
 TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing) {
   KeypadProbe dialog;
   int step = 0;
-  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  dialog.onTimer = [&](ScriptDialog& d, int) {
+  dialog.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](uitest::ProbeDialog& d, int) {
     HWND edit = ControlWindow(d, 1076);
     switch (step++) {
       case 0:
@@ -220,20 +197,20 @@ TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack
   app.SetMainWindow(&panel);
   HWND owner = nullptr;
   HWND activeAfter = nullptr;
-  connect.onInit = [&](ScriptDialog& d) {
+  connect.onInit = [&](uitest::ProbeDialog& d) {
     owner = GetWindow(WindowOf(d), GW_OWNER);
     d.SetTimer(1, TICK_MS);
   };
-  connect.onTimer = [](ScriptDialog& d, int) { d.EndDialog(IDOK); };
-  setup.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  setup.onTimer = [&](ScriptDialog& d, int) {
+  connect.onTimer = [](uitest::ProbeDialog& d, int) { d.EndDialog(IDOK); };
+  setup.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  setup.onTimer = [&](uitest::ProbeDialog& d, int) {
     d.KillTimer(1);
     connect.DoModal();
     activeAfter = GetActiveWindow();
     d.EndDialog(IDOK);
   };
-  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  panel.onTimer = [&](ScriptDialog& d, int) {
+  panel.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  panel.onTimer = [&](uitest::ProbeDialog& d, int) {
     d.KillTimer(1);
     setup.DoModal();
     d.EndDialog(ENDED_BY_TEST);
@@ -251,7 +228,7 @@ TEST(Win32Dialog, ToolTipsHoldTheirLineBreaksAsCrLf) {
     Button com1;
   } dialog;
   std::string seen;
-  dialog.onInit = [&](ScriptDialog& d) {
+  dialog.onInit = [&](uitest::ProbeDialog& d) {
     static_cast<Probe&>(d).com1.SetToolTip("COM1\nin use by NAME (pid 7)");
     seen = ToolTipText(d, ControlWindow(d, 1070));
     d.EndDialog(ENDED_BY_TEST);
@@ -292,7 +269,7 @@ TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
   int smallShown = 0;
   int largeShown = 0;
   std::vector<int> iconControls;
-  auto iconControlWidth = [](ScriptDialog& d) {
+  auto iconControlWidth = [](uitest::ProbeDialog& d) {
     for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
       if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         return IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
@@ -300,14 +277,14 @@ TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
     }
     return -1;
   };
-  panel.onInit = [&](ScriptDialog& d) {
+  panel.onInit = [&](uitest::ProbeDialog& d) {
     d.SetIcon(PROGRAM_ICON_ID, false);
     d.SetIcon(PROGRAM_ICON_ID, true);
     smallShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0)));
     largeShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0)));
     for (int id : {DIALOG_ABOUT, DIALOG_COMM_SETUP}) {
       ScriptDialog child(id);
-      child.onInit = [&](ScriptDialog& c) {
+      child.onInit = [&](uitest::ProbeDialog& c) {
         iconControls.push_back(iconControlWidth(c));
         c.EndDialog(IDOK);
       };
@@ -354,7 +331,7 @@ std::vector<std::uint32_t> DrawnCharacter(HFONT font, wchar_t character) {
 TEST(Win32Dialog, TheSongFontDrawsTheFullWidthMarks) {
   ScriptDialog about(DIALOG_ABOUT);
   LOGFONTW logFont{};
-  about.onInit = [&](ScriptDialog& d) {
+  about.onInit = [&](uitest::ProbeDialog& d) {
     // The dialog deletes its font with its window: a copy outlives it.
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(WindowOf(d), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
     d.EndDialog(IDOK);
@@ -390,7 +367,7 @@ TEST(Win32Dialog, TextsFitTheirControls) {
   constexpr int BUTTON_ROOM_PX = 4;  // at each end of a label
   for (const Case& c : {Case{DIALOG_REMOTE_KEYPAD, 1080, false}, Case{DIALOG_UPGRADE, 1093, true}}) {
     ScriptDialog dialog(c.templateId);
-    dialog.onInit = [&](ScriptDialog& d) {
+    dialog.onInit = [&](uitest::ProbeDialog& d) {
       HWND control = ControlWindow(d, c.controlId);
       ASSERT_NE(control, nullptr);
       RECT client{};
