@@ -33,9 +33,6 @@ using namespace uitest;
 namespace {
 
 constexpr int ENDED_BY_TEST = 99;
-constexpr int KEY_MUTE_BUTTON = 1089;
-constexpr int KEY_1_BUTTON = 1100;
-constexpr int KEY_7_BUTTON = 1106;
 
 class Recorder : public Dialog {
  public:
@@ -76,50 +73,6 @@ void SendNativeKey(QWidget* target, int qtKey, Qt::KeyboardModifiers modifiers, 
 }
 
 }  // namespace
-
-TEST(DesktopEnter, PressesEveryFocusedButtonAndOnlyGuardedDialogsIgnoreItOnCancel) {
-  struct Case {
-    bool pressesCancel;
-    int focusId;
-    std::vector<int> commands;
-    bool stillRunning;
-  } const cases[] = {
-      {false, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
-      {false, IDCANCEL, {}, true},
-      {true, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
-      {true, IDCANCEL, {IDCANCEL}, false},
-  };
-  for (const Case& c : cases) {
-    Recorder keypad(DIALOG_REMOTE_KEYPAD, c.pressesCancel);
-    bool running = false;
-    RunModal(keypad, [&] {
-      PressKeyOn(keypad, c.focusId, VK_RETURN);
-      running = keypad.IsRunningModal();
-      if (running) keypad.EndDialog(ENDED_BY_TEST);
-    });
-    EXPECT_EQ(keypad.commands, c.commands) << c.focusId << " " << c.pressesCancel;
-    EXPECT_EQ(running, c.stillRunning) << c.focusId << " " << c.pressesCancel;
-  }
-}
-
-TEST(DesktopMnemonics, BareLetterPressesTheButtonWhenTheFocusIsOnAButtonNotInAnEdit) {
-  Recorder panel(DIALOG_CONTROL_PANEL);
-  RunModal(panel, [&] {
-    PressKeyOn(panel, 1108, VK_LETTER_A + ('A' - 'A'));  // "&About"
-    PressKey(panel, VK_LETTER_A + ('Q' - 'A'));         // no such mnemonic
-    panel.EndDialog(ENDED_BY_TEST);
-  });
-  EXPECT_THAT(panel.commands, ElementsAre(3));
-
-  Recorder keypad(DIALOG_REMOTE_KEYPAD);
-  RunModal(keypad, [&] {
-    PressKeyOn(keypad, 1076, VK_DIGIT_0 + 7);          // in the capture field: a key, not a mnemonic
-    PressKeyOn(keypad, KEY_1_BUTTON, VK_DIGIT_0 + 7);  // "&7"
-    PressKeyOn(keypad, KEY_1_BUTTON, VK_NUMPAD_0 + 7);
-    keypad.EndDialog(ENDED_BY_TEST);
-  });
-  EXPECT_THAT(keypad.commands, ElementsAre(KEY_7_BUTTON, KEY_7_BUTTON));
-}
 
 TEST(DesktopKeys, EditSeesTopRowDigitsByTheirKeyAndNeverKeysPressedWithAlt) {
   Recorder keypad(DIALOG_REMOTE_KEYPAD);

@@ -25,6 +25,9 @@ using namespace uitest;
 namespace {
 
 constexpr int ENDED_BY_TEST = 99;
+constexpr int KEY_MUTE_BUTTON = 1089;
+constexpr int KEY_1_BUTTON = 1100;
+constexpr int KEY_7_BUTTON = 1106;
 
 TEST(DialogModalRun, InitialisationThatEndsTheDialogNeverShowsItAndReturnsItsResult) {
   ScriptedPrompts prompts;
@@ -120,8 +123,6 @@ TEST(DialogKeys, EnterPressesTheFocusedOrDefaultButtonElseOkAndMnemonicsPressThe
       {"focused Exit button", DIALOG_CONTROL_PANEL, IDCANCEL, true, VK_RETURN, {IDCANCEL}, {"OnCancel"}},
       {"no button at all: OK", DIALOG_CONNECT, 0, true, VK_RETURN, {IDOK}, {"OnOK"}},
       {"multi-line want-return edit keeps Enter", DIALOG_REMOTE_KEYPAD, 1076, true, VK_RETURN, {}, {}},
-      {"guarded cancel button ignores Enter", DIALOG_READ, IDCANCEL, false, VK_RETURN, {}, {}},
-      {"guard leaves other focused buttons alone", DIALOG_REMOTE_KEYPAD, 1089, false, VK_RETURN, {1089}, {}},
       {"bare mnemonic letter outside an edit", DIALOG_CONTROL_PANEL, 0, true, VK_LETTER_A + ('R' - 'A'), {1108}, {}},
   };
   for (const KeyCase& c : cases) {
@@ -139,6 +140,52 @@ TEST(DialogKeys, EnterPressesTheFocusedOrDefaultButtonElseOkAndMnemonicsPressThe
     EXPECT_EQ(dialog.commands, c.commands) << c.name;
     EXPECT_EQ(dialog.calls, c.calls) << c.name;
   }
+}
+
+TEST(DesktopEnter, PressesEveryFocusedButtonAndOnlyGuardedDialogsIgnoreItOnCancel) {
+  struct Case {
+    bool pressesCancel;
+    int focusId;
+    std::vector<int> commands;
+    bool stillRunning;
+  } const cases[] = {
+      {false, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
+      {false, IDCANCEL, {}, true},
+      {true, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
+      {true, IDCANCEL, {IDCANCEL}, false},
+  };
+  for (const Case& c : cases) {
+    ProbeDialog keypad(DIALOG_REMOTE_KEYPAD);
+    keypad.okDoesNothing = true;
+    keypad.enterPressesFocusedButton = c.pressesCancel;
+    bool running = false;
+    RunModal(keypad, [&] {
+      PressKeyOn(keypad, c.focusId, VK_RETURN);
+      running = keypad.IsRunningModal();
+      if (running) keypad.EndDialog(ENDED_BY_TEST);
+    });
+    EXPECT_EQ(keypad.commands, c.commands) << c.focusId << " " << c.pressesCancel;
+    EXPECT_EQ(running, c.stillRunning) << c.focusId << " " << c.pressesCancel;
+  }
+}
+
+TEST(DesktopMnemonics, BareLetterPressesTheButtonWhenTheFocusIsOnAButtonNotInAnEdit) {
+  ProbeDialog panel(DIALOG_CONTROL_PANEL);
+  RunModal(panel, [&] {
+    PressKeyOn(panel, 1108, VK_LETTER_A + ('A' - 'A'));  // "&About"
+    PressKey(panel, VK_LETTER_A + ('Q' - 'A'));         // no such mnemonic
+    panel.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_THAT(panel.commands, ElementsAre(3));
+
+  ProbeDialog keypad(DIALOG_REMOTE_KEYPAD);
+  RunModal(keypad, [&] {
+    PressKeyOn(keypad, 1076, VK_DIGIT_0 + 7);          // in the capture field: a key, not a mnemonic
+    PressKeyOn(keypad, KEY_1_BUTTON, VK_DIGIT_0 + 7);  // "&7"
+    PressKeyOn(keypad, KEY_1_BUTTON, VK_NUMPAD_0 + 7);
+    keypad.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_THAT(keypad.commands, ElementsAre(KEY_7_BUTTON, KEY_7_BUTTON));
 }
 
 TEST(DialogKeys, FocusStartsOnTheFirstTabStopAndF1DoesNothing) {

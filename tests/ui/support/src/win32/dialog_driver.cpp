@@ -174,6 +174,14 @@ void CALLBACK Pump(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void PostKey(HWND target, unsigned virtualKey, bool autoRepeat) {
+  if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
+    // A keypad digit key reports its digit only with Num Lock on, as it is
+    // whenever the system sends these codes.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_NUMLOCK] |= 0x01;
+    SetKeyboardState(keys);
+  }
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
   const LPARAM repeat = autoRepeat ? (LPARAM{1} << 30) : 0;
   PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | scan | repeat);
