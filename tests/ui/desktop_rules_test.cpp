@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a keyboard user meets on a desktop: Enter and mnemonics on focused
-// buttons, system keys, the radio role, the owner taking the activation back
-// and static texts that cover what lies under them.
+// What a keyboard user meets on a Qt desktop: system keys, the radio role and
+// static texts that cover what lies under them.
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -106,45 +103,6 @@ TEST(DesktopAccessibility, ComButtonsAreRadioButtons) {
       }
       dialog.EndDialog(ENDED_BY_TEST);
     });
-  }
-}
-
-// Ended by its OnInitDialog, before it is ever shown.
-class EndsAtInit : public Recorder {
- public:
-  explicit EndsAtInit(Dialog* owner) : Recorder(DIALOG_READ, true, owner) {}
-  bool OnInitDialog() override {
-    EndDialog(IDCANCEL);
-    return false;
-  }
-};
-
-TEST(DesktopActivation, OwnerIsActiveAgainWithItsFocusHoweverAChildRunEnds) {
-  for (bool endedAtInit : {false, true}) {
-    Recorder panel(DIALOG_CONTROL_PANEL);
-    bool ownerActive = false;
-    int focusAfter = -1;
-    RunModal(panel, [&] {
-      panel.SetControlFocus(1108);
-      if (endedAtInit) {
-        EndsAtInit child(&panel);
-        RunModal(child);
-      } else {
-        Recorder child(DIALOG_ABOUT, true, &panel);
-        RunModal(child, [&] { child.EndDialog(IDCANCEL); });
-      }
-      // Activation is an event of the platform: wait for it, a second at most.
-      for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 1000;) {
-        if (!clock.isValid()) clock.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (QApplication::activeWindow() == DialogAccess::Window(panel)) break;
-      }
-      ownerActive = QApplication::activeWindow() == DialogAccess::Window(panel);
-      focusAfter = FocusedId(panel);
-      panel.EndDialog(ENDED_BY_TEST);
-    });
-    EXPECT_TRUE(ownerActive) << endedAtInit;
-    EXPECT_EQ(focusAfter, 1108) << endedAtInit;
   }
 }
 

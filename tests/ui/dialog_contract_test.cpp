@@ -475,6 +475,35 @@ TEST(DialogOwners, OwnerlessDialogIsOwnedByTheMainWindowUnlessTheActiveOneHasNoW
   EXPECT_TRUE(checkedKeypad);
 }
 
+// Activation is an event of the platform: waited for, a second at most.
+bool BecomesActive(const Dialog& dialog) {
+  for (int waited = 0; waited < 1000 && !IsActive(dialog); waited += 10) ProcessEventsFor(10);
+  return IsActive(dialog);
+}
+
+TEST(DesktopActivation, OwnerIsActiveAgainWithItsFocusHoweverAChildRunEnds) {
+  for (bool endedAtInit : {false, true}) {
+    ProbeDialog panel(DIALOG_CONTROL_PANEL);
+    bool ownerActive = false;
+    int focusAfter = -1;
+    RunModal(panel, [&] {
+      panel.SetControlFocus(1108);
+      ProbeDialog child(endedAtInit ? DIALOG_READ : DIALOG_ABOUT, &panel);
+      if (endedAtInit) {
+        // Ended by its OnInitDialog, before it is ever shown.
+        child.focusFirst = false;
+        child.onInit = [](ProbeDialog& d) { d.EndDialog(IDCANCEL); };
+      }
+      RunModal(child, [&] { child.EndDialog(IDCANCEL); });
+      ownerActive = BecomesActive(panel);
+      focusAfter = FocusedId(panel);
+      panel.EndDialog(ENDED_BY_TEST);
+    });
+    EXPECT_TRUE(ownerActive) << endedAtInit;
+    EXPECT_EQ(focusAfter, 1108) << endedAtInit;
+  }
+}
+
 TEST(DialogControls, WrappersActWhileTheWindowExistsAndAreHarmlessAfter) {
   class UpgradeProbe : public ProbeDialog {
    public:

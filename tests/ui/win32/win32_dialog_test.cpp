@@ -46,12 +46,7 @@ class ScriptDialog : public uitest::ProbeDialog {
   }
 };
 
-HWND ControlWindow(const Dialog& dialog, int id) {
-  for (const auto& slot : DialogAccess::Of(dialog).controls) {
-    if (slot->id == id) return slot->hwnd;
-  }
-  return nullptr;
-}
+HWND ControlWindow(const Dialog& dialog, int id) { return GetDlgItem(WindowOf(dialog), id); }
 
 void PostKey(HWND target, UINT vk) {
   PostMessageW(target, WM_KEYDOWN, vk, 0x00000001);

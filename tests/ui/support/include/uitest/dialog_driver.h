@@ -50,6 +50,7 @@ bool IsEnabled(const Dialog& dialog, int id);
 int ProgressPos(const Dialog& dialog, int id);
 int FocusedId(const Dialog& dialog);  // -1 when no control has the focus
 bool IsWindowShown(const Dialog& dialog);
+bool IsActive(const Dialog& dialog);  // the active window: the one keys go to
 // Geometry of a control in pixels, relative to the window's client area.
 struct Rect {
   int x, y, width, height;

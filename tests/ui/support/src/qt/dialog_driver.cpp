@@ -201,6 +201,11 @@ bool IsWindowShown(const Dialog& dialog) {
   return window != nullptr && window->isVisible();
 }
 
+bool IsActive(const Dialog& dialog) {
+  QWidget* window = DialogAccess::Window(dialog);
+  return window != nullptr && QApplication::activeWindow() == window;
+}
+
 Rect ControlRect(const Dialog& dialog, int id) {
   QWidget* control = ControlOf(dialog, id);
   if (control == nullptr) return Rect{-1, -1, -1, -1};

@@ -328,6 +328,11 @@ bool IsWindowShown(const Dialog& dialog) {
   return window != nullptr && IsWindowVisible(window);
 }
 
+bool IsActive(const Dialog& dialog) {
+  HWND window = WindowOf(dialog);
+  return window != nullptr && GetActiveWindow() == window;
+}
+
 Rect ControlRect(const Dialog& dialog, int id) {
   HWND window = WindowOf(dialog);
   HWND control = window != nullptr ? GetDlgItem(window, id) : nullptr;
