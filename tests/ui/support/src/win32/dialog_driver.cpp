@@ -32,24 +32,27 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-// UTF-8, with the platform's "\r\n" line breaks as "\n".
-std::string Utf8Lines(const wchar_t* wide) {
-  std::wstring lines;
-  for (const wchar_t* p = wide; *p != L'\0'; ++p) {
-    if (!(p[0] == L'\r' && p[1] == L'\n')) lines += *p;
-  }
-  std::string utf8(lines.size() * 3, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), utf8.data(),
+std::string Utf8(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
                                     static_cast<int>(utf8.size()), nullptr, nullptr);
   utf8.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   return utf8;
 }
 
-std::string TextOf(HWND window) {
-  if (window == nullptr) return "";
+// The platform's "\r\n" line breaks as "\n".
+std::wstring Lines(const std::wstring& text) {
+  std::wstring lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) lines += text[i];
+  }
+  return lines;
+}
+
+std::wstring TextOf(HWND window) {
   std::vector<wchar_t> text(TEXT_CHARS, L'\0');
-  GetWindowTextW(window, text.data(), TEXT_CHARS);
-  return Utf8Lines(text.data());
+  if (window != nullptr) GetWindowTextW(window, text.data(), TEXT_CHARS);
+  return text.data();
 }
 
 bool HasClass(HWND window, const wchar_t* name) {
@@ -255,15 +258,7 @@ bool ClickCloseBox(Dialog& dialog) {
 }
 
 std::string Text(const Dialog& dialog, int id) {
-  HWND control = ControlOf(dialog, id);
-  if (control == nullptr) return "";
-  std::vector<wchar_t> text(TEXT_CHARS, L'\0');
-  GetWindowTextW(control, text.data(), TEXT_CHARS);
-  std::string utf8(static_cast<std::size_t>(TEXT_CHARS) * 3, '\0');
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(n > 1 ? n - 1 : 0));
-  return utf8;  // line breaks as the control holds them
+  return Utf8(TextOf(ControlOf(dialog, id)));  // line breaks as the control holds them
 }
 
 std::string ToolTip(const Dialog& dialog, int id) {
@@ -291,7 +286,7 @@ std::string ToolTip(const Dialog& dialog, int id) {
   tool.uId = reinterpret_cast<UINT_PTR>(control);
   tool.lpszText = text.data();
   SendMessageW(search.tips, TTM_GETTEXTW, TEXT_CHARS, reinterpret_cast<LPARAM>(&tool));
-  return Utf8Lines(text.data());
+  return Utf8(Lines(text.data()));
 }
 
 bool IsChecked(const Dialog& dialog, int id) {
@@ -412,7 +407,7 @@ MessageBoxView MessageBoxOver(const Dialog& owner) {
   HWND box = BoxOver(owner);
   if (box == nullptr) return view;
   view.shown = true;
-  view.caption = TextOf(box);
+  view.caption = Utf8(TextOf(box));
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     if (HasClass(child, L"Button")) {
@@ -423,7 +418,7 @@ MessageBoxView MessageBoxOver(const Dialog& owner) {
         view.icon = view.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
       } else if (GetWindowTextLengthW(child) > 0) {
         if (!view.text.empty()) view.text += '\n';
-        view.text += TextOf(child);
+        view.text += Utf8(Lines(TextOf(child)));
       }
     }
   }
