@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Prompts go through one replaceable interface on every backend: scripted
-// prompts answer file dialogs in order and record every message.
+// Prompts on every backend: the platform's own message boxes and file
+// dialogs as a user answers them, and the one replaceable interface that
+// lets scripted prompts answer in their place.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "resources/product.h"
 #include "ui/dialog.h"
 #include "ui/prompts.h"
+#include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
@@ -17,6 +22,91 @@ namespace morvane {
 namespace {
 
 using testing::ElementsAre;
+using namespace uitest;
+
+std::filesystem::path TempFolder() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "morvane-prompts-test";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+FileRequest RomRequest(FileDialogKind kind, const char* title) {
+  FileRequest request;
+  request.kind = kind;
+  request.title = title;
+  request.filter = "rom image file(*.bin)|*.bin||";
+  request.initialName = "rom.bin";
+  request.hideReadOnly = true;
+  request.confirmOverwrite = true;
+  request.fileMustExist = kind == FileDialogKind::Open;
+  return request;
+}
+
+TEST(Prompts, MessageBoxWithoutOwnerShowsItsCaptionAndTextAndReturnsOk) {
+  PromptView seen;
+  WhenPromptUp([&] {
+    seen = ShownPrompt();
+    AcceptPrompt();
+  });
+  EXPECT_EQ(MessageBox("save data error！", ERROR_CAPTION), IDOK);
+  EXPECT_EQ(ClearPendingPromptActions(), 0);
+  EXPECT_TRUE(seen.shown);
+  EXPECT_FALSE(seen.fileDialog);
+  EXPECT_EQ(seen.caption, ERROR_CAPTION);
+  EXPECT_EQ(seen.text, "save data error！");
+}
+
+TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
+  const std::filesystem::path target = TempFolder() / "read.bin";
+  std::filesystem::remove(target);
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists);
+    if (exists) std::ofstream(target) << "old";
+    PromptView seen;
+    PromptView question;
+    WhenPromptUp([&] {
+      seen = ShownPrompt();
+      AcceptPrompt(target.string());
+    });
+    if (exists) {
+      WhenPromptUp([&] {
+        question = ShownPrompt();
+        AcceptPrompt();
+      });
+    }
+    FileDialog dialog(RomRequest(FileDialogKind::Save, "save as rom(*.bin) file"));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(ClearPendingPromptActions(), 0);
+    EXPECT_EQ(dialog.GetPathName(), target.string());
+    EXPECT_TRUE(seen.fileDialog);
+    EXPECT_EQ(seen.caption, "save as rom(*.bin) file");
+    EXPECT_EQ(seen.fileName, "rom.bin");
+    EXPECT_EQ(question.shown, exists);
+    if (exists) {
+      EXPECT_EQ(question.caption, "save as rom(*.bin) file");
+    }
+  }
+  std::filesystem::remove(target);
+}
+
+TEST(Prompts, OpenDialogReturnsAnExistingFileAndNothingWhenCancelled) {
+  const std::filesystem::path target = TempFolder() / "image.bin";
+  std::ofstream(target) << "image";
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    PromptView seen;
+    WhenPromptUp([&] {
+      seen = ShownPrompt();
+      cancel ? CancelPrompt() : AcceptPrompt(target.string());
+    });
+    FileDialog dialog(RomRequest(FileDialogKind::Open, "open rom(*.bin) file"));
+    EXPECT_EQ(dialog.DoModal(), cancel ? IDCANCEL : IDOK);
+    EXPECT_EQ(ClearPendingPromptActions(), 0);
+    EXPECT_EQ(seen.caption, "open rom(*.bin) file");
+    EXPECT_EQ(dialog.GetPathName(), cancel ? "" : target.string());
+  }
+  std::filesystem::remove(target);
+}
 
 TEST(ScriptedPrompts, AnswersFileDialogsInOrderAndRecordsEachRequest) {
   uitest::ScriptedPrompts prompts;

@@ -80,6 +80,25 @@ MessageBoxView MessageBoxOver(const Dialog& owner);
 // Presses OK of the box over owner; the box closes once its loop runs again.
 bool CloseMessageBoxOver(const Dialog& owner);
 
+// The program's own prompts (message boxes, file dialogs) as a user meets them,
+// dialogs run through RunModal excepted.
+struct PromptView {
+  bool shown = false;
+  bool fileDialog = false;
+  std::string caption;
+  std::string text;      // a message box's text, line breaks as "\n"
+  std::string fileName;  // what a file dialog's name field holds
+};
+// Runs action from inside the loop of the next prompt that comes up; queued
+// actions run in order, one per prompt.
+void WhenPromptUp(std::function<void()> action);
+int ClearPendingPromptActions();  // returns how many never ran
+PromptView ShownPrompt();  // the prompt on top
+// Answers the prompt on top: OK or Yes, a file dialog with path typed into its
+// name field. Takes effect once the prompt's loop runs again.
+bool AcceptPrompt(const std::string& path = "");
+bool CancelPrompt();
+
 // Counts the top-level windows shown while it lives.
 class ShowCounter {
  public:

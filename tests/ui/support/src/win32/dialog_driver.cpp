@@ -161,10 +161,57 @@ void CheckWatches() {
   }
 }
 
+std::deque<std::function<void()>> g_promptActions;
+HWND g_lastPrompt = nullptr;
+
+void StopPumpWhenIdle();
+
+bool IsDriven(HWND window) {
+  for (const PendingAction& p : g_pending) {
+    if (WindowOf(*p.target) == window) return true;
+  }
+  for (const Watch& w : g_watches) {
+    if (WindowOf(*w.dialog) == window) return true;
+  }
+  return false;
+}
+
+// The prompt on top: a visible dialog-class window of this thread that takes
+// input (a question over a file dialog disables the file dialog) and is none
+// of the dialogs the driver runs.
+HWND TopPrompt() {
+  std::vector<HWND> candidates;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && HasClass(hwnd, L"#32770")) {
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&candidates));
+  for (HWND candidate : candidates) {
+    if (!IsDriven(candidate)) return candidate;
+  }
+  return nullptr;
+}
+
+void RunPromptAction() {
+  if (g_promptActions.empty()) return;
+  HWND prompt = TopPrompt();
+  if (prompt == nullptr || prompt == g_lastPrompt) return;
+  g_lastPrompt = prompt;
+  std::function<void()> action = std::move(g_promptActions.front());
+  g_promptActions.pop_front();
+  action();
+}
+
 // A thread timer: its ticks are dispatched by whichever modal loop runs, so
-// the actions run inside the dialogs' loops, nested ones included.
+// the actions run inside the dialogs' and the prompts' loops, nested ones included.
 void CALLBACK Pump(HWND, UINT, UINT_PTR, DWORD) {
   CheckWatches();
+  RunPromptAction();
+  StopPumpWhenIdle();
   for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
     Dialog* dialog = it->target;
     if (!dialog->IsRunningModal() || !dialog->IsVisible()) continue;
@@ -191,6 +238,25 @@ void PostKey(HWND target, unsigned virtualKey, bool autoRepeat) {
   PostMessageW(target, WM_KEYUP, virtualKey, 1 | scan | (LPARAM{1} << 30) | static_cast<LPARAM>(0x80000000u));
 }
 
+void StartPump() {
+  if (g_pump == 0) g_pump = SetTimer(nullptr, 0, PUMP_MS, Pump);
+}
+
+void StopPumpWhenIdle() {
+  if (g_pending.empty() && g_watches.empty() && g_promptActions.empty() && g_pump != 0) {
+    KillTimer(nullptr, g_pump);
+    g_pump = 0;
+  }
+}
+
+// The name field of a file dialog: an edit or combo box with the dialog's file-name id.
+HWND FileNameField(HWND fileDialog) {
+  for (int id : {0x47C /* cmb13 */, 0x480 /* edt1 */}) {
+    if (HWND field = GetDlgItem(fileDialog, id)) return field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int RunModal(Dialog& dialog, const std::function<void()>& during, int timeoutMs) {
@@ -198,7 +264,7 @@ int RunModal(Dialog& dialog, const std::function<void()>& during, int timeoutMs)
                                        if (during) during();
                                      },
                                      timeoutMs});
-  if (g_pump == 0) g_pump = SetTimer(nullptr, 0, PUMP_MS, Pump);
+  StartPump();
   const int result = dialog.DoModal();
   // Drop the action when the dialog ended before its loop started.
   for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
@@ -208,10 +274,7 @@ int RunModal(Dialog& dialog, const std::function<void()>& during, int timeoutMs)
     }
   }
   std::erase_if(g_watches, [&dialog](const Watch& w) { return w.dialog == &dialog; });
-  if (g_pending.empty() && g_watches.empty() && g_pump != 0) {
-    KillTimer(nullptr, g_pump);
-    g_pump = 0;
-  }
+  StopPumpWhenIdle();
   return result;
 }
 
@@ -429,6 +492,55 @@ bool CloseMessageBoxOver(const Dialog& owner) {
   HWND box = BoxOver(owner);
   if (box == nullptr) return false;
   PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return true;
+}
+
+void WhenPromptUp(std::function<void()> action) {
+  g_promptActions.push_back(std::move(action));
+  StartPump();
+}
+
+int ClearPendingPromptActions() {
+  const int count = static_cast<int>(g_promptActions.size());
+  g_promptActions.clear();
+  StopPumpWhenIdle();
+  return count;
+}
+
+PromptView ShownPrompt() {
+  PromptView view;
+  HWND prompt = TopPrompt();
+  if (prompt == nullptr) return view;
+  view.shown = true;
+  view.caption = Utf8(TextOf(prompt));
+  if (HWND field = FileNameField(prompt)) {
+    view.fileDialog = true;
+    view.fileName = Utf8(TextOf(field));
+    return view;
+  }
+  for (HWND child = GetWindow(prompt, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child) && HasClass(child, L"Static") && GetWindowTextLengthW(child) > 0) {
+      if (!view.text.empty()) view.text += '\n';
+      view.text += Utf8(Lines(TextOf(child)));
+    }
+  }
+  return view;
+}
+
+bool AcceptPrompt(const std::string& path) {
+  HWND prompt = TopPrompt();
+  if (prompt == nullptr) return false;
+  HWND field = FileNameField(prompt);
+  if (field != nullptr && !path.empty()) SetWindowTextW(field, Wide(path).c_str());
+  const bool question = field == nullptr && GetDlgItem(prompt, IDYES) != nullptr;
+  PostMessageW(prompt, WM_COMMAND, question ? IDYES : IDOK, 0);
+  return true;
+}
+
+bool CancelPrompt() {
+  HWND prompt = TopPrompt();
+  if (prompt == nullptr) return false;
+  PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
   return true;
 }
 
