@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,21 @@ namespace {
 using testing::ElementsAre;
 using namespace uitest;
 
-std::filesystem::path TempFolder() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "morvane-prompts-test";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
+// A folder of its own, so runs side by side never share a file.
+class TempFolder {
+ public:
+  TempFolder()
+      : path(std::filesystem::temp_directory_path() / ("morvane-prompts-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path path;
+};
 
 FileRequest RomRequest(FileDialogKind kind, const char* title) {
   FileRequest request;
@@ -57,8 +69,8 @@ TEST(Prompts, MessageBoxWithoutOwnerShowsItsCaptionAndTextAndReturnsOk) {
 }
 
 TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
-  const std::filesystem::path target = TempFolder() / "read.bin";
-  std::filesystem::remove(target);
+  const TempFolder folder;
+  const std::filesystem::path target = folder.path / "read.bin";
   for (bool exists : {false, true}) {
     SCOPED_TRACE(exists);
     if (exists) std::ofstream(target) << "old";
@@ -86,11 +98,11 @@ TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
       EXPECT_EQ(question.caption, "save as rom(*.bin) file");
     }
   }
-  std::filesystem::remove(target);
 }
 
 TEST(Prompts, OpenDialogReturnsAnExistingFileAndNothingWhenCancelled) {
-  const std::filesystem::path target = TempFolder() / "image.bin";
+  const TempFolder folder;
+  const std::filesystem::path target = folder.path / "image.bin";
   std::ofstream(target) << "image";
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel);
@@ -105,7 +117,6 @@ TEST(Prompts, OpenDialogReturnsAnExistingFileAndNothingWhenCancelled) {
     EXPECT_EQ(seen.caption, "open rom(*.bin) file");
     EXPECT_EQ(dialog.GetPathName(), cancel ? "" : target.string());
   }
-  std::filesystem::remove(target);
 }
 
 TEST(ScriptedPrompts, AnswersFileDialogsInOrderAndRecordsEachRequest) {
