@@ -4,7 +4,7 @@
 // a modal run while acting inside it, clicks controls, presses keys and reads
 // controls by id, on either backend. All helpers act on the dialog's current
 // window and return false / "" / -1 when it has none or the control does not
-// exist. Each call has done its work when it returns.
+// exist. Clicks and key presses have been handled when the call returns.
 
 #include <functional>
 #include <memory>
