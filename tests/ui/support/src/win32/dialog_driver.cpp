@@ -121,7 +121,11 @@ void DrainQueue(const Dialog* dialog, HWND window) {
     const unsigned target = g_markersSeen + 1;
     PostMessageW(MarkerWindow(), MARKER, 0, 0);
     MSG msg;
-    while (g_markersSeen < target && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (g_markersSeen < target) {
+      if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));  // left for the loop it was meant for
+        return;
+      }
       const bool ended = dialog != nullptr && !dialog->IsRunningModal();
       if (ended && msg.hwnd != nullptr && GetAncestor(msg.hwnd, GA_ROOT) == window) continue;
       Dispatch(msg);
