@@ -24,7 +24,6 @@ using namespace uitest;
 
 namespace {
 
-constexpr int ENDED_BY_TEST = 99;
 constexpr int KEY_MUTE_BUTTON = 1089;
 constexpr int KEY_1_BUTTON = 1100;
 constexpr int KEY_7_BUTTON = 1106;

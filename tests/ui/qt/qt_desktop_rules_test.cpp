@@ -20,6 +20,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/virtual_keys.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 
 namespace morvane {
 
@@ -28,8 +29,6 @@ using testing::IsEmpty;
 using namespace uitest;
 
 namespace {
-
-constexpr int ENDED_BY_TEST = 99;
 
 class Recorder : public Dialog {
  public:

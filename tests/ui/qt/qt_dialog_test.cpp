@@ -24,8 +24,6 @@ using namespace uitest;
 
 namespace {
 
-constexpr int ENDED_BY_TEST = 99;
-
 // Esc, in an edit or elsewhere, and the close box reach OnCancel directly,
 // never as the cancel button's command.
 TEST(DialogKeys, EscAndTheCloseBoxReachOnCancelWithoutACommand) {

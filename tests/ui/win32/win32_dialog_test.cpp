@@ -25,7 +25,8 @@ namespace morvane {
 
 namespace {
 
-constexpr int ENDED_BY_TEST = 99;
+using uitest::ENDED_BY_TEST;
+
 constexpr UINT TICK_MS = 10;
 // A run that has not ended by itself after this many ticks is a failure.
 constexpr int GIVE_UP_TICKS = 1000;

@@ -13,6 +13,9 @@ namespace morvane {
 
 namespace uitest {
 
+// The result of a run the test itself ended, which no handler gives.
+inline constexpr int ENDED_BY_TEST = 99;
+
 class ProbeDialog : public Dialog {
  public:
   explicit ProbeDialog(int templateId, Dialog* owner = nullptr) : Dialog(templateId, owner) {}
