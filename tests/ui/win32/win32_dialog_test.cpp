@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Win32 dialog layer on a real window system: templates become real
-// dialogs, modal runs, timers, keys through the platform's dialog manager.
+// What only the Win32 backend shows, on a real window system: templates
+// become real dialogs in dialog units, keys meet the platform's dialog
+// manager, owners and activation, icons, fonts and the cursor.
 
 #include <gtest/gtest.h>
 
@@ -11,148 +12,53 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
-#include "resources/product.h"
 #include "resources/program_icon.h"
 #include "ui/application.h"
 #include "ui/dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/wait_cursor.h"
+#include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 #include "win32_internal.h"
 
 namespace morvane {
 
 namespace {
 
-constexpr int ENDED_BY_TEST = 99;
+using uitest::ENDED_BY_TEST;
+
 constexpr UINT TICK_MS = 10;
 // A run that has not ended by itself after this many ticks is a failure.
 constexpr int GIVE_UP_TICKS = 1000;
 
-class ScriptDialog : public Dialog {
+// A run that ticks on after the give-up count ends as a failure.
+class ScriptDialog : public uitest::ProbeDialog {
  public:
-  explicit ScriptDialog(int templateId) : Dialog(templateId) {}
+  explicit ScriptDialog(int templateId) : ProbeDialog(templateId) {}
 
-  bool OnInitDialog() override {
-    Dialog::OnInitDialog();
-    if (onInit) onInit(*this);
-    return true;
-  }
-  void OnOK() override {
-    calls.push_back("OnOK");
-    if (!okDoesNothing) Dialog::OnOK();
-  }
-  void OnCancel() override {
-    calls.push_back("OnCancel");
-    Dialog::OnCancel();
-  }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    Dialog::OnCommand(id);
-  }
   void OnTimer(int id) override {
-    ++ticks;
-    if (ticks > GIVE_UP_TICKS) {
+    if (static_cast<int>(ticks.size()) >= GIVE_UP_TICKS) {
       ADD_FAILURE() << "the dialog did not end";
       KillTimer(id);
       EndDialog(-2);
       return;
     }
-    if (onTimer) onTimer(*this, id);
+    ProbeDialog::OnTimer(id);
   }
-  bool EnterPressesFocusedButton() const override { return enterPressesFocusedButton; }
-
-  std::function<void(ScriptDialog&)> onInit;
-  std::function<void(ScriptDialog&, int)> onTimer;
-  std::vector<std::string> calls;
-  std::vector<int> commands;
-  int ticks = 0;
-  bool okDoesNothing = false;
-  bool enterPressesFocusedButton = true;
 };
 
-HWND ControlWindow(const Dialog& dialog, int id) {
-  for (const auto& slot : DialogAccess::Of(dialog).controls) {
-    if (slot->id == id) return slot->hwnd;
-  }
-  return nullptr;
-}
+HWND ControlWindow(const Dialog& dialog, int id) { return GetDlgItem(WindowOf(dialog), id); }
 
 void PostKey(HWND target, UINT vk) {
   PostMessageW(target, WM_KEYDOWN, vk, 0x00000001);
   PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
 }
 
-// The first visible top-level window of this thread with that caption, other than except.
-HWND ThreadWindowWithCaption(const std::wstring& caption, HWND except = nullptr) {
-  struct Search {
-    std::wstring caption;
-    HWND except;
-    HWND found = nullptr;
-  } search{caption, except};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        wchar_t text[256] = {};
-        GetWindowTextW(hwnd, text, 256);
-        if (hwnd != s.except && IsWindowVisible(hwnd) && s.caption == text) {
-          s.found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The texts of a window's static children, joined by '\n'.
-std::string StaticTexts(HWND window) {
-  std::string texts;
-  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
-      if (!texts.empty()) texts += '\n';
-      texts += WindowTextOf(child);
-    }
-  }
-  return texts;
-}
-
-TEST(Win32Dialog, ModalRunEndsWithTheResultOfEndDialogAndDestroysTheWindow) {
-  ScriptDialog dialog(DIALOG_COMM_SETUP);
-  bool wasRunning = false;
-  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  dialog.onTimer = [&](ScriptDialog& d, int) {
-    wasRunning = d.IsRunningModal() && d.IsVisible();
-    d.EndDialog(ENDED_BY_TEST);
-    EXPECT_FALSE(d.IsVisible());  // hidden at once
-  };
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_TRUE(wasRunning);
-  EXPECT_FALSE(dialog.HasWindow());
-  EXPECT_EQ(dialog.Caption(), "");
-  // A second run builds a fresh window.
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-}
-
-TEST(Win32Dialog, EndingInOnInitDialogReturnsWithoutShowingTheWindow) {
-  ScriptDialog dialog(DIALOG_READ);
-  dialog.onInit = [](ScriptDialog& d) { d.EndDialog(IDCANCEL); };
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(dialog.ticks, 0);
-}
-
-TEST(Win32Dialog, UnknownTemplateGivesMinusOne) {
-  ScriptDialog dialog(4242);
-  EXPECT_EQ(dialog.DoModal(), -1);
-}
-
 TEST(Win32Dialog, TemplateBecomesARealDialogInDialogUnitsWithTheSongFont) {
   for (const DialogTemplate& t : AllDialogTemplates()) {
     SCOPED_TRACE(t.id);
     ScriptDialog dialog(t.id);
-    dialog.onInit = [&t](ScriptDialog& d) {
+    dialog.onInit = [&t](uitest::ProbeDialog& d) {
       HWND window = WindowOf(d);
       EXPECT_EQ(d.Caption(), t.caption);
       RECT client{};
@@ -197,7 +103,7 @@ TEST(Win32Dialog, TemplateBecomesARealDialogInDialogUnitsWithTheSongFont) {
 
 TEST(Win32Dialog, MeasuredBaseUnitsMatchTheDialogManagers) {
   ScriptDialog dialog(DIALOG_CONTROL_PANEL);
-  dialog.onInit = [](ScriptDialog& d) {
+  dialog.onInit = [](uitest::ProbeDialog& d) {
     const DialogTemplate& t = *FindDialogTemplate(DIALOG_CONTROL_PANEL);
     const DialogBaseUnits base = MeasureDialogBaseUnits(t.fontName, t.fontPointSize);
     RECT r{0, 0, 4, 8};
@@ -209,122 +115,20 @@ TEST(Win32Dialog, MeasuredBaseUnitsMatchTheDialogManagers) {
   EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
 }
 
-TEST(Win32Dialog, TimersTickInsideAMessageBoxWhoseTextReadsBackIntact) {
-  ScriptDialog dialog(DIALOG_CONNECT);
-  int ticksDuringBox = 0;
-  bool boxShown = false;
-  std::string boxText;
-  std::string boxCaption;
-  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  dialog.onTimer = [&](ScriptDialog& d, int id) {
-    EXPECT_EQ(id, 1);
-    if (!boxShown) {
-      boxShown = true;
-      d.MessageBox("no answer！");  // the timer keeps running on purpose
-      d.KillTimer(1);
-      d.EndDialog(ENDED_BY_TEST);
-      return;
-    }
-    HWND box = ThreadWindowWithCaption(L"Morvane 1.0", WindowOf(d));
-    if (box == nullptr) return;  // not up yet
-    if (++ticksDuringBox < 3) return;
-    boxText = StaticTexts(box);
-    boxCaption = WindowTextOf(box);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  };
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_GE(ticksDuringBox, 3);
-  EXPECT_EQ(boxText, "no answer！");
-  EXPECT_EQ(boxCaption, PRODUCT_TITLE);
+// The platform's dialog manager turns Esc into the cancel button's command;
+// the close box reaches OnCancel without one.
+TEST(Win32Dialog, EscArrivesAsTheCancelCommandAndTheCloseBoxAsNone) {
+  for (bool closeBox : {false, true}) {
+    ScriptDialog dialog(DIALOG_CONTROL_PANEL);
+    EXPECT_EQ(uitest::RunModal(dialog, [&] {
+                closeBox ? uitest::ClickCloseBox(dialog) : uitest::PressKey(dialog, VK_ESCAPE);
+              }),
+              IDCANCEL)
+        << closeBox;
+    EXPECT_EQ(dialog.commands, closeBox ? std::vector<int>{} : std::vector<int>{IDCANCEL}) << closeBox;
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"OnCancel"}) << closeBox;
+  }
 }
-
-TEST(Win32Dialog, KilledTimersStopAndRunningOnesAreListed) {
-  ScriptDialog dialog(DIALOG_READ);
-  std::vector<int> running;
-  int ticksAfterKill = -1;
-  dialog.onInit = [&](ScriptDialog& d) {
-    EXPECT_TRUE(d.SetTimer(2, TICK_MS));
-    EXPECT_TRUE(d.SetTimer(1, TICK_MS));
-    running = d.RunningTimers();
-  };
-  dialog.onTimer = [&](ScriptDialog& d, int id) {
-    if (id == 1) {
-      d.KillTimer(1);
-      d.KillTimer(7);  // never started: harmless
-      ticksAfterKill = 0;
-      return;
-    }
-    if (ticksAfterKill < 0) return;
-    EXPECT_FALSE(d.IsTimerRunning(1));
-    if (++ticksAfterKill == 5) d.EndDialog(ENDED_BY_TEST);
-  };
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_EQ(running, (std::vector<int>{1, 2}));
-  EXPECT_FALSE(dialog.SetTimer(1, TICK_MS));  // no window
-  EXPECT_TRUE(dialog.RunningTimers().empty());
-}
-
-struct KeyCase {
-  const char* name;
-  int templateId;
-  int focusId;  // 0: where the dialog manager put it
-  bool enterPressesFocusedButton;
-  UINT message;  // WM_KEYDOWN or WM_CHAR
-  UINT key;
-  std::vector<int> commands;
-  int result;  // 0: still running after the key
-};
-
-class Win32DialogKeys : public testing::TestWithParam<KeyCase> {};
-
-TEST_P(Win32DialogKeys, ReachTheHandlersThroughTheDialogManager) {
-  const KeyCase& k = GetParam();
-  ScriptDialog dialog(k.templateId);
-  dialog.okDoesNothing = true;
-  dialog.enterPressesFocusedButton = k.enterPressesFocusedButton;
-  int step = 0;
-  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  dialog.onTimer = [&](ScriptDialog& d, int) {
-    if (step == 0) {
-      if (k.focusId != 0) d.SetControlFocus(k.focusId);
-      HWND focus = GetFocus();
-      if (k.message == WM_CHAR) {
-        PostMessageW(focus, WM_CHAR, k.key, 1);
-      } else if (k.message == WM_SYSCOMMAND) {
-        PostMessageW(WindowOf(d), WM_SYSCOMMAND, k.key, 0);
-      } else {
-        PostKey(focus, k.key);
-      }
-    } else if (step == 5) {
-      d.EndDialog(0);
-    }
-    ++step;
-  };
-  EXPECT_EQ(dialog.DoModal(), k.result);
-  // Command ids other than the key's own (e.g. radio clicks) are not expected.
-  EXPECT_EQ(dialog.commands, k.commands);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EnterEscAndMnemonics, Win32DialogKeys,
-    testing::Values(
-        KeyCase{"EnterOnARadioPressesTheDefaultButton", DIALOG_COMM_SETUP, 0, true, WM_KEYDOWN, VK_RETURN, {IDOK}, 0},
-        KeyCase{"EscIsCancel", DIALOG_COMM_SETUP, 0, true, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL}, IDCANCEL},
-        KeyCase{"EnterOnAFocusedButtonPressesIt", DIALOG_COMM_SETUP, IDCANCEL, true, WM_KEYDOWN, VK_RETURN,
-                {IDCANCEL}, IDCANCEL},
-        KeyCase{"EnterOnTheFocusedCancelDoesNothingWhenTheDialogSaysSo", DIALOG_READ, IDCANCEL, false,
-                WM_KEYDOWN, VK_RETURN, {}, 0},
-        KeyCase{"EnterStillPressesAnotherFocusedButtonThen", DIALOG_REMOTE_KEYPAD, 1089, false, WM_KEYDOWN,
-                VK_RETURN, {1089}, 0},
-        KeyCase{"EscStillCancelsThen", DIALOG_READ, IDCANCEL, false, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL},
-                IDCANCEL},
-        KeyCase{"EnterOnThePanelPressesTheFocusedFirstButton", DIALOG_CONTROL_PANEL, 0, true, WM_KEYDOWN, VK_RETURN,
-                {1106}, 0},
-        KeyCase{"MnemonicPressesItsButton", DIALOG_CONTROL_PANEL, 0, true, WM_CHAR, 'r', {1108}, 0},
-        KeyCase{"EscClosesThePanel", DIALOG_CONTROL_PANEL, 0, true, WM_KEYDOWN, VK_ESCAPE, {IDCANCEL},
-                IDCANCEL},
-        KeyCase{"CloseBoxIsCancel", DIALOG_CONTROL_PANEL, 0, true, WM_SYSCOMMAND, SC_CLOSE, {}, IDCANCEL}),
-    [](const testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 class RecordingEdit : public Edit {
  public:
@@ -349,8 +153,8 @@ class KeypadProbe : public ScriptDialog {
 TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing) {
   KeypadProbe dialog;
   int step = 0;
-  dialog.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  dialog.onTimer = [&](ScriptDialog& d, int) {
+  dialog.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  dialog.onTimer = [&](uitest::ProbeDialog& d, int) {
     HWND edit = ControlWindow(d, 1076);
     switch (step++) {
       case 0:
@@ -379,92 +183,6 @@ TEST(Win32Dialog, AnEditTakesKeysBeforeTheDialogAndSeesThemAfterItsOwnProcessing
   EXPECT_EQ(dialog.editTextAtEnd, dialog.editTextAtStart);  // no line break from Enter
 }
 
-TEST(Win32Dialog, DataExchangeChecksOneRadioOrNone) {
-  struct RadioProbe : ScriptDialog {
-    RadioProbe() : ScriptDialog(DIALOG_COMM_SETUP) {}
-    void DoDataExchange(DataExchange& exchange) override { exchange.Radio(1070, index); }
-    int index = 2;
-  } dialog;
-  std::vector<int> read;
-  dialog.onInit = [&](ScriptDialog& d) {
-    auto& probe = static_cast<RadioProbe&>(d);
-    EXPECT_EQ(SendMessageW(ControlWindow(d, 1074), BM_GETCHECK, 0, 0), BST_CHECKED);
-    for (int value : {0, 3, 7, -1}) {
-      probe.index = value;
-      d.UpdateData(false);
-      probe.index = 42;
-      d.UpdateData(true);
-      read.push_back(probe.index);
-    }
-    d.EndDialog(ENDED_BY_TEST);
-  };
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_EQ(read, (std::vector<int>{0, 3, -1, -1}));
-}
-
-TEST(Win32Dialog, WrappersActOnTheirControlsOnlyWhileTheWindowExists) {
-  struct Probe : ScriptDialog {
-    Probe() : ScriptDialog(DIALOG_UPGRADE) {}
-    void DoDataExchange(DataExchange& exchange) override {
-      exchange.Control(1057, bar);
-      exchange.Control(1087, text);
-      exchange.Control(1093, warning);
-    }
-    ProgressBar bar;
-    Edit text;
-    StaticText warning;
-  } dialog;
-  dialog.onInit = [](ScriptDialog& d) {
-    auto& p = static_cast<Probe&>(d);
-    p.bar.SetPos(60);
-    EXPECT_EQ(p.bar.Pos(), 60);
-    p.bar.SetPos(150);
-    EXPECT_EQ(p.bar.Pos(), 100);
-    p.text.SetText("3/512 blocks");
-    EXPECT_EQ(p.text.Text(), "3/512 blocks");
-    EXPECT_FALSE(p.warning.IsVisible());
-    p.warning.Show(true);
-    EXPECT_TRUE(p.warning.IsVisible());
-    EXPECT_FALSE(p.text.IsEnabled());
-    d.SetIcon(PROGRAM_ICON_ID, true);
-    d.SetIcon(PROGRAM_ICON_ID, false);
-    EXPECT_NE(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0), 0);
-    EXPECT_NE(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0), 0);
-    d.EndDialog(ENDED_BY_TEST);
-  };
-  EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_FALSE(dialog.bar.IsAttached());
-  dialog.bar.SetPos(10);
-  EXPECT_EQ(dialog.bar.Pos(), 0);
-  EXPECT_EQ(dialog.text.Text(), "");
-}
-
-TEST(Win32Dialog, ADialogWithoutOwnerBelongsToTheMainWindowWhichTakesNoInputMeanwhile) {
-  Application app;
-  ScriptDialog panel(DIALOG_CONTROL_PANEL);
-  ScriptDialog about(DIALOG_ABOUT);
-  app.SetMainWindow(&panel);
-  HWND owner = nullptr;
-  bool panelEnabled = true;
-  about.onInit = [&](ScriptDialog& d) {
-    owner = GetWindow(WindowOf(d), GW_OWNER);
-    d.SetTimer(1, TICK_MS);
-  };
-  about.onTimer = [&](ScriptDialog& d, int) {
-    panelEnabled = IsWindowEnabled(WindowOf(panel)) != 0;
-    d.EndDialog(IDOK);
-  };
-  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  panel.onTimer = [&](ScriptDialog& d, int) {
-    d.KillTimer(1);
-    about.DoModal();
-    d.EndDialog(ENDED_BY_TEST);
-  };
-  EXPECT_EQ(panel.DoModal(), ENDED_BY_TEST);
-  EXPECT_FALSE(panelEnabled);
-  EXPECT_NE(owner, nullptr);
-}
-
 // The connection check: a dialog run from a modal dialog over the panel.
 // Owned by the disabled panel, it would leave no window active on closing.
 TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack) {
@@ -475,20 +193,20 @@ TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack
   app.SetMainWindow(&panel);
   HWND owner = nullptr;
   HWND activeAfter = nullptr;
-  connect.onInit = [&](ScriptDialog& d) {
+  connect.onInit = [&](uitest::ProbeDialog& d) {
     owner = GetWindow(WindowOf(d), GW_OWNER);
     d.SetTimer(1, TICK_MS);
   };
-  connect.onTimer = [](ScriptDialog& d, int) { d.EndDialog(IDOK); };
-  setup.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  setup.onTimer = [&](ScriptDialog& d, int) {
+  connect.onTimer = [](uitest::ProbeDialog& d, int) { d.EndDialog(IDOK); };
+  setup.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  setup.onTimer = [&](uitest::ProbeDialog& d, int) {
     d.KillTimer(1);
     connect.DoModal();
     activeAfter = GetActiveWindow();
     d.EndDialog(IDOK);
   };
-  panel.onInit = [](ScriptDialog& d) { d.SetTimer(1, TICK_MS); };
-  panel.onTimer = [&](ScriptDialog& d, int) {
+  panel.onInit = [](uitest::ProbeDialog& d) { d.SetTimer(1, TICK_MS); };
+  panel.onTimer = [&](uitest::ProbeDialog& d, int) {
     d.KillTimer(1);
     setup.DoModal();
     d.EndDialog(ENDED_BY_TEST);
@@ -498,32 +216,21 @@ TEST(Win32Dialog, ADialogRunFromAModalDialogBelongsToItAndHandsTheActivationBack
   EXPECT_EQ(owner, activeAfter);  // the setup dialog, active again
 }
 
-TEST(Win32Dialog, ToolTipsAreSetReplacedAndRemovedPerControl) {
+// The tooltip control breaks lines only at "\r\n".
+TEST(Win32Dialog, ToolTipsHoldTheirLineBreaksAsCrLf) {
   struct Probe : ScriptDialog {
     Probe() : ScriptDialog(DIALOG_COMM_SETUP) {}
-    void DoDataExchange(DataExchange& exchange) override {
-      exchange.Control(1070, com1);
-      exchange.Control(1071, com2);
-    }
+    void DoDataExchange(DataExchange& exchange) override { exchange.Control(1070, com1); }
     Button com1;
-    Button com2;
   } dialog;
-  std::vector<std::string> seen;
-  dialog.onInit = [&](ScriptDialog& d) {
-    auto& p = static_cast<Probe&>(d);
-    p.com1.SetToolTip("COM1\nin use by NAME (pid 7)");
-    p.com2.SetToolTip("no serial port！");
-    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
-    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
-    p.com2.SetToolTip("COM2");
-    seen.push_back(ToolTipText(d, ControlWindow(d, 1071)));
-    p.com1.SetToolTip("");
-    seen.push_back(ToolTipText(d, ControlWindow(d, 1070)));
+  std::string seen;
+  dialog.onInit = [&](uitest::ProbeDialog& d) {
+    static_cast<Probe&>(d).com1.SetToolTip("COM1\nin use by NAME (pid 7)");
+    seen = ToolTipText(d, ControlWindow(d, 1070));
     d.EndDialog(ENDED_BY_TEST);
   };
   EXPECT_EQ(dialog.DoModal(), ENDED_BY_TEST);
-  EXPECT_EQ(seen, (std::vector<std::string>{"COM1\r\nin use by NAME (pid 7)", "no serial port！", "COM2", ""}));
-  dialog.com1.SetToolTip("no window: nothing happens");
+  EXPECT_EQ(seen, "COM1\r\nin use by NAME (pid 7)");
 }
 
 // Every size the system asks for is drawn, none scaled from another.
@@ -558,7 +265,7 @@ TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
   int smallShown = 0;
   int largeShown = 0;
   std::vector<int> iconControls;
-  auto iconControlWidth = [](ScriptDialog& d) {
+  auto iconControlWidth = [](uitest::ProbeDialog& d) {
     for (HWND child = GetWindow(WindowOf(d), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
       if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         return IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
@@ -566,14 +273,14 @@ TEST(Win32Dialog, EachWindowShowsTheProgramIconAtItsOwnSize) {
     }
     return -1;
   };
-  panel.onInit = [&](ScriptDialog& d) {
+  panel.onInit = [&](uitest::ProbeDialog& d) {
     d.SetIcon(PROGRAM_ICON_ID, false);
     d.SetIcon(PROGRAM_ICON_ID, true);
     smallShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_SMALL, 0)));
     largeShown = IconWidth(reinterpret_cast<HICON>(SendMessageW(WindowOf(d), WM_GETICON, ICON_BIG, 0)));
     for (int id : {DIALOG_ABOUT, DIALOG_COMM_SETUP}) {
       ScriptDialog child(id);
-      child.onInit = [&](ScriptDialog& c) {
+      child.onInit = [&](uitest::ProbeDialog& c) {
         iconControls.push_back(iconControlWidth(c));
         c.EndDialog(IDOK);
       };
@@ -620,7 +327,7 @@ std::vector<std::uint32_t> DrawnCharacter(HFONT font, wchar_t character) {
 TEST(Win32Dialog, TheSongFontDrawsTheFullWidthMarks) {
   ScriptDialog about(DIALOG_ABOUT);
   LOGFONTW logFont{};
-  about.onInit = [&](ScriptDialog& d) {
+  about.onInit = [&](uitest::ProbeDialog& d) {
     // The dialog deletes its font with its window: a copy outlives it.
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(WindowOf(d), WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
     d.EndDialog(IDOK);
@@ -656,7 +363,7 @@ TEST(Win32Dialog, TextsFitTheirControls) {
   constexpr int BUTTON_ROOM_PX = 4;  // at each end of a label
   for (const Case& c : {Case{DIALOG_REMOTE_KEYPAD, 1080, false}, Case{DIALOG_UPGRADE, 1093, true}}) {
     ScriptDialog dialog(c.templateId);
-    dialog.onInit = [&](ScriptDialog& d) {
+    dialog.onInit = [&](uitest::ProbeDialog& d) {
       HWND control = ControlWindow(d, c.controlId);
       ASSERT_NE(control, nullptr);
       RECT client{};

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uitest/scripted_prompts.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "ui/dialog.h"
-#include "ui/qt_bridge.h"
+#include "uitest/dialog_driver.h"
 
 namespace morvane {
 
@@ -42,15 +39,11 @@ void ScriptedPrompts::ShowMessage(Dialog* owner, const std::string& text, const 
   }
   messages.push_back(record);
   if (onMessage) onMessage(record);
-  if (keepOpenMs > 0) {
-    QEventLoop loop;
-    QTimer::singleShot(keepOpenMs, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  if (keepOpenMs > 0) RunNestedLoopFor(keepOpenMs);
 }
 
 std::optional<std::string> ScriptedPrompts::ChooseFile(const FileRequest& request) {
-  files.push_back(FileRecord{request, QtFilterFromFilterString(request.filter)});
+  files.push_back(FileRecord{request});
   if (answers.empty()) return std::nullopt;
   std::optional<std::string> answer = answers.front();
   answers.pop_front();

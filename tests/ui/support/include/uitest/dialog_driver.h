@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Drives dialogs of the layer in tests without Qt code in the test: runs a
-// modal run while acting inside it, clicks controls, presses keys and reads
-// controls by id. All helpers act on the dialog's current window and return
-// false / "" / -1 when it has none or the control does not exist.
+// Drives dialogs of the layer in tests without toolkit code in the test: runs
+// a modal run while acting inside it, clicks controls, presses keys and reads
+// controls by id, on either backend. All helpers act on the dialog's current
+// window and return false / "" / -1 when it has none or the control does not
+// exist. Clicks and key presses have been handled when the call returns.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/dialog.h"
@@ -23,7 +25,9 @@ int RunModal(Dialog& dialog, const std::function<void()>& during = {}, int timeo
 
 // Queues an action for the next dialog with template templateId whose modal
 // loop starts, e.g. the one a button opens from inside RunModal. Actions run
-// in the order queued; the same timeout rule as RunModal applies.
+// in the order queued; the same timeout rule as RunModal applies. Qt backend
+// only: the Win32 driver reaches no dialog object it was not handed, and
+// fails the test instead.
 void WhenModal(int templateId, std::function<void(Dialog&)> action, int timeoutMs = 10000);
 // Forgets queued actions that never ran; returns how many there were.
 int ClearPendingModalActions();
@@ -46,6 +50,7 @@ bool IsEnabled(const Dialog& dialog, int id);
 int ProgressPos(const Dialog& dialog, int id);
 int FocusedId(const Dialog& dialog);  // -1 when no control has the focus
 bool IsWindowShown(const Dialog& dialog);
+bool IsActive(const Dialog& dialog);  // the active window: the one keys go to
 // Geometry of a control in pixels, relative to the window's client area.
 struct Rect {
   int x, y, width, height;
@@ -59,6 +64,54 @@ bool IsBlockedByModal(const Dialog& dialog);  // visible but takes no input whil
 
 // Processes events for ms of real time (for the few end-to-end waits).
 void ProcessEventsFor(int ms);
+// Runs a nested event loop for ms, as a modal window that stays up that long does.
+void RunNestedLoopFor(int ms);
+
+// The message box the program shows over owner, as a user sees it.
+struct MessageBoxView {
+  bool shown = false;  // false: no box is up over owner
+  std::string caption;
+  std::string text;  // line breaks as "\n"
+  int buttons = 0;
+  bool okButton = false;
+  bool icon = false;
+};
+MessageBoxView MessageBoxOver(const Dialog& owner);
+// Presses OK of the box over owner; the box closes once its loop runs again.
+bool CloseMessageBoxOver(const Dialog& owner);
+
+// The program's own prompts (message boxes, file dialogs) as a user meets them,
+// dialogs run through RunModal excepted.
+struct PromptView {
+  bool shown = false;
+  bool fileDialog = false;
+  std::string caption;
+  std::string text;      // a message box's text, line breaks as "\n"
+  std::string fileName;  // what a file dialog's name field holds
+};
+// Runs action from inside the loop of the next prompt that comes up; queued
+// actions run in order, one per prompt.
+void WhenPromptUp(std::function<void()> action);
+int ClearPendingPromptActions();  // returns how many never ran
+PromptView ShownPrompt();  // the prompt on top
+// Answers the prompt on top: OK or Yes, a file dialog with path typed into its
+// name field. Takes effect once the prompt's loop runs again.
+bool AcceptPrompt(const std::string& path = "");
+bool CancelPrompt();
+
+// Counts the top-level windows shown while it lives.
+class ShowCounter {
+ public:
+  ShowCounter();
+  ~ShowCounter();
+  ShowCounter(const ShowCounter&) = delete;
+  ShowCounter& operator=(const ShowCounter&) = delete;
+  int Shown() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
 
 }  // namespace uitest
 

@@ -24,8 +24,7 @@ struct MessageRecord {
 };
 
 struct FileRecord {
-  FileRequest request;   // kind, title, filter, initial name, flags, owner
-  std::string qtFilter;  // the filter as the Qt dialog would get it
+  FileRequest request;  // kind, title, filter, initial name, flags, owner
 };
 
 class ScriptedPrompts : public Prompts {

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a keyboard user meets on a desktop: Enter and mnemonics on focused
-// buttons, system keys, the radio role, the owner taking the activation back
-// and static texts that cover what lies under them.
+// What a keyboard user meets on a Qt desktop: system keys, the radio role and
+// static texts that cover what lies under them.
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +20,7 @@
 #include "ui/qt_bridge.h"
 #include "ui/virtual_keys.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 
 namespace morvane {
 
@@ -31,11 +29,6 @@ using testing::IsEmpty;
 using namespace uitest;
 
 namespace {
-
-constexpr int ENDED_BY_TEST = 99;
-constexpr int KEY_MUTE_BUTTON = 1089;
-constexpr int KEY_1_BUTTON = 1100;
-constexpr int KEY_7_BUTTON = 1106;
 
 class Recorder : public Dialog {
  public:
@@ -77,50 +70,6 @@ void SendNativeKey(QWidget* target, int qtKey, Qt::KeyboardModifiers modifiers, 
 
 }  // namespace
 
-TEST(DesktopEnter, PressesEveryFocusedButtonAndOnlyGuardedDialogsIgnoreItOnCancel) {
-  struct Case {
-    bool pressesCancel;
-    int focusId;
-    std::vector<int> commands;
-    bool stillRunning;
-  } const cases[] = {
-      {false, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
-      {false, IDCANCEL, {}, true},
-      {true, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
-      {true, IDCANCEL, {IDCANCEL}, false},
-  };
-  for (const Case& c : cases) {
-    Recorder keypad(DIALOG_REMOTE_KEYPAD, c.pressesCancel);
-    bool running = false;
-    RunModal(keypad, [&] {
-      PressKeyOn(keypad, c.focusId, VK_RETURN);
-      running = keypad.IsRunningModal();
-      if (running) keypad.EndDialog(ENDED_BY_TEST);
-    });
-    EXPECT_EQ(keypad.commands, c.commands) << c.focusId << " " << c.pressesCancel;
-    EXPECT_EQ(running, c.stillRunning) << c.focusId << " " << c.pressesCancel;
-  }
-}
-
-TEST(DesktopMnemonics, BareLetterPressesTheButtonWhenTheFocusIsOnAButtonNotInAnEdit) {
-  Recorder panel(DIALOG_CONTROL_PANEL);
-  RunModal(panel, [&] {
-    PressKeyOn(panel, 1108, VK_LETTER_A + ('A' - 'A'));  // "&About"
-    PressKey(panel, VK_LETTER_A + ('Q' - 'A'));         // no such mnemonic
-    panel.EndDialog(ENDED_BY_TEST);
-  });
-  EXPECT_THAT(panel.commands, ElementsAre(3));
-
-  Recorder keypad(DIALOG_REMOTE_KEYPAD);
-  RunModal(keypad, [&] {
-    PressKeyOn(keypad, 1076, VK_DIGIT_0 + 7);          // in the capture field: a key, not a mnemonic
-    PressKeyOn(keypad, KEY_1_BUTTON, VK_DIGIT_0 + 7);  // "&7"
-    PressKeyOn(keypad, KEY_1_BUTTON, VK_NUMPAD_0 + 7);
-    keypad.EndDialog(ENDED_BY_TEST);
-  });
-  EXPECT_THAT(keypad.commands, ElementsAre(KEY_7_BUTTON, KEY_7_BUTTON));
-}
-
 TEST(DesktopKeys, EditSeesTopRowDigitsByTheirKeyAndNeverKeysPressedWithAlt) {
   Recorder keypad(DIALOG_REMOTE_KEYPAD);
   KeyLog log;
@@ -153,45 +102,6 @@ TEST(DesktopAccessibility, ComButtonsAreRadioButtons) {
       }
       dialog.EndDialog(ENDED_BY_TEST);
     });
-  }
-}
-
-// Ended by its OnInitDialog, before it is ever shown.
-class EndsAtInit : public Recorder {
- public:
-  explicit EndsAtInit(Dialog* owner) : Recorder(DIALOG_READ, true, owner) {}
-  bool OnInitDialog() override {
-    EndDialog(IDCANCEL);
-    return false;
-  }
-};
-
-TEST(DesktopActivation, OwnerIsActiveAgainWithItsFocusHoweverAChildRunEnds) {
-  for (bool endedAtInit : {false, true}) {
-    Recorder panel(DIALOG_CONTROL_PANEL);
-    bool ownerActive = false;
-    int focusAfter = -1;
-    RunModal(panel, [&] {
-      panel.SetControlFocus(1108);
-      if (endedAtInit) {
-        EndsAtInit child(&panel);
-        RunModal(child);
-      } else {
-        Recorder child(DIALOG_ABOUT, true, &panel);
-        RunModal(child, [&] { child.EndDialog(IDCANCEL); });
-      }
-      // Activation is an event of the platform: wait for it, a second at most.
-      for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 1000;) {
-        if (!clock.isValid()) clock.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (QApplication::activeWindow() == DialogAccess::Window(panel)) break;
-      }
-      ownerActive = QApplication::activeWindow() == DialogAccess::Window(panel);
-      focusAfter = FocusedId(panel);
-      panel.EndDialog(ENDED_BY_TEST);
-    });
-    EXPECT_TRUE(ownerActive) << endedAtInit;
-    EXPECT_EQ(focusAfter, 1108) << endedAtInit;
   }
 }
 

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -199,6 +203,11 @@ bool IsWindowShown(const Dialog& dialog) {
   return window != nullptr && window->isVisible();
 }
 
+bool IsActive(const Dialog& dialog) {
+  QWidget* window = DialogAccess::Window(dialog);
+  return window != nullptr && QApplication::activeWindow() == window;
+}
+
 Rect ControlRect(const Dialog& dialog, int id) {
   QWidget* control = ControlOf(dialog, id);
   if (control == nullptr) return Rect{-1, -1, -1, -1};
@@ -236,6 +245,140 @@ void ProcessEventsFor(int ms) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 }
+
+void RunNestedLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+namespace {
+
+QMessageBox* BoxOver(const Dialog& owner) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  QWidget* window = DialogAccess::Window(owner);
+  return box != nullptr && window != nullptr && box->parentWidget() == window ? box : nullptr;
+}
+
+}  // namespace
+
+MessageBoxView MessageBoxOver(const Dialog& owner) {
+  MessageBoxView view;
+  QMessageBox* box = BoxOver(owner);
+  if (box == nullptr) return view;
+  view.shown = true;
+  view.caption = box->windowTitle().toStdString();
+  view.text = box->text().toStdString();
+  view.buttons = static_cast<int>(box->buttons().size());
+  view.okButton = box->button(QMessageBox::Ok) != nullptr;
+  view.icon = box->icon() != QMessageBox::NoIcon;
+  return view;
+}
+
+bool CloseMessageBoxOver(const Dialog& owner) {
+  QMessageBox* box = BoxOver(owner);
+  if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) return false;
+  box->button(QMessageBox::Ok)->click();
+  return true;
+}
+
+namespace {
+
+std::deque<std::function<void()>> g_promptActions;
+QPointer<QWidget> g_lastPrompt;
+
+QDialog* TopPrompt() {
+  QWidget* top = QApplication::activeModalWidget();
+  if (qobject_cast<QMessageBox*>(top) == nullptr && qobject_cast<QFileDialog*>(top) == nullptr) return nullptr;
+  return static_cast<QDialog*>(top);
+}
+
+// The file name field, typed into as a user does.
+QLineEdit* NameField(const QFileDialog& files) { return files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+// A fresh single shot each time, so nested loops (a prompt's own question) see one too.
+void WatchPrompts() {
+  if (g_promptActions.empty()) return;
+  QTimer::singleShot(10, qApp, [] {
+    QDialog* prompt = TopPrompt();
+    if (prompt != nullptr && prompt != g_lastPrompt && !g_promptActions.empty()) {
+      g_lastPrompt = prompt;
+      std::function<void()> action = std::move(g_promptActions.front());
+      g_promptActions.pop_front();
+      WatchPrompts();
+      action();
+      return;
+    }
+    WatchPrompts();
+  });
+}
+
+}  // namespace
+
+void WhenPromptUp(std::function<void()> action) {
+  g_promptActions.push_back(std::move(action));
+  if (g_promptActions.size() == 1) WatchPrompts();
+}
+
+int ClearPendingPromptActions() {
+  const int count = static_cast<int>(g_promptActions.size());
+  g_promptActions.clear();
+  return count;
+}
+
+PromptView ShownPrompt() {
+  PromptView view;
+  QDialog* prompt = TopPrompt();
+  if (prompt == nullptr) return view;
+  view.shown = true;
+  view.caption = prompt->windowTitle().toStdString();
+  if (auto* box = qobject_cast<QMessageBox*>(prompt)) view.text = box->text().toStdString();
+  if (auto* files = qobject_cast<QFileDialog*>(prompt)) {
+    view.fileDialog = true;
+    if (QLineEdit* name = NameField(*files)) view.fileName = name->text().toStdString();
+  }
+  return view;
+}
+
+bool AcceptPrompt(const std::string& path) {
+  QDialog* prompt = TopPrompt();
+  if (auto* box = qobject_cast<QMessageBox*>(prompt)) {
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    QAbstractButton* button = yes != nullptr ? yes : box->button(QMessageBox::Ok);
+    if (button == nullptr) return false;
+    button->click();
+    return true;
+  }
+  auto* files = qobject_cast<QFileDialog*>(prompt);
+  if (files == nullptr) return false;
+  QLineEdit* name = NameField(*files);
+  if (name != nullptr && !path.empty()) name->setText(QString::fromStdString(path));
+  static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
+  return true;
+}
+
+bool CancelPrompt() {
+  QDialog* prompt = TopPrompt();
+  if (prompt == nullptr) return false;
+  prompt->reject();
+  return true;
+}
+
+struct ShowCounter::Impl : QObject {
+  Impl() { qApp->installEventFilter(this); }
+  ~Impl() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      ++shown;
+    }
+    return false;
+  }
+  int shown = 0;
+};
+
+ShowCounter::ShowCounter() : impl(std::make_unique<Impl>()) {}
+ShowCounter::~ShowCounter() = default;
+int ShowCounter::Shown() const { return impl->shown; }
 
 }  // namespace uitest
 

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The dialog layer's rules, checked with small test dialogs over the real templates.
-
-#include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
+// The dialog layer's rules, checked with small test dialogs over the real
+// templates. Runs unchanged on every backend, driven through uitest.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,11 +9,11 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "resources/product.h"
 #include "ui/application.h"
 #include "ui/dialog.h"
-#include "ui/qt_bridge.h"
-#include "ui/wait_cursor.h"
 #include "uitest/dialog_driver.h"
+#include "uitest/probe_dialog.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
@@ -28,65 +24,9 @@ using namespace uitest;
 
 namespace {
 
-constexpr int ENDED_BY_TEST = 99;
-
-// Records what reaches the handlers; OK and Cancel keep their base behaviour
-// unless told otherwise.
-class ProbeDialog : public Dialog {
- public:
-  explicit ProbeDialog(int templateId, Dialog* owner = nullptr) : Dialog(templateId, owner) {}
-
-  bool OnInitDialog() override {
-    Dialog::OnInitDialog();
-    if (onInit) onInit(*this);
-    return focusFirst;
-  }
-  void OnOK() override {
-    calls.push_back("OnOK");
-    if (!okDoesNothing) Dialog::OnOK();
-  }
-  void OnCancel() override {
-    calls.push_back("OnCancel");
-    Dialog::OnCancel();
-  }
-  void OnCommand(int id) override {
-    commands.push_back(id);
-    Dialog::OnCommand(id);
-  }
-  void OnTimer(int id) override {
-    ticks.push_back(id);
-    if (onTimer) onTimer(*this, id);
-  }
-  void DoDataExchange(DataExchange& exchange) override {
-    if (radioFirstId != 0) exchange.Radio(radioFirstId, radioIndex);
-  }
-
-  std::function<void(ProbeDialog&)> onInit;
-  std::function<void(ProbeDialog&, int)> onTimer;
-  bool focusFirst = true;
-  bool okDoesNothing = false;
-  int radioFirstId = 0;
-  int radioIndex = -1;
-  std::vector<std::string> calls;
-  std::vector<int> commands;
-  std::vector<int> ticks;
-};
-
-// Counts Show events of top-level windows.
-class ShowCounter : public QObject {
- public:
-  ShowCounter() { qApp->installEventFilter(this); }
-  ~ShowCounter() override { qApp->removeEventFilter(this); }
-  int shown = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-      ++shown;
-    }
-    return false;
-  }
-};
+constexpr int KEY_MUTE_BUTTON = 1089;
+constexpr int KEY_1_BUTTON = 1100;
+constexpr int KEY_7_BUTTON = 1106;
 
 TEST(DialogModalRun, InitialisationThatEndsTheDialogNeverShowsItAndReturnsItsResult) {
   ScriptedPrompts prompts;
@@ -99,7 +39,8 @@ TEST(DialogModalRun, InitialisationThatEndsTheDialogNeverShowsItAndReturnsItsRes
   bool ranInside = false;
   EXPECT_EQ(RunModal(dialog, [&] { ranInside = true; }), 77);
   EXPECT_FALSE(ranInside);
-  EXPECT_EQ(counter.shown, 0);
+  EXPECT_EQ(counter.Shown(), 0);
+  EXPECT_THAT(dialog.ticks, IsEmpty());
   ASSERT_EQ(prompts.Messages().size(), 1u);
   EXPECT_EQ(prompts.Messages()[0].owner, &dialog);
   EXPECT_FALSE(prompts.Messages()[0].ownerVisible);
@@ -121,54 +62,129 @@ TEST(DialogModalRun, WindowExistsOnlyDuringTheRunAndARunCanBeRepeated) {
               IDOK);
     EXPECT_TRUE(inside);
     EXPECT_FALSE(dialog.HasWindow());
+    EXPECT_EQ(dialog.Caption(), "");
   }
 }
 
 TEST(DialogModalRun, UnknownTemplateFailsWithoutAWindow) {
-  ProbeDialog dialog(999);
-  EXPECT_EQ(dialog.DoModal(), -1);
-}
-
-TEST(DialogKeys, EscapeAndCloseBoxLeadToOnCancel) {
-  for (bool closeBox : {false, true}) {
-    ProbeDialog dialog(DIALOG_CONTROL_PANEL);
-    EXPECT_EQ(RunModal(dialog, [&] { closeBox ? ClickCloseBox(dialog) : PressKey(dialog, VK_ESCAPE); }), IDCANCEL)
-        << closeBox;
-    EXPECT_THAT(dialog.calls, ElementsAre("OnCancel")) << closeBox;
+  for (int templateId : {999, 4242}) {
+    ProbeDialog dialog(templateId);
+    EXPECT_EQ(dialog.DoModal(), -1) << templateId;
   }
 }
 
-struct EnterCase {
+struct CancelCase {
   const char* name;
   int templateId;
   int focusId;  // 0: leave the focus where the dialog put it
+  bool enterPressesFocusedButton;
+  bool closeBox;  // else Esc
+};
+
+TEST(DialogKeys, EscapeAndCloseBoxLeadToOnCancel) {
+  const CancelCase cases[] = {
+      {"Esc on the panel", DIALOG_CONTROL_PANEL, 0, true, false},
+      {"close box of the panel", DIALOG_CONTROL_PANEL, 0, true, true},
+      {"Esc on a radio", DIALOG_COMM_SETUP, 0, true, false},
+      {"Esc on a guarded cancel button", DIALOG_READ, IDCANCEL, false, false},
+  };
+  for (const CancelCase& c : cases) {
+    ProbeDialog dialog(c.templateId);
+    dialog.enterPressesFocusedButton = c.enterPressesFocusedButton;
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         if (c.focusId != 0) dialog.SetControlFocus(c.focusId);
+                         c.closeBox ? ClickCloseBox(dialog) : PressKey(dialog, VK_ESCAPE);
+                       }),
+              IDCANCEL)
+        << c.name;
+    EXPECT_THAT(dialog.calls, ElementsAre("OnCancel")) << c.name;
+  }
+}
+
+struct KeyCase {
+  const char* name;
+  int templateId;
+  int focusId;  // 0: leave the focus where the dialog put it
+  bool enterPressesFocusedButton;
+  unsigned key;
   std::vector<int> commands;
   std::vector<std::string> calls;
 };
 
-TEST(DialogKeys, EnterPressesTheFocusedOrDefaultButtonElseOk) {
-  const EnterCase cases[] = {
-      {"default button while a radio has the focus", DIALOG_COMM_SETUP, 0, {IDOK}, {"OnOK"}},
-      {"focused push button wins over the default", DIALOG_COMM_SETUP, IDCANCEL, {IDCANCEL}, {"OnCancel"}},
-      {"focused button of a panel without default", DIALOG_CONTROL_PANEL, 0, {1106}, {}},
-      {"focused Exit button", DIALOG_CONTROL_PANEL, IDCANCEL, {IDCANCEL}, {"OnCancel"}},
-      {"no button at all: OK", DIALOG_CONNECT, 0, {IDOK}, {"OnOK"}},
-      {"multi-line want-return edit keeps Enter", DIALOG_REMOTE_KEYPAD, 1076, {}, {}},
+// OK does nothing here, so each key's commands show alone.
+TEST(DialogKeys, EnterPressesTheFocusedOrDefaultButtonElseOkAndMnemonicsPressTheirButton) {
+  const KeyCase cases[] = {
+      {"default button while a radio has the focus", DIALOG_COMM_SETUP, 0, true, VK_RETURN, {IDOK}, {"OnOK"}},
+      {"focused push button wins over the default", DIALOG_COMM_SETUP, IDCANCEL, true, VK_RETURN, {IDCANCEL},
+       {"OnCancel"}},
+      {"focused button of a panel without default", DIALOG_CONTROL_PANEL, 0, true, VK_RETURN, {1106}, {}},
+      {"focused Exit button", DIALOG_CONTROL_PANEL, IDCANCEL, true, VK_RETURN, {IDCANCEL}, {"OnCancel"}},
+      {"no button at all: OK", DIALOG_CONNECT, 0, true, VK_RETURN, {IDOK}, {"OnOK"}},
+      {"multi-line want-return edit keeps Enter", DIALOG_REMOTE_KEYPAD, 1076, true, VK_RETURN, {}, {}},
+      {"bare mnemonic letter outside an edit", DIALOG_CONTROL_PANEL, 0, true, VK_LETTER_A + ('R' - 'A'), {1108}, {}},
   };
-  for (const EnterCase& c : cases) {
+  for (const KeyCase& c : cases) {
     ProbeDialog dialog(c.templateId);
     dialog.okDoesNothing = true;
+    dialog.enterPressesFocusedButton = c.enterPressesFocusedButton;
     RunModal(dialog, [&] {
       if (c.focusId != 0) {
         dialog.SetControlFocus(c.focusId);
         EXPECT_EQ(FocusedId(dialog), c.focusId) << c.name;
       }
-      PressKey(dialog, VK_RETURN);
+      PressKey(dialog, c.key);
       if (dialog.IsRunningModal()) dialog.EndDialog(ENDED_BY_TEST);
     });
     EXPECT_EQ(dialog.commands, c.commands) << c.name;
     EXPECT_EQ(dialog.calls, c.calls) << c.name;
   }
+}
+
+TEST(DesktopEnter, PressesEveryFocusedButtonAndOnlyGuardedDialogsIgnoreItOnCancel) {
+  struct Case {
+    bool pressesCancel;
+    int focusId;
+    std::vector<int> commands;
+    bool stillRunning;
+  } const cases[] = {
+      {false, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
+      {false, IDCANCEL, {}, true},
+      {true, KEY_MUTE_BUTTON, {KEY_MUTE_BUTTON}, true},
+      {true, IDCANCEL, {IDCANCEL}, false},
+  };
+  for (const Case& c : cases) {
+    ProbeDialog keypad(DIALOG_REMOTE_KEYPAD);
+    keypad.okDoesNothing = true;
+    keypad.enterPressesFocusedButton = c.pressesCancel;
+    bool running = false;
+    RunModal(keypad, [&] {
+      PressKeyOn(keypad, c.focusId, VK_RETURN);
+      running = keypad.IsRunningModal();
+      if (running) keypad.EndDialog(ENDED_BY_TEST);
+    });
+    EXPECT_EQ(keypad.commands, c.commands) << c.focusId << " " << c.pressesCancel;
+    EXPECT_EQ(running, c.stillRunning) << c.focusId << " " << c.pressesCancel;
+  }
+}
+
+TEST(DesktopMnemonics, BareLetterPressesTheButtonWhenTheFocusIsOnAButtonNotInAnEdit) {
+  ProbeDialog panel(DIALOG_CONTROL_PANEL);
+  RunModal(panel, [&] {
+    PressKeyOn(panel, 1108, VK_LETTER_A + ('A' - 'A'));  // "&About"
+    PressKey(panel, VK_LETTER_A + ('Q' - 'A'));         // no such mnemonic
+    panel.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_THAT(panel.commands, ElementsAre(3));
+
+  ProbeDialog keypad(DIALOG_REMOTE_KEYPAD);
+  RunModal(keypad, [&] {
+    PressKeyOn(keypad, 1076, VK_DIGIT_0 + 7);          // in the capture field: a key, not a mnemonic
+    PressKeyOn(keypad, KEY_1_BUTTON, VK_DIGIT_0 + 7);  // "&7"
+    PressKeyOn(keypad, KEY_1_BUTTON, VK_NUMPAD_0 + 7);
+    keypad.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_THAT(keypad.commands, ElementsAre(KEY_7_BUTTON, KEY_7_BUTTON));
 }
 
 TEST(DialogKeys, FocusStartsOnTheFirstTabStopAndF1DoesNothing) {
@@ -222,13 +238,13 @@ TEST(DialogKeys, EditHooksSeeKeysBeforeTheDialogAndAfterTheirOwnProcessing) {
     PressKey(dialog, VK_UP, true);
     PressKey(dialog, VK_NUMPAD_0 + 5);
     PressKey(dialog, VK_DIGIT_0 + 5);
+    EXPECT_THAT(dialog.commands, IsEmpty());
     PressKeyOn(dialog, IDCANCEL, VK_ESCAPE);  // outside the edit Esc closes
   });
   using K = HookedEdit::KeyDown;
   EXPECT_THAT(dialog.edit.preTranslated, ElementsAre(VK_ESCAPE, VK_RETURN, VK_UP, VK_UP, 0x65u, 0x35u));
   EXPECT_THAT(dialog.edit.keyDowns,
               ElementsAre(K{VK_UP, 1, 0}, K{VK_UP, 1, KEY_FLAG_REPEAT}, K{0x65, 1, 0}, K{0x35, 1, 0}));
-  EXPECT_THAT(dialog.commands, IsEmpty());
   EXPECT_THAT(dialog.calls, ElementsAre("OnCancel"));
 }
 
@@ -254,6 +270,12 @@ struct RadioCase {
   std::vector<bool> checked;  // 1070, 1071, 1074, 1075
 };
 
+std::vector<bool> RadiosChecked(const Dialog& dialog) {
+  std::vector<bool> checked;
+  for (int id : {1070, 1071, 1074, 1075}) checked.push_back(IsChecked(dialog, id));
+  return checked;
+}
+
 TEST(DataExchangeRadio, TowardsTheControlsChecksTheIndexAndClearsTheOthers) {
   const RadioCase cases[] = {
       {DIALOG_COMM_SETUP, 0, {true, false, false, false}},
@@ -273,14 +295,22 @@ TEST(DataExchangeRadio, TowardsTheControlsChecksTheIndexAndClearsTheOthers) {
       dialog.UpdateData(false);  // something checked before, so clearing shows
       dialog.radioIndex = c.index;
       dialog.UpdateData(false);
-      std::vector<bool> checked;
-      for (int id : {1070, 1071, 1074, 1075}) checked.push_back(IsChecked(dialog, id));
-      EXPECT_EQ(checked, c.checked) << c.templateId << " index " << c.index;
+      EXPECT_EQ(RadiosChecked(dialog), c.checked) << c.templateId << " index " << c.index;
       dialog.UpdateData(true);
       EXPECT_EQ(dialog.radioIndex, (c.index >= 0 && c.index <= 3) ? c.index : -1);
       dialog.EndDialog(ENDED_BY_TEST);
     });
   }
+}
+
+TEST(DataExchangeRadio, InitialisationExchangesTowardsTheControls) {
+  ProbeDialog dialog(DIALOG_COMM_SETUP);
+  dialog.radioFirstId = 1070;
+  dialog.radioIndex = 2;
+  RunModal(dialog, [&] {
+    EXPECT_EQ(RadiosChecked(dialog), (std::vector<bool>{false, false, true, false}));
+    dialog.EndDialog(ENDED_BY_TEST);
+  });
 }
 
 TEST(DataExchangeRadio, FromTheControlsGivesTheClickedIndexOrMinusOne) {
@@ -318,15 +348,18 @@ TEST(DialogTimers, RestartKillAndRunningIds) {
     dialog.EndDialog(ENDED_BY_TEST);
   });
   EXPECT_FALSE(dialog.ticks.empty());
-  EXPECT_THAT(std::vector<int>(dialog.ticks.begin(), dialog.ticks.end()), testing::Each(2));
+  EXPECT_THAT(dialog.ticks, testing::Each(2));
   EXPECT_THAT(dialog.RunningTimers(), IsEmpty());
+  EXPECT_FALSE(dialog.SetTimer(1, 50));  // no window any more
 }
 
-TEST(DialogTimers, TimersDieWithTheWindow) {
+TEST(DialogTimers, TimersDieWithTheWindowWhichEndDialogHidesAtOnce) {
   ProbeDialog dialog(DIALOG_READ);
   RunModal(dialog, [&] {
     dialog.SetTimer(1, 60000);
+    EXPECT_TRUE(dialog.IsVisible());
     dialog.EndDialog(ENDED_BY_TEST);
+    EXPECT_FALSE(dialog.IsVisible());
   });
   EXPECT_FALSE(dialog.IsTimerRunning(1));
   EXPECT_THAT(dialog.RunningTimers(), IsEmpty());
@@ -367,6 +400,37 @@ TEST(DialogTimers, TicksKeepArrivingWhileAMessageBoxIsOpenUnlessKilledFirst) {
       EXPECT_GE(ticksDuringMessage, 3);
     }
   }
+}
+
+// The program's own message box, up over the dialog: its timers keep
+// ticking, and a user reads the caption and the text as given, with OK only.
+TEST(DialogMessageBox, ShowsCaptionAndTextWithOnlyOkWhileTheOwnersTimersTick) {
+  ProbeDialog dialog(DIALOG_CONNECT);
+  int ticksDuringBox = 0;
+  bool boxShown = false;
+  MessageBoxView seen;
+  dialog.onTimer = [&](ProbeDialog& d, int id) {
+    EXPECT_EQ(id, 1);
+    if (!boxShown) {
+      boxShown = true;
+      d.MessageBox("no answer！\r\nsecond line");  // the timer keeps running on purpose
+      d.KillTimer(1);
+      d.EndDialog(ENDED_BY_TEST);
+      return;
+    }
+    const MessageBoxView view = MessageBoxOver(d);
+    if (!view.shown || ++ticksDuringBox < 3) return;
+    if (!seen.shown) seen = view;
+    CloseMessageBoxOver(d);
+  };
+  EXPECT_EQ(RunModal(dialog, [&] { dialog.SetTimer(1, 10); }), ENDED_BY_TEST);
+  EXPECT_GE(ticksDuringBox, 3);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.caption, PRODUCT_TITLE);
+  EXPECT_EQ(seen.text, "no answer！\nsecond line");
+  EXPECT_EQ(seen.buttons, 1);
+  EXPECT_TRUE(seen.okButton);
+  EXPECT_FALSE(seen.icon);
 }
 
 class TestApp : public Application {};
@@ -410,6 +474,35 @@ TEST(DialogOwners, OwnerlessDialogIsOwnedByTheMainWindowUnlessTheActiveOneHasNoW
   EXPECT_TRUE(checkedKeypad);
 }
 
+// Activation is an event of the platform: waited for, a second at most.
+bool BecomesActive(const Dialog& dialog) {
+  for (int waited = 0; waited < 1000 && !IsActive(dialog); waited += 10) ProcessEventsFor(10);
+  return IsActive(dialog);
+}
+
+TEST(DesktopActivation, OwnerIsActiveAgainWithItsFocusHoweverAChildRunEnds) {
+  for (bool endedAtInit : {false, true}) {
+    ProbeDialog panel(DIALOG_CONTROL_PANEL);
+    bool ownerActive = false;
+    int focusAfter = -1;
+    RunModal(panel, [&] {
+      panel.SetControlFocus(1108);
+      ProbeDialog child(endedAtInit ? DIALOG_READ : DIALOG_ABOUT, &panel);
+      if (endedAtInit) {
+        // Ended by its OnInitDialog, before it is ever shown.
+        child.focusFirst = false;
+        child.onInit = [](ProbeDialog& d) { d.EndDialog(IDCANCEL); };
+      }
+      RunModal(child, [&] { child.EndDialog(IDCANCEL); });
+      ownerActive = BecomesActive(panel);
+      focusAfter = FocusedId(panel);
+      panel.EndDialog(ENDED_BY_TEST);
+    });
+    EXPECT_TRUE(ownerActive) << endedAtInit;
+    EXPECT_EQ(focusAfter, 1108) << endedAtInit;
+  }
+}
+
 TEST(DialogControls, WrappersActWhileTheWindowExistsAndAreHarmlessAfter) {
   class UpgradeProbe : public ProbeDialog {
    public:
@@ -429,13 +522,17 @@ TEST(DialogControls, WrappersActWhileTheWindowExistsAndAreHarmlessAfter) {
     EXPECT_TRUE(dialog.bar.IsAttached());
     EXPECT_FALSE(dialog.warning.IsVisible());
     EXPECT_FALSE(IsEnabled(dialog, 1087));
+    EXPECT_FALSE(dialog.blocks.IsEnabled());
     dialog.blocks.SetText("3/256 blocks");
+    EXPECT_EQ(dialog.blocks.Text(), "3/256 blocks");
     dialog.bar.SetPos(50);
+    EXPECT_EQ(dialog.bar.Pos(), 50);
     dialog.bar.Repaint();
     dialog.bar.SetPos(140);
     EXPECT_EQ(dialog.bar.Pos(), 100);
     dialog.cancel.SetText("Close");
     dialog.warning.Show(true);
+    EXPECT_TRUE(dialog.warning.IsVisible());
     dialog.InvalidateWindow();
     EXPECT_EQ(Text(dialog, 1087), "3/256 blocks");
     EXPECT_EQ(Text(dialog, IDCANCEL), "Close");
@@ -457,6 +554,7 @@ TEST(DialogControls, MultiLineEditKeepsCrLfLinesAndGroupBoxTakesText) {
   RunModal(keypad, [&] {
     keypad.SetControlText(1076, help);
     EXPECT_EQ(keypad.ControlText(1076), help);
+    EXPECT_EQ(Text(keypad, 1076), help);
     keypad.EndDialog(ENDED_BY_TEST);
   });
   ProbeDialog panel(DIALOG_CONTROL_PANEL);
@@ -468,42 +566,58 @@ TEST(DialogControls, MultiLineEditKeepsCrLfLinesAndGroupBoxTakesText) {
   });
 }
 
-TEST(DialogWindow, CaptionIconCentringAndSizeFromTheTemplate) {
-  ProbeDialog panel(DIALOG_CONTROL_PANEL);
-  RunModal(panel, [&] {
-    panel.SetCaption("Morvane 1.0");
-    panel.SetIcon(128, false);
-    panel.SetIcon(128, true);
-    panel.CenterWindow();
-    EXPECT_EQ(panel.Caption(), "Morvane 1.0");
-    QWidget* window = DialogAccess::Window(panel);
-    EXPECT_FALSE(window->windowIcon().isNull());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_NEAR(window->frameGeometry().center().x(), screen.center().x(), 2);
-    EXPECT_NEAR(window->frameGeometry().center().y(), screen.center().y(), 2);
-    // The close box and minimise box come from the template's style.
-    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    panel.EndDialog(ENDED_BY_TEST);
-  });
-  ProbeDialog read(DIALOG_READ);
-  RunModal(read, [&] {
-    EXPECT_FALSE(DialogAccess::Window(read)->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    read.EndDialog(ENDED_BY_TEST);
-  });
+constexpr int FIRST_RADIO = 1070;
+
+class TipDialog : public Dialog {
+ public:
+  explicit TipDialog(std::string tip) : Dialog(DIALOG_COMM_SETUP), text(std::move(tip)) {}
+  void DoDataExchange(DataExchange& exchange) override { exchange.Control(FIRST_RADIO, radio); }
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    radio.SetToolTip(text);
+    return true;
+  }
+  Button radio;
+  std::string text;
+};
+
+TEST(ControlToolTip, ShowsTheTextAsGivenLineBreaksAndMarkupCharactersIncluded) {
+  const std::string tips[] = {"/dev/ttyUSB0 - FT232R USB UART",
+                              "/dev/ttyS0 - 16550A UART\nin use by minicom (pid 7)",
+                              "<b>Adapter</b> & Co. \"A\" 'B'", "no serial port！", ""};
+  for (const std::string& tip : tips) {
+    TipDialog dialog(tip);
+    RunModal(dialog, [&] {
+      EXPECT_EQ(ToolTip(dialog, FIRST_RADIO), tip);
+      dialog.EndDialog(IDCANCEL);
+    });
+  }
 }
 
-TEST(WaitCursor, ShowsTheWaitCursorUntilRestoredOnce) {
-  ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  {
-    WaitCursor wait;
-    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    wait.Restore();
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    wait.Restore();
-  }
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+TEST(ControlToolTip, IsSetReplacedAndRemovedPerControl) {
+  struct Probe : ProbeDialog {
+    Probe() : ProbeDialog(DIALOG_COMM_SETUP) {}
+    void DoDataExchange(DataExchange& exchange) override {
+      exchange.Control(1070, com1);
+      exchange.Control(1071, com2);
+    }
+    Button com1;
+    Button com2;
+  } dialog;
+  std::vector<std::string> seen;
+  RunModal(dialog, [&] {
+    dialog.com1.SetToolTip("COM1\nin use by NAME (pid 7)");
+    dialog.com2.SetToolTip("no serial port！");
+    seen.push_back(ToolTip(dialog, 1070));
+    seen.push_back(ToolTip(dialog, 1071));
+    dialog.com2.SetToolTip("COM2");
+    seen.push_back(ToolTip(dialog, 1071));
+    dialog.com1.SetToolTip("");
+    seen.push_back(ToolTip(dialog, 1070));
+    dialog.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"COM1\nin use by NAME (pid 7)", "no serial port！", "COM2", ""}));
+  dialog.com1.SetToolTip("no window: nothing happens");
 }
 
 }  // namespace
