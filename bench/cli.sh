@@ -25,14 +25,7 @@ receiver="$build/emulator/morvane-receiver"
 priority=()
 [[ "${MORVANE_BENCH_RECEIVER_RT:-}" == 1 ]] && priority=(chrt -f 10)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/work_dir.sh"
 
 # Both directions of one 256-block read or upgrade, frames included:
 # 3 commands or replies + 256 blocks of 4096 bytes + 256 frames of 12 bytes.

@@ -33,14 +33,7 @@ if [[ "${1:-}" != "--inside-x" ]]; then
 fi
 
 # From here on: inside xvfb-run, DISPLAY set, every program the installed one.
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/work_dir.sh"
 
 fail() { echo "ci-package: $*" >&2; exit 1; }
 # Runs a command until it succeeds, for at most 30 s.
