@@ -131,7 +131,7 @@ std::int32_t FirstFour(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-int MessageBox(const std::string& text, const std::string&) {
+int morvane::MessageBox(const std::string& text, const std::string&) {
   shown.push_back(text);
   return 1;
 }
