@@ -80,22 +80,4 @@ class AtomicFile {
   bool committed_ = false;
 };
 
-// A regular file opened for reading.
-class InputFile {
- public:
-  InputFile() = default;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
-
-  // False when the path cannot be opened or is not a regular file.
-  bool Open(const std::string& path);
-  std::optional<std::uint64_t> Length() const;
-  // Fills all of `into` from the start of the file; false on a short read or an error.
-  bool ReadAll(std::span<std::uint8_t> into);
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace morvane

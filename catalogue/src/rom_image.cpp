@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "atomic_file.h"
+#include "input_file.h"
 
 namespace morvane {
 
