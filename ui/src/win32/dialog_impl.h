@@ -5,8 +5,7 @@
 
 #include <set>
 
-// By its own path: the backend's tests have only this folder on theirs.
-#include "../dialog_state.h"
+#include "dialog_state.h"
 #include "windows_api.h"
 
 namespace morvane {
