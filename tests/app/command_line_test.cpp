@@ -22,7 +22,7 @@ struct Answer {
   std::string err;
 };
 
-Answer Run(std::vector<const char*> args) {
+Answer Answered(std::vector<const char*> args) {
   args.insert(args.begin(), "morvane");
   std::ostringstream out;
   std::ostringstream err;
@@ -58,7 +58,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTheRestStartsThePanelOr
   };
   for (const Case& c : cases) {
     const std::string shown = c.args.empty() ? "(none)" : c.args.front();
-    const Answer answer = Run(c.args);
+    const Answer answer = Answered(c.args);
     EXPECT_EQ(answer.exitCode, c.exitCode) << shown;
     if (c.outStart == nullptr) {
       EXPECT_EQ(answer.out, "") << shown;

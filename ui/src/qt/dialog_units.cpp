@@ -2,6 +2,7 @@
 #include "ui/dialog_units.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -20,8 +21,9 @@ QFont DialogFont(const char* fontName, int) {
   // typewriter-like Latin. They follow the desktop's face only for the glyphs
   // it lacks, such as the full-width punctuation of the messages.
   QFont font = QGuiApplication::font();
-  QStringList families = font.families();
-  if (families.isEmpty()) families.append(font.family());
+  // The face the desktop's font resolves to: a generic name ("Sans Serif")
+  // first in the list would not be found by every font database.
+  QStringList families{QFontInfo(font).family()};
   families += {QString::fromUtf8(fontName), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
                QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK SC"),
                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
