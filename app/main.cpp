@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <optional>
 
+#include "app/command_line.h"
 #include "app/globals.h"
-#include "morvane_version.h"
 #include "ui/application.h"
 
 using namespace morvane;
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("morvane %s\n", MORVANE_VERSION);
-    return 0;
-  }
-  // The program takes no options: only the program name reaches the toolkit.
+  // Answered before the toolkit starts, so they need no display.
+  if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *exitCode;
+  // Only the program name reaches the toolkit: its own options are not the program's.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

@@ -22,6 +22,8 @@ import time
 
 LIMIT = 10.0  # seconds any one awaited event may take
 PANEL = "Morvane 1.0"
+# openbox's own configuration, named so that no rc.xml of the user running the tests takes part.
+OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
 SHORT_IMAGE = "short.bin"  # in the working directory, where the file dialogs open
 
 
@@ -63,7 +65,8 @@ class Desktop:
         try:
             self.wm_log = os.path.join(workdir, "openbox.log")
             with open(self.wm_log, "w") as log:
-                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, cwd=workdir,
+                self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                                           env=self.env, cwd=workdir,
                                            stdout=log, stderr=subprocess.STDOUT, preexec_fn=dies_with_this_run)
             wait_for(lambda: self.wm.poll() is not None or
                      "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), "openbox")
@@ -91,6 +94,22 @@ class Desktop:
     def name(self, window):
         return self.xdo("getwindowname", str(window)) if window else ""
 
+    def allowed_actions(self, window):
+        """What the window manager lets the user do with the window."""
+        return set(re.findall(r"_NET_WM_ACTION_[A-Z_]+", self.run("xprop", "-id", str(window),
+                                                                  "_NET_WM_ALLOWED_ACTIONS")))
+
+    def frame(self, window):
+        """The window's width with its frame, and the height of its title bar."""
+        extents = wait_for(lambda: re.findall(r"\d+", self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")),
+                           "frame extents")
+        left, right, top = (int(value) for value in extents[:3])
+        width = int(re.search(r"Geometry: (\d+)x", self.xdo("getwindowgeometry", str(window))).group(1))
+        return left + width + right, top
+
+    def dpi(self):
+        return float(re.search(r"resolution:\s+(\d+)x", self.run("xdpyinfo")).group(1))
+
     def close(self):
         for process in (self.wm, self.xvfb):
             if process is None:
@@ -100,6 +119,34 @@ class Desktop:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+
+
+def title_font():
+    """The font openbox draws the active window's title in, as Pango names it."""
+    with open(OPENBOX_RC) as rc:
+        text = rc.read()
+    block = re.search(r'<font place="ActiveWindow">(.*?)</font>', text, re.S).group(1)
+    field = {name: re.search(r"<%s>(.*?)</%s>" % (name, name), block).group(1) for name in ("name", "size", "weight")}
+    return "%s %s %s" % (field["name"], "Bold" if field["weight"] == "bold" else "", field["size"])
+
+
+def text_width(text, font, dpi):
+    """Width in pixels of text in a Pango font at the display's resolution:
+    what openbox, which draws its titles with Pango, needs for it."""
+    pango = ctypes.CDLL("libpango-1.0.so.0")
+    pangocairo = ctypes.CDLL("libpangocairo-1.0.so.0")
+    for function in (pangocairo.pango_cairo_font_map_new, pango.pango_font_map_create_context,
+                     pango.pango_layout_new, pango.pango_font_description_from_string):
+        function.restype = ctypes.c_void_p
+    font_map = ctypes.c_void_p(pangocairo.pango_cairo_font_map_new())
+    pangocairo.pango_cairo_font_map_set_resolution(font_map, ctypes.c_double(dpi))
+    layout = ctypes.c_void_p(pango.pango_layout_new(ctypes.c_void_p(pango.pango_font_map_create_context(font_map))))
+    description = ctypes.c_void_p(pango.pango_font_description_from_string(font.encode()))
+    pango.pango_layout_set_font_description(layout, description)
+    pango.pango_layout_set_text(layout, text.encode(), -1)
+    width, height = ctypes.c_int(), ctypes.c_int()
+    pango.pango_layout_get_pixel_size(layout, ctypes.byref(width), ctypes.byref(height))
+    return width.value
 
 
 class Receiver:
@@ -217,6 +264,7 @@ class Run:
             self.panel = int(wait_for(lambda: self.desktop.xdo(
                 "search", "--onlyvisible", "--name", "^%s$" % re.escape(PANEL)).split()[:1], "panel window")[0])
             wait_for(lambda: self.desktop.active() == self.panel, "panel active at start")
+            self.title_font = title_font()
         except Exception:
             self.close()
             raise
@@ -255,6 +303,34 @@ class Run:
             return False
         return True
 
+    def fixed_size(self, window, title, minimise):
+        """A window of fixed size is neither resized nor maximised; it can be
+        closed, and minimised where its template has a minimise box."""
+        actions = wait_for(lambda: self.desktop.allowed_actions(window), "allowed actions of " + title)
+        offered = {a for a in actions if "MAXIMIZE" in a or "RESIZE" in a}
+        self.check(not offered, "%s offers %s" % (title, sorted(offered)))
+        self.check("_NET_WM_ACTION_CLOSE" in actions, "%s cannot be closed: %s" % (title, sorted(actions)))
+        if minimise:
+            self.check("_NET_WM_ACTION_MINIMIZE" in actions, "%s cannot be minimised: %s" % (title, sorted(actions)))
+
+    def message_box(self, text, first):
+        """The active message box shows text; the first time, it is also looked
+        at as a window: fixed, and wide enough for its caption in the title
+        font beside the title bar's buttons."""
+        window = self.wait_active(PANEL, other_than_panel=True)
+        box = self.a11y.window(PANEL, active=True)
+        self.check(self.a11y.find_all(box, lambda n: n.name == text) != [], text + " shown")
+        if not first:
+            return
+        self.fixed_size(window, "message box " + text, minimise=False)
+        width, title_bar = self.desktop.frame(window)
+        caption = text_width(PANEL, self.title_font, self.desktop.dpi())
+        # openbox's buttons are about as wide as the title bar is high: the
+        # window icon, minimise, maximise and close at most.
+        needed = caption + 4 * title_bar
+        self.check(width >= needed, "message box %s is %d px wide with its frame, its caption needs %d (%d for the "
+                   "text in %s)" % (text, width, needed, caption, self.title_font))
+
     def radio_roles(self, title):
         window = self.a11y.window(title, active=True)
         roles = self.a11y.role_names(window, ["Com 1", "Com 2", "Com 3", "Com 4"])
@@ -272,13 +348,13 @@ class Run:
     def setup_comm(self, first):
         focus = wait_for(self.panel_focus, "a focused button on the panel")
         self.desktop.key("alt+s")
-        self.wait_active("Communication Setup")
+        setup = self.wait_active("Communication Setup")
         if first:
             self.radio_roles("Communication Setup")
+            self.fixed_size(setup, "Communication Setup", minimise=False)
+            self.fixed_size(self.panel, "the panel", minimise=True)
         self.desktop.key("Return")  # OK: the connection check, then "connect ok!"
-        self.wait_active(PANEL, other_than_panel=True)
-        box = self.a11y.window(PANEL, active=True)
-        self.check(self.a11y.find_all(box, lambda n: n.name == "connect ok!") != [], "connect ok! shown")
+        self.message_box("connect ok!", first)
         self.desktop.key("Return")
         return self.panel_back(focus)
 
@@ -286,7 +362,9 @@ class Run:
         focus = wait_for(self.panel_focus, "a focused button on the panel")
         # With the focus on a button the bare mnemonic letter does as Alt+letter.
         self.desktop.key("alt+a" if first else "a")
-        self.wait_active("About " + PANEL)
+        about = self.wait_active("About " + PANEL)
+        if first:
+            self.fixed_size(about, "About", minimise=False)
         self.desktop.key("Return")
         return self.panel_back(focus)
 
@@ -310,9 +388,7 @@ class Run:
         self.desktop.key("ctrl+a")
         self.desktop.xdo("type", "--delay", "30", SHORT_IMAGE)
         self.desktop.key("Return")
-        self.wait_active(PANEL, other_than_panel=True)
-        box = self.a11y.window(PANEL, active=True)
-        self.check(self.a11y.find_all(box, lambda n: n.name == "file size error！") != [], "file size error！ shown")
+        self.message_box("file size error！", first)
         self.desktop.key("Return")
         return self.panel_back(focus)
 
@@ -321,6 +397,7 @@ class Run:
         self.desktop.key("alt+k")
         keypad = self.wait_active(PANEL, other_than_panel=True)
         if first:
+            self.fixed_size(keypad, "the keypad", minimise=True)
             self.keypad_keys()
         self.desktop.key("alt+F4")  # the window manager's close
         wait_for(lambda: self.desktop.active() != keypad, "keypad closed")

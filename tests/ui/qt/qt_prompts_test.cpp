@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -55,6 +57,35 @@ TEST(QtPrompts, MessageBoxShowsTheArrowWhileTheCallerHoldsTheWaitCursor) {
   });
   EXPECT_EQ(shown, Qt::ArrowCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtPrompts, MessageBoxIsWideEnoughForItsCaptionBesideTheTitleBarButtonsAndOffersNoMaximise) {
+  Dialog owner(DIALOG_CONNECT);
+  for (const char* text : {"connect ok!", "open port2 error!", "no answer！"}) {
+    int width = 0;
+    int needed = 0;
+    Qt::WindowFlags flags;
+    uitest::RunModal(owner, [&] {
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // The caption in a bold title font, and four buttons a line high beside it.
+        QFont title = box->font();
+        title.setBold(true);
+        const QFontMetrics metrics(title);
+        needed = metrics.horizontalAdvance(box->windowTitle()) + 4 * metrics.height();
+        width = box->width();
+        flags = box->windowFlags();
+        box->button(QMessageBox::Ok)->click();
+      });
+      owner.MessageBox(text);
+      owner.EndDialog(IDCANCEL);
+    });
+    EXPECT_GE(width, needed) << text;
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << text;
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint)) << text;
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << text;
+  }
 }
 
 TEST(QtPrompts, FileDialogIsQtsOwnWithFilterNameAndMode) {

@@ -19,8 +19,10 @@ DialogBaseUnits BaseUnitsFromMetrics(int widthOf52Letters, int fontHeight);
 int DialogUnitsToPixelsX(int du, DialogBaseUnits base);
 int DialogUnitsToPixelsY(int du, DialogBaseUnits base);
 
-// Base units of the dialog font of the given template's font name and size,
-// measured with the platform's text metrics (with Qt: needs a Qt application).
+// Base units of the font the dialogs are drawn in, for a template's font name
+// and size, measured with the platform's text metrics. Qt draws them in the
+// desktop's UI font (the template's face only for glyphs that font lacks), so
+// there the size is the desktop's; it needs a Qt application.
 DialogBaseUnits MeasureDialogBaseUnits(const char* fontName, int pointSize);
 
 }  // namespace morvane

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QStringList>
 
@@ -46,6 +50,10 @@ class QtPrompts : public Prompts {
     QWidget* parent = owner != nullptr ? DialogAccess::Window(*owner) : nullptr;
     QMessageBox box(QMessageBox::NoIcon, ToQt(caption), CrLfToLf(ToQt(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // A box of fixed size: a close button and nothing to minimise or maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+    KeepCaptionWhole(box);
     PromptScope scope;
     box.exec();
   }
@@ -71,6 +79,30 @@ class QtPrompts : public Prompts {
 };
 
 }  // namespace
+
+int MessageBoxMinimumWidth(const QString& caption, const QFont& font) {
+  // Window managers draw the title in the desktop's font, in bold and rarely
+  // larger than the text of the windows, so that is what the caption is
+  // measured in. Beside it sit up to four buttons (window menu, minimise,
+  // maximise, close), each about as wide as the title bar is high: the font's
+  // height and some padding; the frame's borders and the label's margins take
+  // about a line's height on the two sides together.
+  QFont title = font;
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  const int button = metrics.height() + 8;
+  return metrics.horizontalAdvance(caption) + 4 * button + 2 * metrics.height();
+}
+
+void KeepCaptionWhole(QMessageBox& box) {
+  // QMessageBox sizes itself from its layout each time it is shown, so the
+  // width goes into the layout, as a row of its own below the contents.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = MessageBoxMinimumWidth(box.windowTitle(), box.font());
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 Prompts& backend::PlatformPrompts() {
   static QtPrompts prompts;

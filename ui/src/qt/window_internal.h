@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -21,6 +22,11 @@ std::string FromQt(const QString& text);
 QFont DialogFont(const char* fontName, int pointSize);
 QIcon ProgramIcon();
 QString CrLfToLf(const QString& text);
+
+// A message box is at least this wide, so the window manager can show its
+// caption whole beside the title bar's buttons.
+int MessageBoxMinimumWidth(const QString& caption, const QFont& font);
+void KeepCaptionWhole(QMessageBox& box);
 
 // Calls the bound edit's OnKeyDown after the widget's own processing.
 void NotifyKeyDown(ControlSlot& slot, const QKeyEvent& event);
