@@ -2,8 +2,10 @@
 #include "cli/arguments.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 
 #include "cli/exit_codes.h"
+#include "cli/port_target.h"
 #include "morvane_version.h"
 
 namespace morvane {
@@ -11,11 +13,27 @@ namespace morvane {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); give it again for several receivers";
+    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port a -p, given again for several receivers";
 constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
 
+// The options that take a value, and what the value is, for the message when it is missing.
+struct ValueOption {
+  const char* shortName;  // "" when there is none
+  const char* longName;
+  const char* value;
+};
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"-p", "--port", "a PORT: COM1 to COM4 or a device path"},
+    {"", "--backup", "the BACKUP file"},
+    {"", "--delay", "milliseconds from 0 to 60000"},
+};
+
+// One value a -p: "-p COM1 MENU" leaves MENU to the command.
 CLI::Option* AddPorts(CLI::App& command, CliRequest& request) {
-  return command.add_option("-p,--port", request.ports, PORT_HELP)->type_name("PORT");
+  return command.add_option("-p,--port", request.ports, PORT_HELP)
+      ->type_name("PORT")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // -q and --json are taken before the command and after it alike, and every command's help lists them.
@@ -38,16 +56,135 @@ bool Usage(std::ostream& err, int& exitCode, const std::string& sentence) {
   return false;
 }
 
-// What the parser leaves to us: the rules across options, in the program's words.
-bool CheckRequest(const CliRequest& request, bool quiet, bool json, std::ostream& err, int& exitCode) {
+bool IsCommand(const std::string& word) {
+  for (const char* name : COMMANDS) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+// An argument that looks like an option; "-" (a standard stream) and "-5" do not.
+bool LooksLikeOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+const ValueOption* ValueOptionNamed(const std::string& arg) {
+  for (const ValueOption& option : VALUE_OPTIONS) {
+    if (arg == option.longName || (option.shortName[0] != '\0' && arg == option.shortName)) return &option;
+  }
+  return nullptr;
+}
+
+bool IsPortOption(const std::string& arg) {
+  return arg == "-p" || arg == "--port" || arg.rfind("--port=", 0) == 0 || (arg.size() > 2 && arg.rfind("-p", 0) == 0);
+}
+
+// What the parser would get wrong or say in its own words, found in the
+// words as typed: a -p before the command, an option whose value is missing.
+std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv) {
+  std::string command;
+  bool portBeforeCommand = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (const ValueOption* option = ValueOptionNamed(arg)) {
+      const bool missing = i + 1 >= argc || (std::string(option->longName) != "--delay" && LooksLikeOption(argv[i + 1]));
+      if (missing) return arg + " needs " + option->value + " right after it.";
+      if (command.empty() && IsPortOption(arg)) portBeforeCommand = true;
+      ++i;
+      continue;
+    }
+    if (command.empty() && IsPortOption(arg)) portBeforeCommand = true;
+    if (command.empty() && !LooksLikeOption(arg)) {
+      if (!IsCommand(arg)) return "unknown command '" + arg + "'.";
+      command = arg;
+    }
+  }
+  if (portBeforeCommand) {
+    return "-p goes after the command: morvane-cli " + (command.empty() ? std::string("COMMAND") : command) +
+           " ... -p PORT.";
+  }
+  return std::nullopt;
+}
+
+// A word nobody took, in the program's words.
+std::string Leftover(const std::string& arg, const std::string& command) {
+  if (LooksLikeOption(arg)) {
+    if (IsPortOption(arg) && (command == "ports" || command == "info")) return command + " takes no port.";
+    if (command.empty()) return "unknown option '" + arg + "'.";
+    return "unknown option '" + arg + "' for " + command + " (morvane-cli " + command + " --help lists its options).";
+  }
+  if (command.empty()) return "unknown command '" + arg + "'.";
+  if (ResolvePort(arg)) return "a port goes after -p: morvane-cli " + command + " ... -p " + arg + ".";
+  return command + " takes no argument '" + arg + "'.";
+}
+
+// "a.bin, b.bin"
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+// A FILE too many that names a port was meant as one: "-p A B" gives one value a -p.
+std::string PortHint(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool device = word.find_first_of("/\\") == std::string::npos || word.rfind("/dev/", 0) == 0 ||
+                        word.rfind("\\\\.\\", 0) == 0;
+    if (ResolvePort(word) && device) {
+      return " To give a second port, write -p again: -p " + word + ".";
+    }
+  }
+  return "";
+}
+
+// The delay as typed; nothing unless it is a whole number of milliseconds.
+std::optional<std::uint32_t> ParseDelay(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// What the parser leaves to us: how many FILEs and KEYs, the delay, the rules
+// across options, in the program's words.
+bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optional<std::string>& delay,
+                  std::ostream& err, int& exitCode) {
   if (quiet && json) return Usage(err, exitCode, "--quiet excludes --json: give one of them.");
+  const std::string name = COMMANDS[static_cast<int>(request.command)];
+  const char* fileIs = request.command == CliCommand::Read      ? "the file to write, or - for standard output"
+                       : request.command == CliCommand::Upgrade ? "the ROM image file, or - for standard input"
+                       : request.command == CliCommand::Verify  ? "the ROM image file to compare with"
+                                                                : "ROM image files";
+  if (request.command == CliCommand::Info && request.files.empty()) {
+    return Usage(err, exitCode, "info needs a FILE: " + std::string(fileIs) + ".");
+  }
+  if (request.command == CliCommand::Read || request.command == CliCommand::Verify ||
+      request.command == CliCommand::Upgrade) {
+    if (request.files.empty()) return Usage(err, exitCode, name + " needs a FILE: " + fileIs + ".");
+    if (request.files.size() > 1) {
+      return Usage(err, exitCode,
+                   name + " takes one FILE, but " + std::to_string(request.files.size()) +
+                       " were given: " + Listed(request.files) + "." + PortHint(request.files));
+    }
+  }
   const bool needsPorts = request.command != CliCommand::Ports && request.command != CliCommand::Info &&
                           !(request.command == CliCommand::Key && request.listKeys);
   if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.");
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
     return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).");
   }
-  if (request.delayMs > 60000) return Usage(err, exitCode, "--delay must be 0 to 60000 milliseconds.");
+  if (delay) {
+    const std::optional<std::uint32_t> ms = ParseDelay(*delay);
+    if (!ms || *ms > 60000) {
+      return Usage(err, exitCode, "--delay must be a whole number of milliseconds from 0 to 60000, not \"" + *delay + "\".");
+    }
+    request.delayMs = *ms;
+  }
   return true;
 }
 
@@ -63,10 +200,14 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   app.set_version_flag("--version", std::string("morvane-cli ") + MORVANE_VERSION);
   app.require_subcommand(0, 1);
   app.fallthrough();
+  // Words nobody takes are kept, to be named in the program's words below.
+  app.allow_extras();
   bool quiet = false;
   bool json = false;
+  std::optional<std::string> delay;
   AddOutputFlags(app, quiet, json);
 
+  // FILE and KEY take every word the options leave; CheckRequest counts them.
   auto* ports = app.add_subcommand("ports", "list the serial ports, their Com numbers and whether they can be opened");
   auto* connect = app.add_subcommand("connect", "check that the receiver answers");
   AddPorts(*connect, request);
@@ -75,33 +216,34 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   read->add_option("FILE", request.files,
                    "the file to write, - for standard output; with several ports it contains {port} "
                    "(the port's name, / and other signs as _) or names a folder")
-      ->required()->expected(1)->type_name("");
+      ->type_name("");
   AddPorts(*read, request);
   read->add_flag("-f,--force", request.force, "replace an existing file");
 
   auto* verify = app.add_subcommand("verify", "compare the receiver's software with a ROM image file");
-  verify->add_option("FILE", request.files, "the ROM image file")->required()->expected(1)->type_name("");
+  verify->add_option("FILE", request.files, "the ROM image file")->type_name("");
   AddPorts(*verify, request);
 
   auto* upgrade = app.add_subcommand("upgrade", "write a ROM image file into the receiver");
-  upgrade->add_option("FILE", request.files, "the ROM image file, - for standard input")
-      ->required()->expected(1)->type_name("");
+  upgrade->add_option("FILE", request.files, "the ROM image file, - for standard input")->type_name("");
   AddPorts(*upgrade, request);
   upgrade->add_option("--backup", request.backup,
                       "first read the receiver's software into this file; no upgrade unless it was written")
       ->type_name("BACKUP");
-  upgrade->add_flag("-f,--force", request.force, "replace an existing backup file");
+  upgrade->add_flag("-f,--force", request.force, "replace an existing backup file (and nothing else)");
+  upgrade->add_flag("--ignore-size", request.ignoreSize,
+                    "send an image that holds more than its signature names: only the named blocks go");
 
   auto* info = app.add_subcommand("info", "describe ROM image files");
-  info->add_option("FILE", request.files, "ROM image files")->required()->type_name("");
+  info->add_option("FILE", request.files, "ROM image files")->type_name("");
 
-  auto* key = app.add_subcommand("key", "send remote-control keys");
+  auto* key = app.add_subcommand("key", "send remote-control keys; the receiver does not acknowledge keys, so "
+                                        "\"sent\" means sent, not received");
   key->add_option("KEY", request.keys,
                   "key names (MENU, OK, CH_UP, 0 to 9, ...; --list shows them all) or codes 0x00 to 0x1F")
       ->type_name("");
   AddPorts(*key, request);
-  key->add_option("--delay", request.delayMs, "milliseconds between two keys, 0 to 60000 (default 300)")
-      ->type_name("MS");
+  key->add_option("--delay", delay, "milliseconds between two keys, 0 to 60000 (default 300)")->type_name("MS");
   key->add_flag("--list", request.listKeys, "print the key names, one a line, and send nothing");
 
   const std::pair<CLI::App*, CliCommand> commands[] = {
@@ -111,7 +253,21 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   for (const auto& [sub, command] : commands) {
     sub->formatter(PlainHelp());
     sub->footer(ExitCodesHelp());
+    sub->allow_extras();
     AddOutputFlags(*sub, quiet, json);
+  }
+
+  // --help and --version win over every other word, as the parser has them.
+  bool helpOrVersion = false;
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    const std::string arg = argv[i];
+    helpOrVersion = helpOrVersion || arg == "-h" || arg == "--help" || arg == "--version";
+  }
+  if (!helpOrVersion) {
+    if (const std::optional<std::string> wrong = MisplacedOrMissing(argc, argv)) {
+      Usage(err, exitCode, *wrong);
+      return std::nullopt;
+    }
   }
 
   try {
@@ -125,29 +281,26 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     exitCode = EXIT_OK;
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    // A first word that is no command: say so, not what the parser makes of it.
-    for (int i = 1; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (arg.empty() || arg[0] == '-') continue;
-      bool known = false;
-      for (const char* name : COMMANDS) known = known || arg == name;
-      if (!known) {
-        Usage(err, exitCode, "unknown command '" + arg + "'.");
-        return std::nullopt;
-      }
-      break;
-    }
-    err << "morvane-cli: " << e.what() << " (see morvane-cli --help)\n";
-    exitCode = EXIT_USAGE;
+    // What is left after the checks above; said as plainly as the parser lets us.
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '.' || what.back() == '\n')) what.pop_back();
+    Usage(err, exitCode, "the command line cannot be read (" + what + ").");
     return std::nullopt;
   }
 
+  std::string chosenName;
   bool chosen = false;
   for (const auto& [sub, command] : commands) {
     if (sub->parsed()) {
       request.command = command;
+      chosenName = sub->get_name();
       chosen = true;
     }
+  }
+  const std::vector<std::string> leftovers = app.remaining(true);
+  if (!leftovers.empty()) {
+    Usage(err, exitCode, Leftover(leftovers.front(), chosenName));
+    return std::nullopt;
   }
   if (!chosen) {
     // A bare morvane-cli: the usage, as a usage error.
@@ -156,7 +309,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     return std::nullopt;
   }
   request.output = json ? OutputMode::Json : quiet ? OutputMode::Quiet : OutputMode::Normal;
-  if (!CheckRequest(request, quiet, json, err, exitCode)) return std::nullopt;
+  if (!CheckRequest(request, quiet, json, delay, err, exitCode)) return std::nullopt;
   exitCode = EXIT_OK;
   return request;
 }

@@ -101,7 +101,7 @@ TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
   std::vector<std::uint8_t> same = WithSignature(receiver);
   WriteBytes(dir / "same.bin", same);
   std::vector<std::uint8_t> changed = same;
-  changed[13 + 7 * 4096 + 100] ^= 0xFF;
+  changed[13 + 7 * 4096 + 100] ^= 0xFF;  // the 8th block: blocks are counted from 1
   changed[13 + 200 * 4096] ^= 0x01;
   WriteBytes(dir / "changed.bin", changed);
 
@@ -111,9 +111,9 @@ TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
 
   const CliRun differ = RunCliWith({"--json", "verify", Path("changed.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(differ.code, EXIT_DIFFERENT);
-  EXPECT_NE(differ.out.find("\"message\":\"different: first at block 7, 2 of 256 blocks differ\""), std::string::npos)
+  EXPECT_NE(differ.out.find("\"message\":\"different: first at block 8, 2 of 256 blocks differ\""), std::string::npos)
       << differ.out;
-  EXPECT_NE(differ.out.find("\"first_difference\":7,\"differing_blocks\":2"), std::string::npos);
+  EXPECT_NE(differ.out.find("\"first_difference\":8,\"differing_blocks\":2"), std::string::npos);
   EXPECT_EQ(FileBytes(dir / "changed.bin"), changed);  // verify writes nothing
 
 }
@@ -128,7 +128,7 @@ TEST_F(CliTest, VerifyStopsAReceiverOfAnotherVariantAtItsFirstAnswer) {
   EXPECT_EQ(variant.code, EXIT_DIFFERENT);
   EXPECT_NE(variant.out.find("\"message\":\"the receiver holds CI 29 1, the file Fta 29 1\""), std::string::npos)
       << variant.out;
-  EXPECT_NE(variant.out.find("\"blocks\":0,\"first_difference\":0,\"differing_blocks\":256"), std::string::npos)
+  EXPECT_NE(variant.out.find("\"blocks\":0,\"first_difference\":1,\"differing_blocks\":256"), std::string::npos)
       << variant.out;
   EXPECT_TRUE(ci.WaitForEvent("frame CMD_STOP", 2000ms));
   EXPECT_FALSE(HasFrame(ci, F_READ_DONE));  // stopped, not read to the end
@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, UpgradeFaults,
     ::testing::Values(
         UpgradeFault{"AnotherVariant", 0, AnswersVariant(12),
-                     "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
+                     // The message's CR LF line ends reach a terminal or a pipe as line feeds.
+                     "software version incorrect！\npls send below information to your provider！\n\n"
                      "\"error version <Fta 29 1> to <T 29 1>\"", "The receiver was not written."},
         UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(),
                      "no answer F！ (the receiver's answer to the upgrade command is not one it may send)",
