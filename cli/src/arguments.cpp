@@ -23,9 +23,9 @@ struct ValueOption {
   const char* value;
 };
 constexpr ValueOption VALUE_OPTIONS[] = {
-    {"-p", "--port", "a PORT: COM1 to COM4 or a device path"},
-    {"", "--backup", "the BACKUP file"},
-    {"", "--delay", "milliseconds from 0 to 60000"},
+    {"-p", "--port", "a PORT right after it: COM1 to COM4 or a device path"},
+    {"", "--backup", "the BACKUP file right after it"},
+    {"", "--delay", "a number of milliseconds right after it, 0 to 60000"},
 };
 
 // One value a -p: "-p COM1 MENU" leaves MENU to the command.
@@ -42,16 +42,30 @@ void AddOutputFlags(CLI::App& command, bool& quiet, bool& json) {
   command.add_flag("--json", json, "one JSON object per line on standard output for each event and result");
 }
 
+// FILE and KEY take every word the options leave, so that the program can
+// count them and say what is wrong; the usage line says how many it wants.
+class CountedPositionals : public CLI::Formatter {
+ public:
+  explicit CountedPositionals(std::string usage) : positional(std::move(usage)) {}
+  std::string make_option_usage(const CLI::Option* option) const override {
+    return positional.empty() ? CLI::Formatter::make_option_usage(option) : positional;
+  }
+
+ private:
+  std::string positional;
+};
+
 // The help without the parser's own words: no "TEXT", "REQUIRED" or "Excludes:".
-std::shared_ptr<CLI::Formatter> PlainHelp() {
-  auto formatter = std::make_shared<CLI::Formatter>();
+std::shared_ptr<CLI::Formatter> PlainHelp(const char* positional = "") {
+  auto formatter = std::make_shared<CountedPositionals>(positional);
   for (const char* label : {"REQUIRED", "TEXT", "INT", "UINT", "Excludes", "Needs"}) formatter->label(label, "");
   formatter->column_width(26);
   return formatter;
 }
 
-bool Usage(std::ostream& err, int& exitCode, const std::string& sentence) {
-  err << "morvane-cli: " << sentence << " (see morvane-cli --help)\n";
+// One sentence, and where the help for it is.
+bool Usage(std::ostream& err, int& exitCode, const std::string& sentence, const std::string& command = "") {
+  err << "morvane-cli: " << sentence << " (see morvane-cli " << (command.empty() ? "" : command + " ") << "--help)\n";
   exitCode = EXIT_USAGE;
   return false;
 }
@@ -79,30 +93,44 @@ bool IsPortOption(const std::string& arg) {
   return arg == "-p" || arg == "--port" || arg.rfind("--port=", 0) == 0 || (arg.size() > 2 && arg.rfind("-p", 0) == 0);
 }
 
+// An option of a command, given where only -q, --json, --help and --version go.
+std::optional<std::string> CommandOption(const std::string& arg) {
+  if (IsPortOption(arg)) return "-p";
+  const std::string name = arg.substr(0, arg.find('='));
+  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list"}) {
+    if (name == option) return name;
+  }
+  return std::nullopt;
+}
+
 // What the parser would get wrong or say in its own words, found in the
 // words as typed: a -p before the command, an option whose value is missing.
 std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv) {
   std::string command;
-  bool portBeforeCommand = false;
+  std::optional<std::string> beforeCommand;  // a command's option, given before it
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (const ValueOption* option = ValueOptionNamed(arg)) {
       const bool missing = i + 1 >= argc || (std::string(option->longName) != "--delay" && LooksLikeOption(argv[i + 1]));
-      if (missing) return arg + " needs " + option->value + " right after it.";
-      if (command.empty() && IsPortOption(arg)) portBeforeCommand = true;
+      if (missing) return arg + " needs " + option->value + ".";
+      if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
       ++i;
       continue;
     }
-    if (command.empty() && IsPortOption(arg)) portBeforeCommand = true;
+    if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
     if (command.empty() && !LooksLikeOption(arg)) {
       if (!IsCommand(arg)) return "unknown command '" + arg + "'.";
       command = arg;
     }
   }
-  if (portBeforeCommand) {
-    return "-p goes after the command: morvane-cli " + (command.empty() ? std::string("COMMAND") : command) +
-           " ... -p PORT.";
+  if (beforeCommand) {
+    const std::string example = *beforeCommand == "-p"         ? "-p PORT"
+                                : *beforeCommand == "--backup" ? "--backup BACKUP"
+                                : *beforeCommand == "--delay"  ? "--delay MS"
+                                                               : *beforeCommand;
+    return *beforeCommand + " goes after the command: morvane-cli " +
+           (command.empty() ? std::string("COMMAND") : command) + " ... " + example + ".";
   }
   return std::nullopt;
 }
@@ -112,7 +140,7 @@ std::string Leftover(const std::string& arg, const std::string& command) {
   if (LooksLikeOption(arg)) {
     if (IsPortOption(arg) && (command == "ports" || command == "info")) return command + " takes no port.";
     if (command.empty()) return "unknown option '" + arg + "'.";
-    return "unknown option '" + arg + "' for " + command + " (morvane-cli " + command + " --help lists its options).";
+    return "unknown option '" + arg + "' for " + command + ".";
   }
   if (command.empty()) return "unknown command '" + arg + "'.";
   if (ResolvePort(arg)) return "a port goes after -p: morvane-cli " + command + " ... -p " + arg + ".";
@@ -158,30 +186,31 @@ bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optiona
   const std::string name = COMMANDS[static_cast<int>(request.command)];
   const char* fileIs = request.command == CliCommand::Read      ? "the file to write, or - for standard output"
                        : request.command == CliCommand::Upgrade ? "the ROM image file, or - for standard input"
-                       : request.command == CliCommand::Verify  ? "the ROM image file to compare with"
-                                                                : "ROM image files";
+                                                                : "the ROM image file to compare with";
   if (request.command == CliCommand::Info && request.files.empty()) {
-    return Usage(err, exitCode, "info needs a FILE: " + std::string(fileIs) + ".");
+    return Usage(err, exitCode, "info needs at least one FILE: the ROM image files to describe.", name);
   }
   if (request.command == CliCommand::Read || request.command == CliCommand::Verify ||
       request.command == CliCommand::Upgrade) {
-    if (request.files.empty()) return Usage(err, exitCode, name + " needs a FILE: " + fileIs + ".");
+    if (request.files.empty()) return Usage(err, exitCode, name + " needs a FILE: " + fileIs + ".", name);
     if (request.files.size() > 1) {
       return Usage(err, exitCode,
                    name + " takes one FILE, but " + std::to_string(request.files.size()) +
-                       " were given: " + Listed(request.files) + "." + PortHint(request.files));
+                       " were given: " + Listed(request.files) + "." + PortHint(request.files),
+                   name);
     }
   }
   const bool needsPorts = request.command != CliCommand::Ports && request.command != CliCommand::Info &&
                           !(request.command == CliCommand::Key && request.listKeys);
-  if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.");
+  if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.", name);
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
-    return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).");
+    return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).", name);
   }
   if (delay) {
     const std::optional<std::uint32_t> ms = ParseDelay(*delay);
     if (!ms || *ms > 60000) {
-      return Usage(err, exitCode, "--delay must be a whole number of milliseconds from 0 to 60000, not \"" + *delay + "\".");
+      return Usage(err, exitCode,
+                   "--delay must be a whole number of milliseconds from 0 to 60000, not \"" + *delay + "\".", name);
     }
     request.delayMs = *ms;
   }
@@ -237,8 +266,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   auto* info = app.add_subcommand("info", "describe ROM image files");
   info->add_option("FILE", request.files, "ROM image files")->type_name("");
 
-  auto* key = app.add_subcommand("key", "send remote-control keys; the receiver does not acknowledge keys, so "
-                                        "\"sent\" means sent, not received");
+  auto* key = app.add_subcommand("key", "send remote-control keys; the result says sent (keys are not acknowledged)");
   key->add_option("KEY", request.keys,
                   "key names (MENU, OK, CH_UP, 0 to 9, ...; --list shows them all) or codes 0x00 to 0x1F")
       ->type_name("");
@@ -246,12 +274,17 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   key->add_option("--delay", delay, "milliseconds between two keys, 0 to 60000 (default 300)")->type_name("MS");
   key->add_flag("--list", request.listKeys, "print the key names, one a line, and send nothing");
 
-  const std::pair<CLI::App*, CliCommand> commands[] = {
-      {ports, CliCommand::Ports},     {connect, CliCommand::Connect}, {read, CliCommand::Read},
-      {verify, CliCommand::Verify},   {upgrade, CliCommand::Upgrade}, {info, CliCommand::Info},
-      {key, CliCommand::Key}};
-  for (const auto& [sub, command] : commands) {
-    sub->formatter(PlainHelp());
+  struct Command {
+    CLI::App* app;
+    CliCommand command;
+    const char* positional;  // as the usage line shows it
+  };
+  const Command commands[] = {
+      {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""}, {read, CliCommand::Read, "FILE"},
+      {verify, CliCommand::Verify, "FILE"}, {upgrade, CliCommand::Upgrade, "FILE"},
+      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."}};
+  for (const auto& [sub, command, positional] : commands) {
+    sub->formatter(PlainHelp(positional));
     sub->footer(ExitCodesHelp());
     sub->allow_extras();
     AddOutputFlags(*sub, quiet, json);
@@ -290,7 +323,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
 
   std::string chosenName;
   bool chosen = false;
-  for (const auto& [sub, command] : commands) {
+  for (const auto& [sub, command, positional] : commands) {
     if (sub->parsed()) {
       request.command = command;
       chosenName = sub->get_name();
@@ -299,7 +332,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   }
   const std::vector<std::string> leftovers = app.remaining(true);
   if (!leftovers.empty()) {
-    Usage(err, exitCode, Leftover(leftovers.front(), chosenName));
+    Usage(err, exitCode, Leftover(leftovers.front(), chosenName), chosenName);
     return std::nullopt;
   }
   if (!chosen) {

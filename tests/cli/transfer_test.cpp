@@ -219,6 +219,36 @@ TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
   EXPECT_TRUE(receiver.ReceivedBytes().empty());
 }
 
+// 2 MiB + 13 bytes under a 1 MiB signature: most likely not the file meant.
+// Refused before the port is opened; --force (replace the backup) does not
+// change that, --ignore-size sends the 256 named blocks.
+TEST_F(CliTest, AnImageLargerThanItsSignatureNamesIsRefusedUnlessSizeIsIgnored) {
+  std::vector<std::uint8_t> big = RomFile(0, std::vector<std::uint8_t>(512 * 4096, 0x42));
+  WriteBytes(dir / "big.bin", big);
+  struct Case {
+    std::vector<std::string> extra;
+    int code;
+  };
+  const Case cases[] = {{{}, EXIT_FILE}, {{"--force"}, EXIT_FILE}, {{"--ignore-size"}, EXIT_OK}};
+  for (const Case& c : cases) {
+    ReceiverEmulator& receiver = Emulator();
+    std::vector<std::string> args{"upgrade", Path("big.bin"), "-p", receiver.LinkPath()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = RunCliWith(args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == EXIT_FILE) {
+      EXPECT_EQ(run.err, "morvane-cli: " + Path("big.bin") +
+                             ": the image holds more than its signature names (2097165 bytes; the signature names "
+                             "Fta 29 1, 256 blocks in 1048589 bytes, and only those would be sent). Nothing was sent. "
+                             "Check that this is the image you meant; --ignore-size sends the named blocks all the "
+                             "same.\n");
+      EXPECT_TRUE(receiver.ReceivedBytes().empty());
+    } else {
+      EXPECT_TRUE(receiver.WaitForEvent("upgrade-complete blocks=256", 2000ms)) << run.err;
+    }
+  }
+}
+
 TEST_F(CliTest, UpgradeWithBackupReadsTheOldSoftwareFirst) {
   ReceiverEmulator& receiver = Emulator();
   const std::vector<std::uint8_t> old = WithSignature(receiver);
