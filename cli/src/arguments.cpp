@@ -13,7 +13,7 @@ namespace morvane {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port a -p, given again for several receivers";
+    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
 constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
 
 // The options that take a value, and what the value is, for the message when it is missing.
@@ -112,11 +112,17 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv)
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (const ValueOption* option = ValueOptionNamed(arg)) {
-      const bool missing = i + 1 >= argc || (std::string(option->longName) != "--delay" && LooksLikeOption(argv[i + 1]));
+      const bool missing = i + 1 >= argc || LooksLikeOption(argv[i + 1]);
       if (missing) return arg + " needs " + option->value + ".";
       if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
       ++i;
       continue;
+    }
+    if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
+      const std::string name = arg.substr(0, equals);
+      for (const char* flag : {"-q", "--quiet", "--json", "-f", "--force", "--ignore-size", "--list"}) {
+        if (name == flag) return name + " takes no value.";
+      }
     }
     if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
     if (command.empty() && !LooksLikeOption(arg)) {
@@ -330,7 +336,9 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
       chosen = true;
     }
   }
-  const std::vector<std::string> leftovers = app.remaining(true);
+  // "--" ends the options; the parser keeps it among the words it did not take.
+  std::vector<std::string> leftovers = app.remaining(true);
+  std::erase(leftovers, "--");
   if (!leftovers.empty()) {
     Usage(err, exitCode, Leftover(leftovers.front(), chosenName), chosenName);
     return std::nullopt;

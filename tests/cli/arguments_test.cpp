@@ -52,6 +52,7 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"key", "OK", "-p", "/dev/null", "--delay"}, "--delay needs a number of milliseconds right after it, 0 to 60000."},
       {{"connect", "--bogus", "-p", "COM1"}, "unknown option '--bogus' for connect. (see morvane-cli connect --help)"},
       {{"--json", "upgrade", "x.bin", "-p", "COM1", "--backup"}, "--backup needs the BACKUP file right after it."},
+      {{"read", "x.bin", "--force=abc", "-p", "COM1"}, "--force takes no value."},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCliWith(c.args);
@@ -84,6 +85,7 @@ TEST(CliArguments, EachPortOptionTakesOneValue) {
       {{"key", "MENU", "-p", "COM1", "OK", "--port", "COM2", "1"}, {"COM1", "COM2"}, {"MENU", "OK", "1"}},
       {{"read", "-p", "/dev/a", "rom-{port}.bin", "-p", "/dev/b"}, {"/dev/a", "/dev/b"}, {"rom-{port}.bin"}},
       {{"verify", "--port=COM3", "-pCOM4", "x.bin"}, {"COM3", "COM4"}, {"x.bin"}},
+      {{"read", "-p", "COM1", "--", "-x.bin"}, {"COM1"}, {"-x.bin"}},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"morvane-cli"};
