@@ -30,12 +30,12 @@ _morvane_cli() {
   local options="-q --quiet --json -h --help"
   case "$command" in
     "")
-      mapfile -t COMPREPLY < <(compgen -W "$commands $options" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       return ;;
     connect) options+=" -p --port" ;;
     read) options+=" -p --port -f --force" ;;
     verify) options+=" -p --port" ;;
-    upgrade) options+=" -p --port --backup -f --force" ;;
+    upgrade) options+=" -p --port --backup -f --force --ignore-size" ;;
     key) options+=" -p --port --delay --list" ;;
   esac
   if [[ "$cur" == -* ]]; then

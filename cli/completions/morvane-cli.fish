@@ -11,6 +11,7 @@ complete -c morvane-cli -f
 complete -c morvane-cli -s q -l quiet -d 'no progress; only failures'
 complete -c morvane-cli -l json -d 'one JSON object per line on standard output'
 complete -c morvane-cli -s h -l help -d 'print the help'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'print the version'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a ports -d 'list the serial ports'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a connect -d 'check that the receiver answers'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a read -d 'read the software into a ROM image file'
@@ -21,6 +22,7 @@ complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d
 complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key" -s p -l port -x \
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
+complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l ignore-size -d 'send an image larger than its signature names'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l backup -r -F -d 'first read the receiver into this file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read verify upgrade info" -F
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l delay -x -d 'milliseconds between two keys'

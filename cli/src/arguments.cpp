@@ -2,8 +2,10 @@
 #include "cli/arguments.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 
 #include "cli/exit_codes.h"
+#include "cli/port_target.h"
 #include "morvane_version.h"
 
 namespace morvane {
@@ -11,11 +13,27 @@ namespace morvane {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); give it again for several receivers";
+    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
 constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
 
+// The options that take a value, and what the value is, for the message when it is missing.
+struct ValueOption {
+  const char* shortName;  // "" when there is none
+  const char* longName;
+  const char* value;
+};
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"-p", "--port", "a PORT right after it: COM1 to COM4 or a device path"},
+    {"", "--backup", "the BACKUP file right after it"},
+    {"", "--delay", "a number of milliseconds right after it, 0 to 60000"},
+};
+
+// One value a -p: "-p COM1 MENU" leaves MENU to the command.
 CLI::Option* AddPorts(CLI::App& command, CliRequest& request) {
-  return command.add_option("-p,--port", request.ports, PORT_HELP)->type_name("PORT");
+  return command.add_option("-p,--port", request.ports, PORT_HELP)
+      ->type_name("PORT")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // -q and --json are taken before the command and after it alike, and every command's help lists them.
@@ -24,30 +42,184 @@ void AddOutputFlags(CLI::App& command, bool& quiet, bool& json) {
   command.add_flag("--json", json, "one JSON object per line on standard output for each event and result");
 }
 
+// FILE and KEY take every word the options leave, so that the program can
+// count them and say what is wrong; the usage line says how many it wants.
+class CountedPositionals : public CLI::Formatter {
+ public:
+  explicit CountedPositionals(std::string usage) : positional(std::move(usage)) {}
+  std::string make_option_usage(const CLI::Option* option) const override {
+    return positional.empty() ? CLI::Formatter::make_option_usage(option) : positional;
+  }
+
+ private:
+  std::string positional;
+};
+
 // The help without the parser's own words: no "TEXT", "REQUIRED" or "Excludes:".
-std::shared_ptr<CLI::Formatter> PlainHelp() {
-  auto formatter = std::make_shared<CLI::Formatter>();
+std::shared_ptr<CLI::Formatter> PlainHelp(const char* positional = "") {
+  auto formatter = std::make_shared<CountedPositionals>(positional);
   for (const char* label : {"REQUIRED", "TEXT", "INT", "UINT", "Excludes", "Needs"}) formatter->label(label, "");
   formatter->column_width(26);
   return formatter;
 }
 
-bool Usage(std::ostream& err, int& exitCode, const std::string& sentence) {
-  err << "morvane-cli: " << sentence << " (see morvane-cli --help)\n";
+// One sentence, and where the help for it is.
+bool Usage(std::ostream& err, int& exitCode, const std::string& sentence, const std::string& command = "") {
+  err << "morvane-cli: " << sentence << " (see morvane-cli " << (command.empty() ? "" : command + " ") << "--help)\n";
   exitCode = EXIT_USAGE;
   return false;
 }
 
-// What the parser leaves to us: the rules across options, in the program's words.
-bool CheckRequest(const CliRequest& request, bool quiet, bool json, std::ostream& err, int& exitCode) {
+bool IsCommand(const std::string& word) {
+  for (const char* name : COMMANDS) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+// An argument that looks like an option; "-" (a standard stream) and "-5" do not.
+bool LooksLikeOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+const ValueOption* ValueOptionNamed(const std::string& arg) {
+  for (const ValueOption& option : VALUE_OPTIONS) {
+    if (arg == option.longName || (option.shortName[0] != '\0' && arg == option.shortName)) return &option;
+  }
+  return nullptr;
+}
+
+bool IsPortOption(const std::string& arg) {
+  return arg == "-p" || arg == "--port" || arg.rfind("--port=", 0) == 0 || (arg.size() > 2 && arg.rfind("-p", 0) == 0);
+}
+
+// An option of a command, given where only -q, --json, --help and --version go.
+std::optional<std::string> CommandOption(const std::string& arg) {
+  if (IsPortOption(arg)) return "-p";
+  const std::string name = arg.substr(0, arg.find('='));
+  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list"}) {
+    if (name == option) return name;
+  }
+  return std::nullopt;
+}
+
+// What the parser would get wrong or say in its own words, found in the
+// words as typed: a -p before the command, an option whose value is missing.
+std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv) {
+  std::string command;
+  std::optional<std::string> beforeCommand;  // a command's option, given before it
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (const ValueOption* option = ValueOptionNamed(arg)) {
+      const bool missing = i + 1 >= argc || LooksLikeOption(argv[i + 1]);
+      if (missing) return arg + " needs " + option->value + ".";
+      if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
+      ++i;
+      continue;
+    }
+    if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
+      const std::string name = arg.substr(0, equals);
+      for (const char* flag : {"-q", "--quiet", "--json", "-f", "--force", "--ignore-size", "--list"}) {
+        if (name == flag) return name + " takes no value.";
+      }
+    }
+    if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
+    if (command.empty() && !LooksLikeOption(arg)) {
+      if (!IsCommand(arg)) return "unknown command '" + arg + "'.";
+      command = arg;
+    }
+  }
+  if (beforeCommand) {
+    const std::string example = *beforeCommand == "-p"         ? "-p PORT"
+                                : *beforeCommand == "--backup" ? "--backup BACKUP"
+                                : *beforeCommand == "--delay"  ? "--delay MS"
+                                                               : *beforeCommand;
+    return *beforeCommand + " goes after the command: morvane-cli " +
+           (command.empty() ? std::string("COMMAND") : command) + " ... " + example + ".";
+  }
+  return std::nullopt;
+}
+
+// A word nobody took, in the program's words.
+std::string Leftover(const std::string& arg, const std::string& command) {
+  if (LooksLikeOption(arg)) {
+    if (IsPortOption(arg) && (command == "ports" || command == "info")) return command + " takes no port.";
+    if (command.empty()) return "unknown option '" + arg + "'.";
+    return "unknown option '" + arg + "' for " + command + ".";
+  }
+  if (command.empty()) return "unknown command '" + arg + "'.";
+  if (ResolvePort(arg)) return "a port goes after -p: morvane-cli " + command + " ... -p " + arg + ".";
+  return command + " takes no argument '" + arg + "'.";
+}
+
+// "a.bin, b.bin"
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+// A FILE too many that names a port was meant as one: "-p A B" gives one value a -p.
+std::string PortHint(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool device = word.find_first_of("/\\") == std::string::npos || word.rfind("/dev/", 0) == 0 ||
+                        word.rfind("\\\\.\\", 0) == 0;
+    if (ResolvePort(word) && device) {
+      return " To give a second port, write -p again: -p " + word + ".";
+    }
+  }
+  return "";
+}
+
+// The delay as typed; nothing unless it is a whole number of milliseconds.
+std::optional<std::uint32_t> ParseDelay(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// What the parser leaves to us: how many FILEs and KEYs, the delay, the rules
+// across options, in the program's words.
+bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optional<std::string>& delay,
+                  std::ostream& err, int& exitCode) {
   if (quiet && json) return Usage(err, exitCode, "--quiet excludes --json: give one of them.");
+  const std::string name = COMMANDS[static_cast<int>(request.command)];
+  const char* fileIs = request.command == CliCommand::Read      ? "the file to write, or - for standard output"
+                       : request.command == CliCommand::Upgrade ? "the ROM image file, or - for standard input"
+                                                                : "the ROM image file to compare with";
+  if (request.command == CliCommand::Info && request.files.empty()) {
+    return Usage(err, exitCode, "info needs at least one FILE: the ROM image files to describe.", name);
+  }
+  if (request.command == CliCommand::Read || request.command == CliCommand::Verify ||
+      request.command == CliCommand::Upgrade) {
+    if (request.files.empty()) return Usage(err, exitCode, name + " needs a FILE: " + fileIs + ".", name);
+    if (request.files.size() > 1) {
+      return Usage(err, exitCode,
+                   name + " takes one FILE, but " + std::to_string(request.files.size()) +
+                       " were given: " + Listed(request.files) + "." + PortHint(request.files),
+                   name);
+    }
+  }
   const bool needsPorts = request.command != CliCommand::Ports && request.command != CliCommand::Info &&
                           !(request.command == CliCommand::Key && request.listKeys);
-  if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.");
+  if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.", name);
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
-    return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).");
+    return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).", name);
   }
-  if (request.delayMs > 60000) return Usage(err, exitCode, "--delay must be 0 to 60000 milliseconds.");
+  if (delay) {
+    const std::optional<std::uint32_t> ms = ParseDelay(*delay);
+    if (!ms || *ms > 60000) {
+      return Usage(err, exitCode,
+                   "--delay must be a whole number of milliseconds from 0 to 60000, not \"" + *delay + "\".", name);
+    }
+    request.delayMs = *ms;
+  }
   return true;
 }
 
@@ -63,10 +235,14 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   app.set_version_flag("--version", std::string("morvane-cli ") + MORVANE_VERSION);
   app.require_subcommand(0, 1);
   app.fallthrough();
+  // Words nobody takes are kept, to be named in the program's words below.
+  app.allow_extras();
   bool quiet = false;
   bool json = false;
+  std::optional<std::string> delay;
   AddOutputFlags(app, quiet, json);
 
+  // FILE and KEY take every word the options leave; CheckRequest counts them.
   auto* ports = app.add_subcommand("ports", "list the serial ports, their Com numbers and whether they can be opened");
   auto* connect = app.add_subcommand("connect", "check that the receiver answers");
   AddPorts(*connect, request);
@@ -75,43 +251,62 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   read->add_option("FILE", request.files,
                    "the file to write, - for standard output; with several ports it contains {port} "
                    "(the port's name, / and other signs as _) or names a folder")
-      ->required()->expected(1)->type_name("");
+      ->type_name("");
   AddPorts(*read, request);
   read->add_flag("-f,--force", request.force, "replace an existing file");
 
   auto* verify = app.add_subcommand("verify", "compare the receiver's software with a ROM image file");
-  verify->add_option("FILE", request.files, "the ROM image file")->required()->expected(1)->type_name("");
+  verify->add_option("FILE", request.files, "the ROM image file")->type_name("");
   AddPorts(*verify, request);
 
   auto* upgrade = app.add_subcommand("upgrade", "write a ROM image file into the receiver");
-  upgrade->add_option("FILE", request.files, "the ROM image file, - for standard input")
-      ->required()->expected(1)->type_name("");
+  upgrade->add_option("FILE", request.files, "the ROM image file, - for standard input")->type_name("");
   AddPorts(*upgrade, request);
   upgrade->add_option("--backup", request.backup,
                       "first read the receiver's software into this file; no upgrade unless it was written")
       ->type_name("BACKUP");
-  upgrade->add_flag("-f,--force", request.force, "replace an existing backup file");
+  upgrade->add_flag("-f,--force", request.force, "replace an existing backup file (and nothing else)");
+  upgrade->add_flag("--ignore-size", request.ignoreSize,
+                    "send an image that holds more than its signature names: only the named blocks go");
 
   auto* info = app.add_subcommand("info", "describe ROM image files");
-  info->add_option("FILE", request.files, "ROM image files")->required()->type_name("");
+  info->add_option("FILE", request.files, "ROM image files")->type_name("");
 
-  auto* key = app.add_subcommand("key", "send remote-control keys");
+  auto* key = app.add_subcommand("key", "send remote-control keys; the result says sent (keys are not acknowledged)");
   key->add_option("KEY", request.keys,
                   "key names (MENU, OK, CH_UP, 0 to 9, ...; --list shows them all) or codes 0x00 to 0x1F")
       ->type_name("");
   AddPorts(*key, request);
-  key->add_option("--delay", request.delayMs, "milliseconds between two keys, 0 to 60000 (default 300)")
-      ->type_name("MS");
+  key->add_option("--delay", delay, "milliseconds between two keys, 0 to 60000 (default 300)")->type_name("MS");
   key->add_flag("--list", request.listKeys, "print the key names, one a line, and send nothing");
 
-  const std::pair<CLI::App*, CliCommand> commands[] = {
-      {ports, CliCommand::Ports},     {connect, CliCommand::Connect}, {read, CliCommand::Read},
-      {verify, CliCommand::Verify},   {upgrade, CliCommand::Upgrade}, {info, CliCommand::Info},
-      {key, CliCommand::Key}};
-  for (const auto& [sub, command] : commands) {
-    sub->formatter(PlainHelp());
+  struct Command {
+    CLI::App* app;
+    CliCommand command;
+    const char* positional;  // as the usage line shows it
+  };
+  const Command commands[] = {
+      {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""}, {read, CliCommand::Read, "FILE"},
+      {verify, CliCommand::Verify, "FILE"}, {upgrade, CliCommand::Upgrade, "FILE"},
+      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."}};
+  for (const auto& [sub, command, positional] : commands) {
+    sub->formatter(PlainHelp(positional));
     sub->footer(ExitCodesHelp());
+    sub->allow_extras();
     AddOutputFlags(*sub, quiet, json);
+  }
+
+  // --help and --version win over every other word, as the parser has them.
+  bool helpOrVersion = false;
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    const std::string arg = argv[i];
+    helpOrVersion = helpOrVersion || arg == "-h" || arg == "--help" || arg == "--version";
+  }
+  if (!helpOrVersion) {
+    if (const std::optional<std::string> wrong = MisplacedOrMissing(argc, argv)) {
+      Usage(err, exitCode, *wrong);
+      return std::nullopt;
+    }
   }
 
   try {
@@ -125,29 +320,28 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     exitCode = EXIT_OK;
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    // A first word that is no command: say so, not what the parser makes of it.
-    for (int i = 1; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (arg.empty() || arg[0] == '-') continue;
-      bool known = false;
-      for (const char* name : COMMANDS) known = known || arg == name;
-      if (!known) {
-        Usage(err, exitCode, "unknown command '" + arg + "'.");
-        return std::nullopt;
-      }
-      break;
-    }
-    err << "morvane-cli: " << e.what() << " (see morvane-cli --help)\n";
-    exitCode = EXIT_USAGE;
+    // What is left after the checks above; said as plainly as the parser lets us.
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '.' || what.back() == '\n')) what.pop_back();
+    Usage(err, exitCode, "the command line cannot be read (" + what + ").");
     return std::nullopt;
   }
 
+  std::string chosenName;
   bool chosen = false;
-  for (const auto& [sub, command] : commands) {
+  for (const auto& [sub, command, positional] : commands) {
     if (sub->parsed()) {
       request.command = command;
+      chosenName = sub->get_name();
       chosen = true;
     }
+  }
+  // "--" ends the options; the parser keeps it among the words it did not take.
+  std::vector<std::string> leftovers = app.remaining(true);
+  std::erase(leftovers, "--");
+  if (!leftovers.empty()) {
+    Usage(err, exitCode, Leftover(leftovers.front(), chosenName), chosenName);
+    return std::nullopt;
   }
   if (!chosen) {
     // A bare morvane-cli: the usage, as a usage error.
@@ -156,7 +350,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     return std::nullopt;
   }
   request.output = json ? OutputMode::Json : quiet ? OutputMode::Quiet : OutputMode::Normal;
-  if (!CheckRequest(request, quiet, json, err, exitCode)) return std::nullopt;
+  if (!CheckRequest(request, quiet, json, delay, err, exitCode)) return std::nullopt;
   exitCode = EXIT_OK;
   return request;
 }

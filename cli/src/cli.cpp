@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "command_support.h"
 
@@ -29,7 +30,7 @@ void Guess(int argc, const char* const* argv, bool& json, std::string& command) 
 
 void ReportFailure(OutputStreams streams, bool json, const std::string& operation, int exitCode,
                    const std::string& message) {
-  streams.err << "morvane-cli: " << message << "\n" << std::flush;
+  streams.err << "morvane-cli: " << TerminalLines(message) << "\n" << std::flush;
   if (json) streams.out << JsonFailure(operation, exitCode, message) << std::flush;
 }
 
@@ -58,7 +59,7 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
       bool json = false;
       std::string command;
       Guess(argc, argv, json, command);
-      streams.err << message << std::flush;
+      streams.err << TerminalLines(message) << std::flush;
       if (json) {
         // A bare command line got the whole usage on standard error; the object says it in a line.
         message = message.rfind("morvane-cli: ", 0) == 0 ? message.substr(13)

@@ -15,7 +15,7 @@ namespace morvane {
 int RunConnect(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
-  const auto results = RunOnPorts(targets, [](const PortTarget& target, Output&) {
+  const auto results = RunOnPorts(targets, "connect", [](const PortTarget& target, Output&) {
     ReceiverChannel channel;
     if (!OpenAndSendCommand(channel, target.device, CMD_CONNECT)) {
       return MakeResult("connect", EXIT_PORT, OpenFailureText(target, channel));

@@ -5,6 +5,7 @@
 
 #include "catalogue/rom_image.h"
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/sha256.h"
@@ -24,7 +25,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
                     << ",\"ok\":false,\"exit_code\":" << EXIT_FILE << ",\"message\":" << JsonString(messages.last)
                     << "}\n";
       } else {
-        streams.err << "morvane-cli: " << file << ": " << messages.last << "\n";
+        streams.err << "morvane-cli: " << TerminalText(file) << ": " << TerminalLines(messages.last) << "\n";
       }
       continue;
     }
@@ -40,7 +41,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
                   << ",\"bytes\":" << image->bytes.size() << ",\"size_agrees\":" << (sizeAgrees ? "true" : "false")
                   << ",\"sha256\":\"" << digest << "\"}\n";
     } else {
-      streams.out << file << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
+      streams.out << TerminalText(file) << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
                   << " blocks, "
                   << (sizeAgrees ? "size agrees with the signature"
                                  : "size " + std::to_string(image->bytes.size()) +

@@ -42,13 +42,15 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   for (const std::string& text : request.keys) {
     const std::optional<RemoteKeyCode> code = ParseKey(text);
     if (!code) {
-      FailUsage("no remote key is called \"" + text + "\"; morvane-cli key --list shows them.");
+      // "-p COM1 COM2 MENU": the second port is no key, and needs a -p of its own.
+      const std::string hint = ResolvePort(text) ? " To give a second port, write -p again: -p " + text + "." : "";
+      FailUsage("no remote key is called \"" + text + "\"; morvane-cli key --list shows them." + hint);
     }
     codes.push_back(*code);
   }
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
-  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output&) {
+  const auto results = RunOnPorts(targets, "key", [&](const PortTarget& target, Output&) {
     ReceiverChannel channel;
     if (!channel.OpenDevice(target.device, LINE_BAUD)) {
       return MakeResult("key", EXIT_PORT, OpenFailureText(target, channel));
@@ -66,7 +68,9 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
       ++sent;
     }
     if (sent < codes.size()) return MakeResult("key", EXIT_INTERRUPTED, "interrupted");
-    return MakeResult("key", EXIT_OK, std::to_string(sent) + (sent == 1 ? " key sent" : " keys sent"));
+    // The receiver answers no key: the line took them, which is all that can be known.
+    return MakeResult("key", EXIT_OK,
+                      std::to_string(sent) + (sent == 1 ? " key sent" : " keys sent") + " (keys are not acknowledged)");
   }, *output);
   return CombinedExitCode(results);
 }

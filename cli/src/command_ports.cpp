@@ -6,12 +6,17 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
+#include "cli/port_target.h"
 #include "link/port_list.h"
 
 namespace morvane {
 
 namespace {
+
+constexpr const char* NO_PORTS_TEXT =
+    "no serial port found: connect the receiver's cable or adapter, or name its device with MORVANE_COM1";
 
 // COM1 to COM4 are what the program can open; a longer list is numbered on.
 constexpr std::int64_t PROGRAM_PORTS = 4;
@@ -23,15 +28,16 @@ struct ListedPort {
   PortAccess access;
 };
 
-std::string AccessWord(const PortAccess& access) {
-  switch (access.state) {
-    case PortState::FREE: return "free";
-    case PortState::NO_DEVICE: return "no device";
-    case PortState::NO_PERMISSION: return "no permission";
-    case PortState::IN_USE: return "in use";
-    case PortState::NOT_SERIAL: return "not a serial port";
+// The access word, as the JSON "access" field has it, with what the user may
+// want to know next: who holds the port, how to get permission.
+std::string AccessText(const PortAccess& access) {
+  if (access.state == PortState::NO_PERMISSION) return PORT_NO_PERMISSION_TEXT;  // "no permission: ..."
+  std::string text = PortAccessWord(access.state);
+  if (access.state == PortState::IN_USE) {
+    text += access.holderPid > 0 ? " by " + access.holderName + " (pid " + std::to_string(access.holderPid) + ")"
+                                 : std::string(" by another program");
   }
-  return "";
+  return text;
 }
 
 std::vector<ListedPort> PortsInComOrder() {
@@ -64,7 +70,7 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
     for (const ListedPort& port : ports) {
       streams.out << "{\"event\":\"port\"," << JsonTime() << ",\"com\":" << port.com << ",\"device\":" << JsonString(port.device)
                   << ",\"description\":" << JsonString(port.description)
-                  << ",\"access\":" << JsonString(AccessWord(port.access));
+                  << ",\"access\":" << JsonString(PortAccessWord(port.access.state));
       if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
         streams.out << ",\"holder\":" << JsonString(port.access.holderName) << ",\"pid\":" << port.access.holderPid;
       }
@@ -76,13 +82,14 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
     return EXIT_OK;
   }
   if (ports.empty()) {
-    streams.err << "morvane-cli: " << PORT_NO_DEVICE_TEXT << "\n";
+    streams.err << "morvane-cli: " << NO_PORTS_TEXT << "\n";
     return EXIT_OK;
   }
   for (const ListedPort& port : ports) {
-    const std::string access = DescribeAccess(port.access);
-    streams.out << (port.com > 0 ? "COM" + std::to_string(port.com) : std::string("-")) << "\t" << port.device
-                << "\t" << port.description << "\t" << (access.empty() ? "free" : access) << "\n";
+    // Device and description come from the system (a USB product string): escaped, as every field.
+    streams.out << (port.com > 0 ? "COM" + std::to_string(port.com) : std::string("-")) << "\t"
+                << TerminalText(port.device) << "\t" << TerminalText(port.description) << "\t"
+                << TerminalText(AccessText(port.access)) << "\n";
   }
   streams.out << std::flush;
   return EXIT_OK;

@@ -18,7 +18,7 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   CheckDestinations(file, targets, request.force, "FILE");
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
-  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "read", [&](const PortTarget& target, Output& out) {
     return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", request.force,
                       streams.out);
   }, *output);

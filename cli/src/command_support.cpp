@@ -42,7 +42,11 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports) {
   std::vector<PortTarget> targets;
   for (const std::string& text : ports) {
     std::optional<PortTarget> target = ResolvePort(text);
-    if (!target) FailUsage("PORT must be COM1 to COM4 or a device path, not \"" + text + "\".");
+    if (!target) {
+      // A device path may hold a comma, so "COM1,COM2" is not split: one port a -p.
+      const std::string hint = text.find(',') != std::string::npos ? " Give -p once for each port." : "";
+      FailUsage("PORT must be COM1 to COM4 or a device path, not \"" + text + "\"." + hint);
+    }
     for (const PortTarget& other : targets) {
       if (other.device == target->device) FailUsage("the port " + text + " is given twice.");
     }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "catalogue/variants.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
@@ -23,6 +24,20 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ignored);
 }
 
+// An image that holds more than its signature names is most likely another
+// file than the one meant: only the named blocks would reach the receiver.
+void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreSize) {
+  const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
+  if (image.bytes.size() == named || ignoreSize) return;
+  const std::string name = file == STANDARD_STREAM ? "standard input" : file;
+  FailEarly(EXIT_FILE, name + ": the image holds more than its signature names (" +
+                           std::to_string(image.bytes.size()) + " bytes; the signature names " +
+                           std::string(DisplayName(image.variant)) + ", " + std::to_string(image.blockCount) +
+                           " blocks in " + std::to_string(named) +
+                           " bytes, and only those would be sent). Nothing was sent. Check that this is the image "
+                           "you meant; --ignore-size sends the named blocks all the same.");
+}
+
 }  // namespace
 
 int RunUpgrade(const CliRequest& request, OutputStreams streams) {
@@ -38,9 +53,10 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     CheckDestinations(*request.backup, targets, request.force, "BACKUP");
   }
   const RomImage loaded = LoadImage(file);
+  CheckImageSize(loaded, file, request.ignoreSize);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
-  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, request.backup ? "backup" : "upgrade", [&](const PortTarget& target, Output& out) {
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
       PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out);

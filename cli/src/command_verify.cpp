@@ -22,7 +22,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
   const RomImage loaded = LoadImage(file);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
-  const auto results = RunOnPorts(targets, [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "verify", [&](const PortTarget& target, Output& out) {
     // Another variant is known from the receiver's first answer: it is stopped there.
     TransferOutcome read = ReadReceiver(target, out, "verify", image->variant);
     PortResult result = MakeResult("verify", read.exitCode, read.message);
@@ -32,7 +32,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
     if (read.exitCode == EXIT_DIFFERENT) {
       result.message = "the receiver holds " + std::string(DisplayName(read.variant)) + ", the file " +
                        std::string(DisplayName(image->variant));
-      result.firstDifference = 0;
+      result.firstDifference = 1;
       result.differingBlocks = std::max(BlockCount(read.variant), image->blockCount);
       return result;
     }
@@ -42,7 +42,8 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
     if (read.exitCode != EXIT_OK) return result;
     result.sha256 = Sha256Hex(read.image);
     const BlockDifferences differences = CompareBlocks(*image, read.image, read.blocks);
-    result.firstDifference = differences.first;
+    // Counted from 1, as the progress counts blocks.
+    result.firstDifference = differences.count == 0 ? -1 : differences.first + 1;
     result.differingBlocks = differences.count;
     if (result.differingBlocks == 0) {
       result.message = "equal: " + BlocksText(read.blocks, read.blocks);

@@ -34,18 +34,22 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 // A successful upgrade's message and the warning not to switch off, on one line.
 std::string WithWarning(const PortResult& r) { return r.warning.empty() ? r.message : r.message + " " + r.warning; }
 
-// `portColumns` limits a port's name, for a terminal's width.
-std::string Summary(const std::vector<PortResult>& results, std::size_t portColumns = SIZE_MAX) {
+// `portColumns` limits a port's name and `columns` the rows, for a terminal's width;
+// the messages stay whole.
+std::string Summary(const std::vector<PortResult>& results, std::size_t portColumns = SIZE_MAX,
+                    std::size_t columns = SIZE_MAX) {
   std::string text = "summary:";
   for (const PortResult& r : results) {
-    text += "\n  " + ShortenMiddle(r.port, portColumns) + ": " + (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + FirstLine(r.message);
+    const std::string entry = "  " + ShortenMiddle(TerminalText(r.port), portColumns) + ": " +
+                              (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + TerminalText(FirstLine(r.message));
+    text += "\n" + WrapColumns(entry, columns, "    ");
   }
   return text + "\n";
 }
 
 // "morvane-cli: PORT: message", the form of every message the program prints.
 std::string Message(const std::string& port, const std::string& text) {
-  return "morvane-cli: " + port + ": " + text + "\n";
+  return "morvane-cli: " + TerminalText(port) + ": " + TerminalLines(text) + "\n";
 }
 
 class QuietOutput : public Output {
@@ -72,7 +76,8 @@ class PlainOutput : public Output {
  protected:
   void OnStart(const Line& line) override {
     shownTenth[line.port] = 0;
-    streams.err << line.port << ": " << line.operation << " of " << line.total << " blocks\n" << std::flush;
+    streams.err << TerminalText(line.port) << ": " << line.operation << " of " << line.total << " blocks\n"
+                << std::flush;
   }
   // One line per tenth of the way: a log stays short, a script still sees it move.
   void OnProgress(const Line& line) override {
@@ -80,7 +85,7 @@ class PlainOutput : public Output {
     if (tenth <= shownTenth[line.port]) return;
     shownTenth[line.port] = tenth;
     const double seconds = Seconds(line.started);
-    streams.err << line.port << ": " << line.done << "/" << line.total << " blocks "
+    streams.err << TerminalText(line.port) << ": " << line.done << "/" << line.total << " blocks "
                 << Percent(line.done, line.total) << "% " << RateText(BytesPerSecond(line.bytes, seconds))
                 << " " << DurationText(SecondsLeft(line.done, line.total, seconds)) << " left\n"
                 << std::flush;
@@ -99,58 +104,6 @@ class PlainOutput : public Output {
   std::map<std::string, std::uint32_t> shownTenth;
 };
 
-// The columns a text takes on a terminal: East Asian wide and full-width
-// characters (the receiver's "！") take two.
-std::size_t Columns(std::string_view text) {
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-    if (at + length > text.size()) length = text.size() - at;
-    std::uint32_t code = lead;
-    if (length > 1) {
-      code = lead & (0x7FU >> length);
-      for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3FU);
-    }
-    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                      (code >= 0xFFE0 && code <= 0xFFE6);
-    columns += wide ? 2 : 1;
-    at += length;
-  }
-  return columns;
-}
-
-// The longest start of `text` that fits `columns`, cut between characters.
-std::string FitColumns(const std::string& text, std::size_t columns) {
-  if (Columns(text) <= columns) return text;
-  std::size_t at = 0;
-  std::size_t used = 0;
-  while (at < text.size()) {
-    std::size_t next = at + 1;
-    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-    const std::size_t width = Columns(std::string_view(text).substr(at, next - at));
-    if (used + width > columns) break;
-    used += width;
-    at = next;
-  }
-  return text.substr(0, at);
-}
-
-}  // namespace
-
-// A long name (a by-id path) keeps its start and its end: "/dev/s...-if00-port0".
-std::string ShortenMiddle(const std::string& text, std::size_t columns) {
-  if (text.size() <= columns || columns < 5) return text.size() <= columns ? text : text.substr(0, columns);
-  // The end tells adapters apart ("...A10KX3YZ-if00-port0"): it keeps two thirds.
-  const std::size_t tail = (columns - 3) * 2 / 3;
-  const std::size_t head = columns - 3 - tail;
-  return text.substr(0, head) + "..." + text.substr(text.size() - tail);
-}
-
-namespace {
-
 class BarOutput : public Output {
  public:
   explicit BarOutput(OutputStreams s) : streams(s) {}
@@ -163,17 +116,26 @@ class BarOutput : public Output {
   void OnStart(const Line&) override { Draw(true); }
   void OnProgress(const Line&) override { Draw(false); }
   void OnNote(const Line& line, const std::string& text) override {
-    notes.push_back(line.port + ": " + text);
+    notes.push_back(TerminalText(line.port) + ": " + TerminalLines(text));
     Draw(true);
   }
   void OnResult(const Line&, const PortResult& r) override {
-    if (r.message.find_first_of("\r\n") != std::string::npos) notes.push_back(r.port + ":\n" + r.message);
-    if (!r.warning.empty()) notes.push_back(r.port + ": " + r.warning);
+    if (lines.size() == 1) {
+      // One port: its result takes the bar's place, whole, as the plain lines have it.
+      notes.push_back(Message(r.port, WithWarning(r)));
+      notes.back().pop_back();
+    } else {
+      // Several: the bar keeps what fits, the summary the first line, and a note the rest.
+      if (r.message.find_first_of("\r\n") != std::string::npos) {
+        notes.push_back(TerminalText(r.port) + ":\n" + TerminalLines(r.message));
+      }
+      if (!r.warning.empty()) notes.push_back(TerminalText(r.port) + ": " + TerminalLines(r.warning));
+    }
     Draw(true);
   }
   void OnFinish(const std::vector<PortResult>& results) override {
     Draw(true);
-    if (results.size() > 1) streams.err << Summary(results, std::max<std::size_t>(12, Width() / 3));
+    if (results.size() > 1) streams.err << Summary(results, std::max<std::size_t>(12, Width() / 3), Width() - 1);
     streams.err << std::flush;
   }
 
@@ -185,9 +147,9 @@ class BarOutput : public Output {
   // One bar line in fewer than `width` columns: the parts that matter least go first.
   std::string Text(const Line& line, std::size_t width) const {
     const std::size_t room = width - 1;  // the last column would wrap on some terminals
-    const std::string port = ShortenMiddle(line.port, std::max<std::size_t>(12, room / 3));
+    const std::string port = ShortenMiddle(TerminalText(line.port), std::max<std::size_t>(12, room / 3));
     const std::string head = port + "  " + line.operation + "  ";
-    if (!line.status.empty()) return FitColumns(head + FirstLine(line.status), room);
+    if (!line.status.empty()) return FitColumns(head + TerminalText(FirstLine(line.status)), room);
     if (line.total == 0) return FitColumns(head + "waiting for the receiver", room);
     const std::uint32_t percent = Percent(line.done, line.total);
     const double seconds = Seconds(line.started);
@@ -214,16 +176,21 @@ class BarOutput : public Output {
     if (!force && now - lastDraw < REDRAW_PERIOD) return;
     lastDraw = now;
     const std::size_t width = Width();
-    // Back to the first bar. A terminal that got narrower may have wrapped the
-    // bars drawn for the old width onto more rows: go up over all of them.
+    // Back to the first bar, clearing row by row. A terminal that got narrower
+    // may have wrapped the bars drawn for the old width onto more rows: go up
+    // over all of them. Never "clear to the end of the screen": from the top
+    // row, tmux takes that for a cleared screen and keeps the old one in its
+    // history.
     std::size_t rows = 0;
     for (const std::size_t columns : drawnColumns) rows += std::max<std::size_t>(1, (columns + width - 1) / width);
-    std::string frame;
-    if (rows > 0) frame += "\r\x1b[" + std::to_string(rows) + "A\x1b[J";
-    for (const std::string& note : notes) frame += note + "\n";
+    std::string frame = rows > 0 ? "\r" : "";
+    for (std::size_t row = 0; row < rows; ++row) frame += "\x1b[A\x1b[2K";
+    // Notes stay on screen above the bars, whole: never redrawn, so broken into rows at spaces.
+    for (const std::string& note : notes) frame += WrapColumns(note, width - 1) + "\n";
     notes.clear();
     drawnColumns.clear();
     for (const Line& line : lines) {
+      if (lines.size() == 1 && !line.status.empty()) continue;  // the note above says it in full
       const std::string text = Text(line, width);
       drawnColumns.push_back(Columns(text));
       frame += text + "\n";

@@ -7,10 +7,11 @@
 
 namespace morvane {
 
-std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const PortJob& job, Output& output) {
+std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const std::string& operation,
+                                   const PortJob& job, Output& output) {
   std::vector<std::string> labels;
   for (const PortTarget& target : targets) labels.push_back(target.label);
-  output.Begin(labels);
+  output.Begin(labels, operation);
 
   std::vector<PortResult> results(targets.size());
   auto run = [&](std::size_t i) {

@@ -21,6 +21,17 @@ std::optional<PortTarget> ResolvePort(std::string_view text) {
   return PortTarget{std::string(text), std::string(text), 0};
 }
 
+const char* PortAccessWord(PortState state) {
+  switch (state) {
+    case PortState::FREE: return "free";
+    case PortState::NO_DEVICE: return "no device";
+    case PortState::NO_PERMISSION: return "no permission";
+    case PortState::IN_USE: return "in use";
+    case PortState::NOT_SERIAL: return PORT_NOT_SERIAL_TEXT;
+  }
+  return "";
+}
+
 std::string OpenErrorText(const PortTarget& target) {
   if (target.comNumber != 0) return OpenPortErrorText(target.comNumber);
   // A path has no number; it takes the number's place.
@@ -29,7 +40,9 @@ std::string OpenErrorText(const PortTarget& target) {
 
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
   // COM n with no device behind it: nothing was there to open.
-  const std::string reason = target.device.empty() ? PORT_NO_DEVICE_TEXT : port.LastError();
+  const std::string reason = target.device.empty()
+                                 ? std::string(PortAccessWord(PortState::NO_DEVICE)) + ": morvane-cli ports lists the ports"
+                                 : port.LastError();
   return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
 #include "cli/port_target.h"
@@ -31,6 +32,27 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"read", "one.bin", "-p", "/dev/a", "-p", "/dev/b"}, "FILE must contain {port} or name a folder"},
       {{"--quiet", "ports", "--json"}, "--quiet excludes --json"},
       {{"key", "OK", "-p", "/dev/null", "--delay", "-1"}, ""},
+      // Where -p goes, and one value a -p.
+      {{"-p", "COM2", "connect"}, "morvane-cli: -p goes after the command: morvane-cli connect ... -p PORT."},
+      {{"--backup", "old.bin", "upgrade", "new.bin"}, "--backup goes after the command: morvane-cli upgrade ... --backup BACKUP."},
+      {{"connect", "-p"}, "-p needs a PORT right after it: COM1 to COM4 or a device path."},
+      {{"connect", "-p", "--json"}, "-p needs a PORT right after it"},
+      {{"connect", "COM1"}, "a port goes after -p: morvane-cli connect ... -p COM1."},
+      {{"connect", "-p", "COM1,COM2"}, "Give -p once for each port."},
+      {{"read", "x.bin", "-p", "COM1", "COM2"}, "To give a second port, write -p again: -p COM2."},
+      {{"key", "-p", "COM1", "COM2", "MENU"}, "To give a second port, write -p again: -p COM2."},
+      {{"ports", "-p", "COM1"}, "ports takes no port. (see morvane-cli ports --help)"},
+      // What the parser would have said in its own words.
+      {{"read", "a.bin", "b.bin", "-p", "COM1"}, "read takes one FILE, but 2 were given: a.bin, b.bin. (see morvane-cli read --help)"},
+      {{"verify", "-p", "COM1"}, "verify needs a FILE: the ROM image file to compare with."},
+      {{"info"}, "info needs at least one FILE"},
+      {{"key", "OK", "-p", "/dev/null", "--delay", "-5"}, "--delay must be a whole number of milliseconds from 0 to 60000, not \"-5\"."},
+      {{"key", "OK", "-p", "/dev/null", "--delay", "60001"}, "not \"60001\""},
+      {{"key", "OK", "-p", "/dev/null", "--delay", "1e3"}, "not \"1e3\""},
+      {{"key", "OK", "-p", "/dev/null", "--delay"}, "--delay needs a number of milliseconds right after it, 0 to 60000."},
+      {{"connect", "--bogus", "-p", "COM1"}, "unknown option '--bogus' for connect. (see morvane-cli connect --help)"},
+      {{"--json", "upgrade", "x.bin", "-p", "COM1", "--backup"}, "--backup needs the BACKUP file right after it."},
+      {{"read", "x.bin", "--force=abc", "-p", "COM1"}, "--force takes no value."},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCliWith(c.args);
@@ -39,11 +61,42 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
     EXPECT_EQ(run.code, EXIT_USAGE) << joined;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << joined << "-> " << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << joined << "-> " << run.err;
+    for (const char* parserWords : {"required but", "Could not convert", "not expected", "At Most", "TEXT", "missing"}) {
+      EXPECT_EQ(run.err.find(parserWords), std::string::npos) << joined << "-> " << run.err;
+    }
     if (joined.find("--json") == std::string::npos) {
       EXPECT_EQ(run.out, "") << joined;
     } else {
       EXPECT_NE(run.out.find("\"ok\":false,\"exit_code\":4,"), std::string::npos) << joined << "-> " << run.out;
     }
+  }
+}
+
+// "-p COM2 MENU OK": the port is COM2, and MENU and OK are keys; several
+// ports by repeating -p.
+TEST(CliArguments, EachPortOptionTakesOneValue) {
+  struct Case {
+    std::vector<const char*> args;
+    std::vector<std::string> ports;
+    std::vector<std::string> rest;  // keys or files
+  };
+  const Case cases[] = {
+      {{"key", "-p", "COM2", "MENU", "OK"}, {"COM2"}, {"MENU", "OK"}},
+      {{"key", "MENU", "-p", "COM1", "OK", "--port", "COM2", "1"}, {"COM1", "COM2"}, {"MENU", "OK", "1"}},
+      {{"read", "-p", "/dev/a", "rom-{port}.bin", "-p", "/dev/b"}, {"/dev/a", "/dev/b"}, {"rom-{port}.bin"}},
+      {{"verify", "--port=COM3", "-pCOM4", "x.bin"}, {"COM3", "COM4"}, {"x.bin"}},
+      {{"read", "-p", "COM1", "--", "-x.bin"}, {"COM1"}, {"-x.bin"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"morvane-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    int exitCode = -1;
+    const auto request = ParseArguments(static_cast<int>(argv.size()), argv.data(), out, err, exitCode);
+    ASSERT_TRUE(request) << c.args.front() << ": " << err.str();
+    EXPECT_EQ(request->ports, c.ports);
+    EXPECT_EQ(request->command == CliCommand::Key ? request->keys : request->files, c.rest);
   }
 }
 
@@ -69,6 +122,11 @@ TEST(CliArguments, EveryCommandsHelpHasTheOutputFlagsAndNoParserLeftovers) {
     }
   }
   EXPECT_NE(RunCliWith({"key", "--help"}).out.find("--list"), std::string::npos);
+  // The receiver answers no key: the help says what "sent" means.
+  EXPECT_NE(RunCliWith({"key", "--help"}).out.find("sent (keys are not acknowledged)"), std::string::npos);
+  // FILE and KEY take every word so the program can count them; the usage says how many.
+  EXPECT_NE(RunCliWith({"read", "--help"}).out.find("Usage: morvane-cli read [OPTIONS] FILE\n"), std::string::npos);
+  EXPECT_NE(RunCliWith({"key", "--help"}).out.find("Usage: morvane-cli key [OPTIONS] KEY...\n"), std::string::npos);
 }
 
 TEST(CliArguments, ABareCommandLinePrintsTheUsage) {

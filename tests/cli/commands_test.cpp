@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <sys/file.h>
+#include <sys/prctl.h>
 
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
@@ -35,10 +36,11 @@ TEST_F(CliTest, ConnectToASilentReceiverSaysNoAnswerAndSendsStop) {
   EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
 }
 
-// Another program with the device open and locked, as a serial terminal holds it.
+// Another program with the device open and locked, as a serial terminal holds
+// it: "sleep", or a process that gave itself `name`.
 class ProcessLockingDevice {
  public:
-  explicit ProcessLockingDevice(const std::string& device) {
+  explicit ProcessLockingDevice(const std::string& device, const char* name = nullptr) {
     int ready[2];
     EXPECT_EQ(::pipe(ready), 0);
     pid = ::fork();
@@ -46,6 +48,17 @@ class ProcessLockingDevice {
       const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::dup2(fd, 0) < 0) ::_exit(127);
       ::close(ready[0]);
+      if (name != nullptr) {
+        // No exec: drop what this process holds but the device on 0, the
+        // emulators' line ends among it, which would make it the other end.
+        ::prctl(PR_SET_NAME, name);
+        for (int other = 3; other < 1024; ++other) {
+          if (other != ready[1]) ::close(other);
+        }
+        ::write(ready[1], "x", 1);
+        ::close(ready[1]);
+        for (;;) ::pause();
+      }
       ::write(ready[1], "x", 1);
       ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -55,7 +68,9 @@ class ProcessLockingDevice {
     EXPECT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     // The lock stays with the descriptor across exec; the name is "sleep" once exec is done.
-    for (int i = 0; i < 500 && CommandName() != "sleep"; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && CommandName() != (name != nullptr ? name : "sleep"); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
   }
   ~ProcessLockingDevice() {
     ::kill(pid, SIGKILL);
@@ -98,6 +113,27 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
   EXPECT_TRUE(receiver.FramesReceived().empty());
 }
 
+// A process may name itself with escape codes (15 bytes at most); they reach
+// the terminal written out, in connect's message and in the ports list.
+TEST_F(CliTest, AHoldersNameWithEscapeCodesIsWrittenOut) {
+  ReceiverEmulator& receiver = Emulator();
+  const char* name = "\x1b]0;owned\x07\x1b[2J";
+  ProcessLockingDevice holder(receiver.DevicePath(), name);
+  const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J";
+  const CliRun connect = RunCliWith({"connect", "-p", receiver.LinkPath()});
+  EXPECT_EQ(connect.code, EXIT_PORT);
+  EXPECT_NE(connect.err.find("busy: in use by " + shown + " pid " + std::to_string(holder.Pid())), std::string::npos)
+      << connect.err;
+  ::setenv("MORVANE_COM1", receiver.DevicePath().c_str(), 1);
+  const CliRun ports = RunCliWith({"ports"});
+  ::unsetenv("MORVANE_COM1");
+  EXPECT_NE(ports.out.find("\tin use by " + shown + " (pid " + std::to_string(holder.Pid()) + ")\n"), std::string::npos)
+      << ports.out;
+  for (const CliRun& run : {connect, ports}) {
+    EXPECT_EQ((run.out + run.err).find_first_of("\x1b\x07"), std::string::npos) << run.out << run.err;
+  }
+}
+
 TEST_F(CliTest, KeyListPrintsEveryKeyNameTheKeyCommandTakes) {
   const CliRun run = RunCliWith({"key", "--list"});
   EXPECT_EQ(run.code, EXIT_OK);
@@ -117,7 +153,8 @@ TEST_F(CliTest, KeysGoOutAsKeyFramesInTheirOrder) {
   ReceiverEmulator& receiver = Emulator();
   const CliRun run = RunCliWith({"key", "MENU", "ok", "0", "9", "0x1F", "-p", receiver.LinkPath(), "--delay", "0"});
   EXPECT_EQ(run.code, EXIT_OK) << run.err;
-  EXPECT_NE(run.err.find("5 keys sent"), std::string::npos);
+  // The receiver answers no key, and the message says so.
+  EXPECT_NE(run.err.find("5 keys sent (keys are not acknowledged)"), std::string::npos) << run.err;
   ASSERT_TRUE(receiver.WaitForEvent("key 31", 2000ms));
   EXPECT_EQ(receiver.KeysReceived(), (std::vector<int>{29, 6, 14, 15, 31}));
 }
@@ -167,11 +204,20 @@ TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
   ::setenv("MORVANE_COM1", free.DevicePath().c_str(), 1);
   ::setenv("MORVANE_COM2", busy.DevicePath().c_str(), 1);
   ::setenv("MORVANE_COM3", "/dev/null", 1);
+  ::setenv("MORVANE_COM4", Path("no-such-device").c_str(), 1);
   const CliRun run = RunCliWith({"ports"});
   const CliRun json = RunCliWith({"--json", "ports"});
   ::unsetenv("MORVANE_COM1");
   ::unsetenv("MORVANE_COM2");
   ::unsetenv("MORVANE_COM3");
+  ::unsetenv("MORVANE_COM4");
+  // One word for each state, in text and JSON alike.
+  EXPECT_NE(run.out.find("COM4\t" + Path("no-such-device") + "\tnamed by MORVANE_COM4\tno device\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(json.out.find("\"device\":\"" + Path("no-such-device") +
+                          "\",\"description\":\"named by MORVANE_COM4\",\"access\":\"no device\""),
+            std::string::npos)
+      << json.out;
   // Every process has /dev/null open; it is no serial port, not one in use.
   EXPECT_NE(run.out.find("COM3\t/dev/null\tnamed by MORVANE_COM3\tnot a serial port\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.code, EXIT_OK);

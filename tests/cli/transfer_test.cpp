@@ -101,7 +101,7 @@ TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
   std::vector<std::uint8_t> same = WithSignature(receiver);
   WriteBytes(dir / "same.bin", same);
   std::vector<std::uint8_t> changed = same;
-  changed[13 + 7 * 4096 + 100] ^= 0xFF;
+  changed[13 + 7 * 4096 + 100] ^= 0xFF;  // the 8th block: blocks are counted from 1
   changed[13 + 200 * 4096] ^= 0x01;
   WriteBytes(dir / "changed.bin", changed);
 
@@ -111,9 +111,9 @@ TEST_F(CliTest, VerifyReportsEqualOrTheFirstDifferingBlockAndHowManyDiffer) {
 
   const CliRun differ = RunCliWith({"--json", "verify", Path("changed.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(differ.code, EXIT_DIFFERENT);
-  EXPECT_NE(differ.out.find("\"message\":\"different: first at block 7, 2 of 256 blocks differ\""), std::string::npos)
+  EXPECT_NE(differ.out.find("\"message\":\"different: first at block 8, 2 of 256 blocks differ\""), std::string::npos)
       << differ.out;
-  EXPECT_NE(differ.out.find("\"first_difference\":7,\"differing_blocks\":2"), std::string::npos);
+  EXPECT_NE(differ.out.find("\"first_difference\":8,\"differing_blocks\":2"), std::string::npos);
   EXPECT_EQ(FileBytes(dir / "changed.bin"), changed);  // verify writes nothing
 
 }
@@ -128,7 +128,7 @@ TEST_F(CliTest, VerifyStopsAReceiverOfAnotherVariantAtItsFirstAnswer) {
   EXPECT_EQ(variant.code, EXIT_DIFFERENT);
   EXPECT_NE(variant.out.find("\"message\":\"the receiver holds CI 29 1, the file Fta 29 1\""), std::string::npos)
       << variant.out;
-  EXPECT_NE(variant.out.find("\"blocks\":0,\"first_difference\":0,\"differing_blocks\":256"), std::string::npos)
+  EXPECT_NE(variant.out.find("\"blocks\":0,\"first_difference\":1,\"differing_blocks\":256"), std::string::npos)
       << variant.out;
   EXPECT_TRUE(ci.WaitForEvent("frame CMD_STOP", 2000ms));
   EXPECT_FALSE(HasFrame(ci, F_READ_DONE));  // stopped, not read to the end
@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, UpgradeFaults,
     ::testing::Values(
         UpgradeFault{"AnotherVariant", 0, AnswersVariant(12),
-                     "software version incorrect！\r\npls send below information to your provider！\r\n\r\n"
+                     // The message's CR LF line ends reach a terminal or a pipe as line feeds.
+                     "software version incorrect！\npls send below information to your provider！\n\n"
                      "\"error version <Fta 29 1> to <T 29 1>\"", "The receiver was not written."},
         UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(),
                      "no answer F！ (the receiver's answer to the upgrade command is not one it may send)",
@@ -216,6 +217,36 @@ TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
   EXPECT_EQ(run.code, EXIT_FILE);
   EXPECT_EQ(run.err, "morvane-cli: " + Path("short.bin") + ": file size error！\n");
   EXPECT_TRUE(receiver.ReceivedBytes().empty());
+}
+
+// 2 MiB + 13 bytes under a 1 MiB signature: most likely not the file meant.
+// Refused before the port is opened; --force (replace the backup) does not
+// change that, --ignore-size sends the 256 named blocks.
+TEST_F(CliTest, AnImageLargerThanItsSignatureNamesIsRefusedUnlessSizeIsIgnored) {
+  std::vector<std::uint8_t> big = RomFile(0, std::vector<std::uint8_t>(512 * 4096, 0x42));
+  WriteBytes(dir / "big.bin", big);
+  struct Case {
+    std::vector<std::string> extra;
+    int code;
+  };
+  const Case cases[] = {{{}, EXIT_FILE}, {{"--force"}, EXIT_FILE}, {{"--ignore-size"}, EXIT_OK}};
+  for (const Case& c : cases) {
+    ReceiverEmulator& receiver = Emulator();
+    std::vector<std::string> args{"upgrade", Path("big.bin"), "-p", receiver.LinkPath()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = RunCliWith(args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == EXIT_FILE) {
+      EXPECT_EQ(run.err, "morvane-cli: " + Path("big.bin") +
+                             ": the image holds more than its signature names (2097165 bytes; the signature names "
+                             "Fta 29 1, 256 blocks in 1048589 bytes, and only those would be sent). Nothing was sent. "
+                             "Check that this is the image you meant; --ignore-size sends the named blocks all the "
+                             "same.\n");
+      EXPECT_TRUE(receiver.ReceivedBytes().empty());
+    } else {
+      EXPECT_TRUE(receiver.WaitForEvent("upgrade-complete blocks=256", 2000ms)) << run.err;
+    }
+  }
 }
 
 TEST_F(CliTest, UpgradeWithBackupReadsTheOldSoftwareFirst) {

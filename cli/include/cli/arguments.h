@@ -20,7 +20,8 @@ struct CliRequest {
   std::vector<std::string> files;   // FILE (one) or FILE... for info
   std::vector<std::string> keys;    // KEY...
   std::optional<std::string> backup;
-  bool force = false;
+  bool force = false;                // read: replace FILE; upgrade: replace BACKUP
+  bool ignoreSize = false;           // upgrade: send an image larger than its signature names
   std::uint32_t delayMs = 300;      // between two keys
   bool listKeys = false;            // key --list
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/display_text.h"
 
 namespace morvane {
 
@@ -44,8 +45,9 @@ class Output {
  public:
   virtual ~Output() = default;
 
-  // `ports` in command-line order: a terminal keeps one line for each.
-  void Begin(const std::vector<std::string>& ports);
+  // `ports` in command-line order: a terminal keeps one line for each, named
+  // for `operation` while the receiver is awaited.
+  void Begin(const std::vector<std::string>& ports, const std::string& operation);
   void Start(const std::string& port, const std::string& operation, std::uint32_t totalBlocks);
   void Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes);
   void Note(const std::string& port, const std::string& text);
@@ -83,14 +85,8 @@ std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
 double BytesPerSecond(std::uint64_t bytes, double seconds);
 // "11.2 KiB/s"
 std::string RateText(double bytesPerSecond);
-// `text` in at most `columns` characters, its middle given up for "...".
-std::string ShortenMiddle(const std::string& text, std::size_t columns);
 // "1:05"
 std::string DurationText(double seconds);
-// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes;
-// valid UTF-8 passes, and each byte that is not is written \udcXX (XX: the
-// byte), the lone surrogate a file name's stray byte maps to in Python.
-std::string JsonString(const std::string& text);
 // "time":"2026-12-13T02:40:01.123Z", the moment of a JSON event, UTC.
 std::string JsonTime();
 // The result object of a run that failed before any port was opened.

@@ -3,8 +3,9 @@
 # morvane-cli's progress on a real terminal (tmux), against receivers at the
 # real line speed: on 1 and 3 ports at 60 and 200 columns and after a
 # narrowing, every bar fits on its row and each port has exactly one bar on
-# screen; TERM=dumb gets no escape codes; Ctrl-C ends with 130, no file, and
-# the terminal as it was.
+# screen and in the history; TERM=dumb gets no escape codes; Ctrl-C ends with
+# 130, no file, and the terminal as it was; an upgrade stopped at 40 columns
+# ends with its whole message.
 # Usage: progress-in-tmux.sh MORVANE_CLI MORVANE_RECEIVER
 set -euo pipefail
 cli="$1"
@@ -51,6 +52,33 @@ source "$(dirname "$0")/../../../scripts/lib/poll.sh"
 pane_shows() { tmux -S "$socket" capture-pane -p -J -t run | grep -q -- "$1"; }
 wait_for() { poll "$2" pane_shows "$1"; }
 
+# The screen's rows fit the width and hold one bar for each port ($1 width, $2 ports).
+screen_settled() {
+  local screen row
+  screen=$(tmux -S "$socket" capture-pane -p -J -t run)
+  while IFS= read -r row; do ((${#row} < $1)) || return 1; done <<<"$screen"
+  [[ "$(grep -c -- '  read  ' <<<"$screen")" == "$2" ]]
+}
+
+# The bars scrolled off into tmux's history: a narrowing's reflow pushes some
+# there once, a redraw never.
+bars_in_history() {
+  local all visible
+  all=$(tmux -S "$socket" capture-pane -p -J -S - -t run | grep -c -- '  read  ' || true)
+  visible=$(tmux -S "$socket" capture-pane -p -J -t run | grep -c -- '  read  ' || true)
+  echo $((all - visible))
+}
+pane_changed() { [[ "$(tmux -S "$socket" capture-pane -p -J -t run)" != "$1" ]]; }
+
+# Redraws leave the history as it was ($1: bars there now, $2: label).
+check_history() {
+  local before="$1" label="$2" screen
+  screen=$(tmux -S "$socket" capture-pane -p -J -t run)
+  poll 10 pane_changed "$screen" || fail "$label: no redraw"
+  [[ "$(bars_in_history)" == "$before" ]] ||
+    fail "$label: redraws left bars in the history: $(tmux -S "$socket" capture-pane -p -J -S - -t run)"
+}
+
 # Every joined row fits the width, and each port has one bar on screen.
 check_screen() {
   local width="$1" count="$2" label="$3" screen row bars
@@ -63,9 +91,10 @@ check_screen() {
 $screen"
 }
 
-# Runs a read on $2 ports in a $1-column pane; $3: extra environment.
+# Runs a read on $2 ports in a $1-column pane; $3: extra environment; $4: the
+# command and its file, for another command than the read.
 start_read() {
-  local width="$1" count="$2" environment="${3:-}" args=() i
+  local width="$1" count="$2" environment="${3:-}" command="${4:-read '$work/out/rom-{port}.bin'}" args=() i
   start_receivers
   for ((i = 0; i < count; i++)); do args+=(-p "${ports[$i]}"); done
   rm -f "$work/exit" "$work/stty-before" "$work/stty-after" "$work/pane.log"
@@ -74,7 +103,7 @@ start_read() {
   runs=$((runs + 1))
   socket="$work/tmux$runs.sock"
   tmux -S "$socket" -f /dev/null new-session -d -s run -x "$width" -y 20 \
-    "stty -g >'$work/stty-before'; $environment '$cli' read '$work/out/rom-{port}.bin' ${args[*]}; \
+    "stty -g >'$work/stty-before'; $environment '$cli' $command ${args[*]}; \
      echo \$? >'$work/exit'; stty -g >'$work/stty-after'; sleep 60"
   tmux -S "$socket" pipe-pane -t run "cat >>'$work/pane.log'"
 }
@@ -96,10 +125,12 @@ for case in "60 1" "200 3" "60 3"; do
   wait_for 'blocks\|%' 20 || fail "$label: no progress shown"
   sleep 1.5  # a few redraws
   check_screen "$width" "$count" "$label"
+  check_history 0 "$label"
   if [[ "$width" == 200 ]]; then
     tmux -S "$socket" resize-window -t run -x 70
-    sleep 1.5
+    poll 10 screen_settled 70 "$count" || fail "$label: no redraw at 70 columns"
     check_screen 70 "$count" "$label, narrowed to 70"
+    check_history "$(bars_in_history)" "$label, narrowed to 70"
   fi
   interrupt "$label"
 done
@@ -110,6 +141,18 @@ wait_for 'read of 256 blocks' 20 || fail "TERM=dumb: no start line"
 sleep 1
 interrupt "TERM=dumb"
 if grep -q $'\x1b' "$work/pane.log"; then fail "TERM=dumb: escape codes were sent"; fi
+
+# An upgrade stopped at 40 columns: its message, which says what the receiver
+# now holds, is on screen whole, however its rows are broken.
+{ printf 'QD_RomFtaAMD1'; head -c $((256 * 4096)) /dev/zero; } >"$work/new.bin"
+start_read 40 1 "" "upgrade '$work/new.bin'"
+# At 1% a few blocks are in the receiver, whose message is the long one.
+wait_for ' [1-9][0-9]*%' 20 || fail "upgrade at 40 columns: no progress shown"
+tmux -S "$socket" send-keys -t run C-c
+poll 10 test -s "$work/stty-after" || fail "upgrade at 40 columns: did not end"
+said=$(tmux -S "$socket" capture-pane -p -J -t run | tr -s ' \n' '  ')
+grep -Eq 'interrupted\. [0-9]+/256 blocks written: the receiver now holds incomplete software; upgrade it again before you switch it off\.' <<<"$said" ||
+  fail "upgrade at 40 columns: the message is not whole: $said"
 
 if ((failures > 0)); then
   echo "0 passed, $failures failed"

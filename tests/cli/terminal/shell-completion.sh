@@ -30,6 +30,7 @@ fish_words() { fish -c "source '$completions/morvane-cli.fish'; complete -C '$1'
 if command -v fish >/dev/null; then
   expect "fish: commands" "$(fish_words 'morvane-cli up')" upgrade
   expect "fish: upgrade's options" "$(fish_words 'morvane-cli upgrade x --b')" --backup
+  expect "fish: --version" "$(fish_words 'morvane-cli --v')" --version
   expect "fish: key names" "$(fish_words 'morvane-cli key CH_')" CH_UP
   expect "fish: ports" "$(fish_words 'morvane-cli read x -p CO')" COM1
 else
@@ -43,6 +44,8 @@ fi
 
 expect "commands" "$(complete_words up)" upgrade
 expect "global options" "$(complete_words --j)" --json
+expect "--version" "$(complete_words --v)" --version
+expect "upgrade's --ignore-size" "$(complete_words upgrade new.bin --ig)" --ignore-size
 expect "upgrade's options" "$(complete_words upgrade new.bin --b)" --backup
 expect "key's options" "$(complete_words key --l)" --list
 expect "key names" "$(complete_words key -p COM1 ch_u)" CH_UP

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Text on its way to a terminal, a pipe or a JSON line. Names from outside
+// (ports, files, processes, USB product strings) may hold escape codes or
+// bytes that are no UTF-8: every sink passes its text through one of the
+// escapers here, and the bars measure and cut text in terminal columns,
+// between characters.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// `text` with every control character written out: C0 bytes and DEL as
+// \xNN, C1 characters as \u00NN, and each byte that is no UTF-8 as \xNN.
+// Valid UTF-8 passes. For one name or one field of a table.
+std::string TerminalText(std::string_view text);
+// The same for a message of several lines: "\n" and "\r\n" stay line breaks.
+std::string TerminalLines(std::string_view text);
+
+// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes;
+// valid UTF-8 passes, and each byte that is not is written \udcXX (XX: the
+// byte), the lone surrogate a file name's stray byte maps to in Python.
+std::string JsonString(const std::string& text);
+
+// The columns `text` takes on a terminal: East Asian wide and full-width
+// characters (the receiver's "！") take two.
+std::size_t Columns(std::string_view text);
+// The longest start of `text` that fits `columns`, cut between characters.
+std::string FitColumns(const std::string& text, std::size_t columns);
+// `text` in at most `columns` columns, its middle given up for "...", cut between characters.
+std::string ShortenMiddle(const std::string& text, std::size_t columns);
+// `text` broken at spaces into rows of at most `columns` columns, rows
+// after the first led by `indent`; a word longer than a row stays whole.
+std::string WrapColumns(const std::string& text, std::size_t columns, const std::string& indent = "");
+
+}  // namespace morvane

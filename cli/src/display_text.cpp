@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/display_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0; its code point in `code`.
+std::size_t Utf8Length(std::string_view text, std::size_t at, std::uint32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  code = lead;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  code = lead & (0x7FU >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3FU);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  std::uint32_t ignored = 0;
+  return Utf8Length(text, at, ignored);
+}
+
+// Where the character after the one at `at` starts; a stray byte is a character of its own.
+std::size_t NextCharacter(std::string_view text, std::size_t at) {
+  const std::size_t length = Utf8Length(text, at);
+  return at + (length == 0 ? 1 : length);
+}
+
+std::string Escaped(std::string_view text, bool keepLineFeeds) {
+  std::string out;
+  out.reserve(text.size());
+  char escaped[8];
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint32_t code = 0;
+    const std::size_t length = Utf8Length(text, at, code);
+    if (keepLineFeeds && (text.substr(at, 1) == "\n" || text.substr(at, 2) == "\r\n")) {
+      out += '\n';
+      at += text[at] == '\r' ? 2 : 1;
+      continue;
+    }
+    if (length == 0 || code < 0x20 || code == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[at]));
+      out += escaped;
+      ++at;
+      continue;
+    }
+    // C1 controls: some terminals take U+009B as the start of a command.
+    if (code >= 0x80 && code <= 0x9F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+      out += escaped;
+    } else {
+      out.append(text, at, length);
+    }
+    at += length;
+  }
+  return out;
+}
+
+bool Wide(std::uint32_t code) {
+  return (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+         (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+         (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+         (code >= 0xFFE0 && code <= 0xFFE6);
+}
+
+// The longest end of `text` that fits `columns`, cut between characters.
+std::string LastColumns(const std::string& text, std::size_t columns) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < text.size(); at = NextCharacter(text, at)) starts.push_back(at);
+  std::size_t from = text.size();
+  std::size_t used = 0;
+  while (!starts.empty()) {
+    const std::size_t at = starts.back();
+    const std::size_t width = Columns(std::string_view(text).substr(at, from - at));
+    if (used + width > columns) break;
+    used += width;
+    from = at;
+    starts.pop_back();
+  }
+  return text.substr(from);
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view text) { return Escaped(text, false); }
+
+std::string TerminalLines(std::string_view text) { return Escaped(text, true); }
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  char escaped[8];
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const auto byte = static_cast<unsigned char>(c);
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
+      out += escaped;
+      ++at;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    ++at;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint32_t code = 0;
+    const std::size_t length = Utf8Length(text, at, code);
+    columns += length > 0 && Wide(code) ? 2 : 1;
+    at += length == 0 ? 1 : length;
+  }
+  return columns;
+}
+
+std::string FitColumns(const std::string& text, std::size_t columns) {
+  if (Columns(text) <= columns) return text;
+  std::size_t at = 0;
+  std::size_t used = 0;
+  while (at < text.size()) {
+    const std::size_t next = NextCharacter(text, at);
+    const std::size_t width = Columns(std::string_view(text).substr(at, next - at));
+    if (used + width > columns) break;
+    used += width;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
+// A long name (a by-id path) keeps its start and its end: "/dev/s...-if00-port0".
+std::string ShortenMiddle(const std::string& text, std::size_t columns) {
+  if (Columns(text) <= columns) return text;
+  if (columns < 5) return FitColumns(text, columns);
+  // The end tells adapters apart ("...A10KX3YZ-if00-port0"): it keeps two thirds.
+  const std::size_t tail = (columns - 3) * 2 / 3;
+  const std::size_t head = columns - 3 - tail;
+  return FitColumns(text, head) + "..." + LastColumns(text, tail);
+}
+
+std::string WrapColumns(const std::string& text, std::size_t columns, const std::string& indent) {
+  std::string out;
+  std::size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+    const std::string_view line = std::string_view(text).substr(lineStart, lineEnd - lineStart);
+    std::size_t used = 0;
+    bool first = true;
+    for (std::size_t at = 0; at <= line.size();) {
+      const std::size_t end = std::min(line.find(' ', at), line.size());
+      const std::string_view word = line.substr(at, end - at);
+      const std::size_t width = Columns(word);
+      if (first) {
+        out += word;
+        used = width;
+        first = false;
+      } else if (used + 1 + width <= columns) {
+        out += ' ';
+        out += word;
+        used += 1 + width;
+      } else {
+        out += '\n' + indent;
+        out += word;
+        used = Columns(indent) + width;
+      }
+      at = end + 1;
+    }
+    if (lineEnd == text.size()) break;
+    out += '\n';
+    lineStart = lineEnd + 1;
+  }
+  return out;
+}
+
+}  // namespace morvane
