@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -47,52 +48,79 @@ int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::w
     const errno_t err = _wsopen_s(&fd, tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                                   _SH_DENYRW, _S_IREAD | _S_IWRITE);
     if (err == 0) return fd;
-    if (err != EEXIST) break;
+    if (err != EEXIST) {
+      errno = err;
+      break;
+    }
   }
   tempPath.clear();
   return -1;
+}
+
+// Renames the finished temporary file to `destination`, or beside it as
+// ".new" when replacing is not allowed and the name is taken.
+AtomicFile::Committed Place(const std::wstring& temporary, const std::wstring& destination, bool replace,
+                            std::string& keptAs) {
+  // Write-through: the call returns once the rename itself is on the disk.
+  // Without leave to replace, a file that took the name meanwhile stays.
+  // Every file system Windows writes (FAT included) renames without replacing.
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(temporary.c_str(), destination.c_str(), flags)) {
+    return AtomicFile::Committed::Done;
+  }
+  const DWORD err = GetLastError();
+  if (replace || (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS)) return AtomicFile::Committed::Failed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring kept = destination + (attempt == 0 ? std::wstring(L".new") : L".new" + std::to_wstring(attempt));
+    if (MoveFileExW(temporary.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      keptAs = Utf8(kept);
+      return AtomicFile::Committed::Taken;
+    }
+    const DWORD again = GetLastError();
+    if (again != ERROR_ALREADY_EXISTS && again != ERROR_FILE_EXISTS) break;
+  }
+  return AtomicFile::Committed::Failed;
 }
 
 }  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
+AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
   Discard();
   committed_ = false;
   replace_ = replace;
   keptAs_.clear();
   // Bytes that are not UTF-8 name no file.
   const std::optional<std::wstring> wideDestination = WideExact(path);
-  if (path.empty() || !wideDestination) return false;
+  if (path.empty() || !wideDestination) return Opened::CannotCreate;
   const std::wstring& destination = *wideDestination;
   destination_ = path;
 
   const DWORD attributes = GetFileAttributesW(destination.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const bool existing = attributes != INVALID_FILE_ATTRIBUTES;
+  if (existing) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Opened::CannotCreate;
     // A read-only file stays protected, as it would be from a plain open for writing.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Opened::CannotCreate;
   } else {
     const DWORD err = GetLastError();
-    if (err != ERROR_FILE_NOT_FOUND) return false;
+    if (err != ERROR_FILE_NOT_FOUND) return Opened::CannotCreate;
   }
 
   std::wstring folder;
   std::wstring name;
   SplitPath(destination, folder, name);
-  if (name.empty() || name == L"." || name == L"..") return false;
+  if (name.empty() || name == L"." || name == L"..") return Opened::CannotCreate;
 
   std::wstring temporary;
   fd_ = CreateTemporary(folder, name, temporary);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    // The existing file is never written in place instead.
+    return existing && (errno == EACCES || errno == ENOSPC) ? Opened::CannotReplace : Opened::CannotCreate;
+  }
   temporary_ = Utf8(temporary);
-  return true;
-}
-
-bool AtomicFile::Begin(std::uint64_t size) {
-  size_ = size;
-  return fd_ >= 0;
+  return Opened::Ready;
 }
 
 bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
@@ -116,28 +144,14 @@ AtomicFile::Committed AtomicFile::Commit() {
   const std::optional<std::wstring> wideTemporary = WideExact(temporary_);
   const std::optional<std::wstring> wideDestination = WideExact(destination_);
   if (!wideTemporary || !wideDestination) return Committed::Failed;
-  const std::wstring& temporary = *wideTemporary;
-  const std::wstring& destination = *wideDestination;
-  // Write-through: the call returns once the rename itself is on the disk.
-  // Without leave to replace, a file that took the name meanwhile stays.
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace_ ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExW(temporary.c_str(), destination.c_str(), flags)) {
-    committed_ = true;
-    return Committed::Done;
+  const Committed placed = Place(*wideTemporary, *wideDestination, replace_, keptAs_);
+  committed_ = placed != Committed::Failed;
+  if (placed == Committed::Failed) {
+    // Every byte is on the disk: the image stays under its temporary name,
+    // which the caller gives the user, and is never thrown away.
+    keptAs_ = temporary_;
   }
-  const DWORD err = GetLastError();
-  if (replace_ || (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS)) return Committed::Failed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring kept = destination + (attempt == 0 ? std::wstring(L".new") : L".new" + std::to_wstring(attempt));
-    if (MoveFileExW(temporary.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      keptAs_ = Utf8(kept);
-      committed_ = true;
-      return Committed::Taken;
-    }
-    const DWORD again = GetLastError();
-    if (again != ERROR_ALREADY_EXISTS && again != ERROR_FILE_EXISTS) break;
-  }
-  return Committed::Failed;
+  return placed;
 }
 
 void AtomicFile::Discard() {
@@ -145,7 +159,7 @@ void AtomicFile::Discard() {
     _close(fd_);
     fd_ = -1;
   }
-  if (!temporary_.empty() && !committed_) {
+  if (!temporary_.empty() && !committed_ && temporary_ != keptAs_) {
     if (const std::optional<std::wstring> temporary = WideExact(temporary_)) DeleteFileW(temporary->c_str());
   }
   temporary_.clear();
