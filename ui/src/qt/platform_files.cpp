@@ -58,7 +58,8 @@ std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t larg
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      (linked && static_cast<std::uint64_t>(st.st_size) > largestLinked) ||
+      // Another name for the file (a hard link) is as good as a symbolic link.
+      ((linked || st.st_nlink > 1) && static_cast<std::uint64_t>(st.st_size) > largestLinked) ||
       fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
