@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -26,7 +27,7 @@ class AtomicFile {
   enum class Opened { Ready, CannotCreate, CannotReplace };
   enum class Committed { Done, Failed, Taken };
 
-  AtomicFile() = default;
+  AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
@@ -45,27 +46,13 @@ class AtomicFile {
   // KeptAs() instead. Failed after every byte reached the disk: the content
   // is kept under KeptAs() where it could keep a name.
   Committed Commit();
-  const std::string& KeptAs() const { return keptAs_; }
+  const std::string& KeptAs() const;
 
  private:
-  enum class Mode { Closed, Unnamed, Temporary, Direct };
-
-  bool NameUnnamed(const std::string& name);
-  bool NameTemporary();
-  Committed PlaceTemporary();
-  void Discard();
-
-  Mode mode_ = Mode::Closed;
-  bool replace_ = true;
-  int fd_ = -1;  // the temporary file, or the device itself
-  std::uint64_t offset_ = 0;
-  std::string destination_;
-  std::string temporary_;
-  std::string keptAs_;
-  std::string created_;  // a dangling link's target this writer created
-  std::uint64_t createdDevice_ = 0;
-  std::uint64_t createdInode_ = 0;
-  bool committed_ = false;
+  // What the writer keeps while it works, one kind per platform, defined in
+  // that platform's file.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace morvane

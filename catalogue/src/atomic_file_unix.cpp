@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "base/unique_fd.h"
 
 namespace morvane {
 
@@ -125,11 +128,11 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
 #endif
-  const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (claim < 0) return false;
+  UniqueFd claim(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!claim.Valid()) return false;
   struct stat claimed {};
-  const bool known = fstat(claim, &claimed) == 0;
-  close(claim);
+  const bool known = fstat(claim.Get(), &claimed) == 0;
+  claim.Reset();
   struct stat now {};
   if (!known || lstat(to.c_str(), &now) != 0 || !SameFile(now, claimed) || now.st_size != 0) {
     errno = EEXIST;
@@ -159,13 +162,10 @@ void SyncFolderOf(const std::string& path) {
   std::string folder;
   std::string name;
   SplitPath(path, folder, name);
-  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    // The file is already in place; a folder that cannot be flushed does not
-    // turn the save into a failure.
-    if (fsync(dirFd) != 0) {
-    }
-    close(dirFd);
+  const UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The file is already in place; a folder that cannot be flushed does not
+  // turn the save into a failure.
+  if (dirFd.Valid() && fsync(dirFd.Get()) != 0) {
   }
 }
 
@@ -173,9 +173,42 @@ bool NoRoomOrLeave(int error) { return error == EACCES || error == EPERM || erro
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+struct AtomicFile::State {
+  enum class Mode { Closed, Unnamed, Temporary, Direct };
+
+  ~State() { Discard(); }
+  Opened Open(const std::string& path, bool replace, std::uint64_t reserve);
+  bool Write(std::span<const std::uint8_t> bytes);
+  Committed Commit();
+  bool NameUnnamed(const std::string& name);
+  bool NameTemporary();
+  Committed PlaceTemporary();
+  void Discard();
+
+  Mode mode_ = Mode::Closed;
+  bool replace_ = true;
+  UniqueFd fd_;  // the temporary file, or the device itself
+  std::uint64_t offset_ = 0;
+  std::string destination_;
+  std::string temporary_;
+  std::string keptAs_;
+  std::string created_;  // a dangling link's target this writer created
+  std::uint64_t createdDevice_ = 0;
+  std::uint64_t createdInode_ = 0;
+  bool committed_ = false;
+};
+
+AtomicFile::AtomicFile() : state_(std::make_unique<State>()) {}
+AtomicFile::~AtomicFile() = default;
 
 AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::uint64_t reserve) {
+  return state_->Open(path, replace, reserve);
+}
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) { return state_->Write(bytes); }
+AtomicFile::Committed AtomicFile::Commit() { return state_->Commit(); }
+const std::string& AtomicFile::KeptAs() const { return state_->keptAs_; }
+
+AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace, std::uint64_t reserve) {
   Discard();
   committed_ = false;
   replace_ = replace;
@@ -190,16 +223,16 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
   // sticky folders), and whether the file may be written. O_NONBLOCK makes a
   // FIFO without a reader fail here instead of hanging the program.
   constexpr int OPEN_FLAGS = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  int existing = open(path.c_str(), OPEN_FLAGS);
+  UniqueFd existing(open(path.c_str(), OPEN_FLAGS));
   bool creating = false;
-  if (existing < 0) {
+  if (!existing.Valid()) {
     if (errno != ENOENT) return Opened::CannotCreate;
     struct stat link {};
     if (lstat(path.c_str(), &link) == 0) {
       if (!S_ISLNK(link.st_mode)) return Opened::CannotCreate;
       // A dangling link: its target is created, as a plain open would.
-      existing = open(path.c_str(), OPEN_FLAGS | O_CREAT, 0666);
-      if (existing < 0) return Opened::CannotCreate;
+      existing.Reset(open(path.c_str(), OPEN_FLAGS | O_CREAT, 0666));
+      if (!existing.Valid()) return Opened::CannotCreate;
       creating = true;
     } else if (errno != ENOENT) {
       return Opened::CannotCreate;
@@ -207,27 +240,28 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
   }
 
   struct stat st {};
-  if (existing >= 0) {
-    if (fstat(existing, &st) != 0) {
+  const bool found = existing.Valid();
+  if (found) {
+    if (fstat(existing.Get(), &st) != 0) {
       const int err = errno;
-      close(existing);
+      existing.Reset();
       errno = err;
       return Opened::CannotCreate;
     }
     if (!S_ISREG(st.st_mode)) {
       // A device or FIFO has nothing to preserve, and renaming over the node
       // would destroy it: write to it directly.
-      if (!ClearNonBlocking(existing)) {
+      if (!ClearNonBlocking(existing.Get())) {
         const int err = errno;
-        close(existing);
+        existing.Reset();
         errno = err;
         return Opened::CannotCreate;
       }
-      fd_ = existing;
+      fd_ = std::move(existing);
       mode_ = Mode::Direct;
       return Opened::Ready;
     }
-    close(existing);
+    existing.Reset();
     if (!NameOfOpenedFile(path, st, destination_)) return Opened::CannotCreate;
     if (creating) {
       // Empty and this writer's own: the image replaces it like any file.
@@ -239,7 +273,7 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
     destination_ = path;
   }
   // An existing file the user may write, but which is never written in place.
-  const bool keeping = existing >= 0 && !creating;
+  const bool keeping = found && !creating;
 
   std::string folder;
   std::string name;
@@ -249,32 +283,33 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
     errno = EISDIR;
     return Opened::CannotCreate;
   }
-  fd_ = CreateUnnamed(folder);
+  fd_.Reset(CreateUnnamed(folder));
   mode_ = Mode::Unnamed;
-  if (fd_ < 0 && NoUnnamedFiles(errno)) {
-    fd_ = CreateTemporary(folder, name, temporary_);
+  if (!fd_.Valid() && NoUnnamedFiles(errno)) {
+    fd_.Reset(CreateTemporary(folder, name, temporary_));
     mode_ = Mode::Temporary;
   }
   // The room is taken now, so a full disk shows before any work is done.
-  if (fd_ >= 0 && reserve > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
+  if (fd_.Valid() && reserve > 0 &&
+      fallocate(fd_.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT)) {
     const int err = errno;
     Discard();
     errno = err;
   }
-  if (fd_ < 0) {
+  if (!fd_.Valid()) {
     const int err = errno;
     Discard();
     errno = err;
     return keeping && NoRoomOrLeave(err) ? Opened::CannotReplace : Opened::CannotCreate;
   }
-  if (existing >= 0) {
+  if (found) {
     // The replacement keeps the owner and mode of the file it replaces; an
     // owner change that is not permitted leaves the file the caller's.
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+    if (fchown(fd_.Get(), st.st_uid, st.st_gid) != 0) {
     }
     // A file system without modes (FAT) refuses the call; there is nothing to keep.
-    if (fchmod(fd_, st.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
+    if (fchmod(fd_.Get(), st.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
       const int err = errno;
       Discard();
       errno = err;
@@ -284,42 +319,40 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
   return Opened::Ready;
 }
 
-bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+bool AtomicFile::State::Write(std::span<const std::uint8_t> bytes) {
   switch (mode_) {
     case Mode::Closed:
       return false;
     case Mode::Direct:
-      return WriteAllAt(fd_, bytes, -1);
+      return WriteAllAt(fd_.Get(), bytes, -1);
     case Mode::Unnamed:
     case Mode::Temporary:
       break;
   }
-  if (!WriteAllAt(fd_, bytes, static_cast<off_t>(offset_))) return false;
+  if (!WriteAllAt(fd_.Get(), bytes, static_cast<off_t>(offset_))) return false;
   offset_ += bytes.size();
   return true;
 }
 
 // Gives the unnamed file open on fd_ the name `name`; fails with EEXIST when
 // the name is taken.
-bool AtomicFile::NameUnnamed(const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+bool AtomicFile::State::NameUnnamed(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != ENOENT) return false;
   // No /proc: naming the descriptor itself needs a privilege, but may work.
-  return linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  return linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // Gives an unnamed file a temporary name of its own beside the destination.
-bool AtomicFile::NameTemporary() {
+bool AtomicFile::State::NameTemporary() {
   if (mode_ != Mode::Unnamed) return !temporary_.empty();
   std::string folder;
   std::string name;
   SplitPath(destination_, folder, name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string named;
-    const int probe = CreateTemporary(folder, name, named);
-    if (probe < 0) return false;
-    close(probe);
+    if (!UniqueFd(CreateTemporary(folder, name, named)).Valid()) return false;
     unlink(named.c_str());
     if (NameUnnamed(named)) {
       temporary_ = named;
@@ -331,7 +364,7 @@ bool AtomicFile::NameTemporary() {
   return false;
 }
 
-AtomicFile::Committed AtomicFile::PlaceTemporary() {
+AtomicFile::Committed AtomicFile::State::PlaceTemporary() {
   // A dangling link's target this writer made holds nothing to keep.
   struct stat st {};
   const bool ownTarget = !created_.empty() && lstat(created_.c_str(), &st) == 0 && st.st_dev == createdDevice_ &&
@@ -363,15 +396,14 @@ AtomicFile::Committed AtomicFile::PlaceTemporary() {
   return Committed::Taken;
 }
 
-AtomicFile::Committed AtomicFile::Commit() {
+AtomicFile::Committed AtomicFile::State::Commit() {
   switch (mode_) {
     case Mode::Closed:
       return Committed::Failed;
     case Mode::Direct: {
       // Devices and FIFOs may not support fsync; only a real failure counts.
-      const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-      const bool closed = close(fd_) == 0;
-      fd_ = -1;
+      const bool synced = fsync(fd_.Get()) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+      const bool closed = close(fd_.Release()) == 0;
       mode_ = Mode::Closed;
       committed_ = synced && closed;
       return committed_ ? Committed::Done : Committed::Failed;
@@ -380,7 +412,7 @@ AtomicFile::Committed AtomicFile::Commit() {
     case Mode::Temporary:
       break;
   }
-  if (fsync(fd_) != 0) return Committed::Failed;
+  if (fsync(fd_.Get()) != 0) return Committed::Failed;
   const Committed placed = PlaceTemporary();
   if (placed == Committed::Failed) {
     // Every byte is on the disk: the image is never thrown away, but kept
@@ -392,20 +424,16 @@ AtomicFile::Committed AtomicFile::Commit() {
     return Committed::Failed;
   }
   committed_ = true;
-  const int fd = fd_;
-  fd_ = -1;
-  const bool closed = close(fd) == 0;
+  // Closed here, not by the owner, so that a failing close is seen.
+  const bool closed = close(fd_.Release()) == 0;
   SyncFolderOf(destination_);
   Discard();
   if (!closed) return Committed::Failed;
   return placed;
 }
 
-void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
+void AtomicFile::State::Discard() {
+  fd_.Reset();
   if (!temporary_.empty() && temporary_ != keptAs_) unlink(temporary_.c_str());
   temporary_.clear();
   // A target created for a dangling link goes again, unless something else

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "atomic_file.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <memory>
 
+#include "base/unique_handle.h"
 #include "base/utf16.h"
 
 namespace morvane {
@@ -33,9 +29,10 @@ void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& nam
   }
 }
 
-// Opens a fresh temporary file beside the destination. The leading dot keeps
-// the name clear of the reserved device names (a file "COM1.bin" is the port).
-int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::wstring& tempPath) {
+// Opens a fresh temporary file beside the destination, shared with no one.
+// The leading dot keeps the name clear of the reserved device names (a file
+// "COM1.bin" is the port). An invalid handle and the system's code on failure.
+HANDLE CreateTemporary(const std::wstring& folder, const std::wstring& name, std::wstring& tempPath) {
   static std::atomic<unsigned> counter{0};
   const std::wstring stem = folder + L"." + name.substr(0, 64);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -43,18 +40,13 @@ int CreateTemporary(const std::wstring& folder, const std::wstring& name, std::w
     std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lu.%u.tmp", GetCurrentProcessId(),
                   counter.fetch_add(1));
     tempPath = stem + suffix;
-    int fd = -1;
-    // Binary: the CRT's text mode would turn every 0x0A byte into 0x0D 0x0A.
-    const errno_t err = _wsopen_s(&fd, tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                                  _SH_DENYRW, _S_IREAD | _S_IWRITE);
-    if (err == 0) return fd;
-    if (err != EEXIST) {
-      errno = err;
-      break;
-    }
+    const HANDLE file =
+        CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   tempPath.clear();
-  return -1;
+  return INVALID_HANDLE_VALUE;
 }
 
 // Renames the finished temporary file to `destination`, or beside it as
@@ -84,9 +76,33 @@ AtomicFile::Committed Place(const std::wstring& temporary, const std::wstring& d
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+struct AtomicFile::State {
+  ~State() { Discard(); }
+  Opened Open(const std::string& path, bool replace);
+  bool Write(std::span<const std::uint8_t> bytes);
+  Committed Commit();
+  void Discard();
 
+  bool replace_ = true;
+  UniqueHandle file_;  // the temporary file
+  std::string destination_;
+  std::string temporary_;
+  std::string keptAs_;
+  bool committed_ = false;
+};
+
+AtomicFile::AtomicFile() : state_(std::make_unique<State>()) {}
+AtomicFile::~AtomicFile() = default;
+
+// No room is taken ahead on Windows: `reserve` is not used.
 AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::uint64_t) {
+  return state_->Open(path, replace);
+}
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) { return state_->Write(bytes); }
+AtomicFile::Committed AtomicFile::Commit() { return state_->Commit(); }
+const std::string& AtomicFile::KeptAs() const { return state_->keptAs_; }
+
+AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace) {
   Discard();
   committed_ = false;
   replace_ = replace;
@@ -114,33 +130,34 @@ AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::
   if (name.empty() || name == L"." || name == L"..") return Opened::CannotCreate;
 
   std::wstring temporary;
-  fd_ = CreateTemporary(folder, name, temporary);
-  if (fd_ < 0) {
+  file_.Reset(CreateTemporary(folder, name, temporary));
+  if (!file_.Valid()) {
     // The existing file is never written in place instead.
-    return existing && (errno == EACCES || errno == ENOSPC) ? Opened::CannotReplace : Opened::CannotCreate;
+    const DWORD err = GetLastError();
+    const bool noLeaveOrRoom = err == ERROR_ACCESS_DENIED || err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL;
+    return existing && noLeaveOrRoom ? Opened::CannotReplace : Opened::CannotCreate;
   }
   temporary_ = Utf8(temporary);
   return Opened::Ready;
 }
 
-bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return false;
+bool AtomicFile::State::Write(std::span<const std::uint8_t> bytes) {
+  if (!file_.Valid()) return false;
   while (!bytes.empty()) {
-    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX));
-    const int n = _write(fd_, bytes.data(), chunk);
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
+    DWORD written = 0;
+    if (!WriteFile(file_.Get(), bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes = bytes.subspan(written);
   }
   return true;
 }
 
-AtomicFile::Committed AtomicFile::Commit() {
-  if (fd_ < 0) return Committed::Failed;
-  // _commit is FlushFileBuffers: the bytes are on the disk before the rename.
-  if (_commit(fd_) != 0) return Committed::Failed;
-  const int fd = fd_;
-  fd_ = -1;
-  if (_close(fd) != 0) return Committed::Failed;
+AtomicFile::Committed AtomicFile::State::Commit() {
+  if (!file_.Valid()) return Committed::Failed;
+  // The bytes are on the disk before the rename.
+  if (!FlushFileBuffers(file_.Get())) return Committed::Failed;
+  // Closed here, not by the owner, so that a failing close is seen.
+  if (!CloseHandle(file_.Release())) return Committed::Failed;
   const std::optional<std::wstring> wideTemporary = WideExact(temporary_);
   const std::optional<std::wstring> wideDestination = WideExact(destination_);
   if (!wideTemporary || !wideDestination) return Committed::Failed;
@@ -154,11 +171,8 @@ AtomicFile::Committed AtomicFile::Commit() {
   return placed;
 }
 
-void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    _close(fd_);
-    fd_ = -1;
-  }
+void AtomicFile::State::Discard() {
+  file_.Reset();
   if (!temporary_.empty() && !committed_ && temporary_ != keptAs_) {
     if (const std::optional<std::wstring> temporary = WideExact(temporary_)) DeleteFileW(temporary->c_str());
   }
