@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings file needs from the operating system, one implementation
-// per platform (qt/platform_files.cpp, win32/platform_files.cpp).
+// per platform (settings_file_unix.cpp, settings_file_win32.cpp).
 //
 //   std::FILE* file = OpenRegularFileForReading(path);   // nullptr: as if missing
 //   FixConfigPath(directory, !FolderNamesKeepBlanks(), DirectorySeparator());

@@ -2,11 +2,10 @@
 // The settings file's needs on Windows. The working directory is read with
 // the ANSI call, so the path built from it opens with the C library's fopen.
 
-#include "win32_internal.h"
-
 #include <io.h>
+#include <windows.h>
 
-#include "ui/platform_files.h"
+#include "app/settings_file.h"
 
 namespace morvane {
 
