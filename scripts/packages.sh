@@ -13,6 +13,10 @@ BUILD_PACKAGES+=("${CLI_PACKAGES[@]}")
 # run by each shell they are for.
 CLI_TEST_PACKAGES=(tmux zsh fish)
 BUILD_PACKAGES+=("${CLI_TEST_PACKAGES[@]}")
+# The ROM image writer's tests: small btrfs, XFS and FAT file systems in loop
+# images, FAT through FUSE where the kernel has no vfat.
+FILE_TEST_PACKAGES=(btrfs-progs xfsprogs dosfstools fusefat)
+BUILD_PACKAGES+=("${FILE_TEST_PACKAGES[@]}")
 # Building the Debian package (scripts/package.sh) and trying it installed
 # under a virtual X server (scripts/ci-package.sh).
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream

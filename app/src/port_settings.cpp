@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "app/config_archive.h"
+#include "app/settings_file.h"
 #include "resources/product.h"
-#include "ui/platform_files.h"
 #include "ui/prompts.h"
 
 namespace morvane {

@@ -2,7 +2,7 @@
 #include "app/tool_app.h"
 
 #include "app/globals.h"
-#include "ui/platform_files.h"
+#include "app/settings_file.h"
 
 namespace morvane {
 

@@ -2,7 +2,6 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "base/unique_fd.h"
 
 namespace morvane {
 
@@ -111,13 +113,45 @@ int CreateUnnamed(const std::string& folder) {
 
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
+// Puts the file named `from` at `to` unless something is there: false with
+// errno EEXIST then. The kernel's own no-replace calls come first; a file
+// system that has neither (FAT through FUSE: link gives EPERM, renameat2
+// EINVAL) gets the name claimed by an exclusive create, and the file is
+// renamed over that claim while it is still the empty file just made.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+#endif
+  UniqueFd claim(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!claim.Valid()) return false;
+  struct stat claimed {};
+  const bool known = fstat(claim.Get(), &claimed) == 0;
+  claim.Reset();
+  struct stat now {};
+  if (!known || lstat(to.c_str(), &now) != 0 || !SameFile(now, claimed) || now.st_size != 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  const int err = errno;
+  if (lstat(to.c_str(), &now) == 0 && SameFile(now, claimed)) unlink(to.c_str());
+  errno = err;
+  return false;
+}
+
 // A name beside `destination` for a new image that may not take its place.
 // Returns false when none could be had.
-template <typename MakeLink>
-bool KeepBeside(const std::string& destination, std::string& kept, MakeLink makeLink) {
+template <typename Place>
+bool KeepBeside(const std::string& destination, std::string& kept, Place place) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     kept = destination + (attempt == 0 ? std::string(".new") : ".new" + std::to_string(attempt));
-    if (makeLink(kept)) return true;
+    if (place(kept)) return true;
     if (errno != EEXIST) break;
   }
   kept.clear();
@@ -128,319 +162,279 @@ void SyncFolderOf(const std::string& path) {
   std::string folder;
   std::string name;
   SplitPath(path, folder, name);
-  const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    // The file is already in place; a folder that cannot be flushed does not
-    // turn the save into a failure.
-    if (fsync(dirFd) != 0) {
-    }
-    close(dirFd);
+  const UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The file is already in place; a folder that cannot be flushed does not
+  // turn the save into a failure.
+  if (dirFd.Valid() && fsync(dirFd.Get()) != 0) {
   }
 }
 
+bool NoRoomOrLeave(int error) { return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT; }
+
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+struct AtomicFile::State {
+  enum class Mode { Closed, Unnamed, Temporary, Direct };
 
-bool AtomicFile::Open(const std::string& path, bool replace, std::uint64_t reserve) {
+  ~State() { Discard(); }
+  Opened Open(const std::string& path, bool replace, std::uint64_t reserve);
+  bool Write(std::span<const std::uint8_t> bytes);
+  Committed Commit();
+  bool NameUnnamed(const std::string& name);
+  bool NameTemporary();
+  Committed PlaceTemporary();
+  void Discard();
+
+  Mode mode_ = Mode::Closed;
+  bool replace_ = true;
+  UniqueFd fd_;  // the temporary file, or the device itself
+  std::uint64_t offset_ = 0;
+  std::string destination_;
+  std::string temporary_;
+  std::string keptAs_;
+  std::string created_;  // a dangling link's target this writer created
+  std::uint64_t createdDevice_ = 0;
+  std::uint64_t createdInode_ = 0;
+  bool committed_ = false;
+};
+
+AtomicFile::AtomicFile() : state_(std::make_unique<State>()) {}
+AtomicFile::~AtomicFile() = default;
+
+AtomicFile::Opened AtomicFile::Open(const std::string& path, bool replace, std::uint64_t reserve) {
+  return state_->Open(path, replace, reserve);
+}
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) { return state_->Write(bytes); }
+AtomicFile::Committed AtomicFile::Commit() { return state_->Commit(); }
+const std::string& AtomicFile::KeptAs() const { return state_->keptAs_; }
+
+AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace, std::uint64_t reserve) {
   Discard();
   committed_ = false;
   replace_ = replace;
   keptAs_.clear();
-  size_ = 0;
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return Opened::CannotCreate;
+  }
 
   // Whatever is there is opened as it stands, without creating: the kernel
   // decides whether a final symbolic link may be followed (protected links in
   // sticky folders), and whether the file may be written. O_NONBLOCK makes a
   // FIFO without a reader fail here instead of hanging the program.
   constexpr int OPEN_FLAGS = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  existing_ = open(path.c_str(), OPEN_FLAGS);
+  UniqueFd existing(open(path.c_str(), OPEN_FLAGS));
   bool creating = false;
-  if (existing_ < 0) {
-    if (errno != ENOENT) return false;
+  if (!existing.Valid()) {
+    if (errno != ENOENT) return Opened::CannotCreate;
     struct stat link {};
     if (lstat(path.c_str(), &link) == 0) {
-      if (!S_ISLNK(link.st_mode)) return false;
+      if (!S_ISLNK(link.st_mode)) return Opened::CannotCreate;
       // A dangling link: its target is created, as a plain open would.
-      existing_ = open(path.c_str(), OPEN_FLAGS | O_CREAT, 0666);
-      if (existing_ < 0) return false;
+      existing.Reset(open(path.c_str(), OPEN_FLAGS | O_CREAT, 0666));
+      if (!existing.Valid()) return Opened::CannotCreate;
       creating = true;
     } else if (errno != ENOENT) {
-      return false;
+      return Opened::CannotCreate;
     }
   }
 
-  std::string folder;
-  std::string name;
   struct stat st {};
-  if (existing_ >= 0) {
-    if (fstat(existing_, &st) != 0) {
-      Discard();
-      return false;
+  const bool found = existing.Valid();
+  if (found) {
+    if (fstat(existing.Get(), &st) != 0) {
+      const int err = errno;
+      existing.Reset();
+      errno = err;
+      return Opened::CannotCreate;
     }
     if (!S_ISREG(st.st_mode)) {
       // A device or FIFO has nothing to preserve, and renaming over the node
       // would destroy it: write to it directly.
-      if (!ClearNonBlocking(existing_)) {
-        Discard();
-        return false;
+      if (!ClearNonBlocking(existing.Get())) {
+        const int err = errno;
+        existing.Reset();
+        errno = err;
+        return Opened::CannotCreate;
       }
-      fd_ = existing_;
-      existing_ = -1;
+      fd_ = std::move(existing);
       mode_ = Mode::Direct;
-      return true;
+      return Opened::Ready;
     }
-    if (!NameOfOpenedFile(path, st, destination_)) {
-      Discard();
-      return false;
-    }
+    existing.Reset();
+    if (!NameOfOpenedFile(path, st, destination_)) return Opened::CannotCreate;
     if (creating) {
+      // Empty and this writer's own: the image replaces it like any file.
       created_ = destination_;
       createdDevice_ = st.st_dev;
       createdInode_ = st.st_ino;
-      // A file this writer has just made holds nothing worth keeping.
-      mode_ = Mode::InPlace;
-      return true;
     }
-    existingSize_ = static_cast<std::uint64_t>(st.st_size);
-    existingAllocated_ = static_cast<std::uint64_t>(st.st_blocks) * 512;
   } else {
     destination_ = path;
   }
+  // An existing file the user may write, but which is never written in place.
+  const bool keeping = found && !creating;
 
+  std::string folder;
+  std::string name;
   SplitPath(destination_, folder, name);
   if (name.empty() || name == "." || name == "..") {
     Discard();
-    return false;
+    errno = EISDIR;
+    return Opened::CannotCreate;
   }
-  fd_ = CreateUnnamed(folder);
+  fd_.Reset(CreateUnnamed(folder));
   mode_ = Mode::Unnamed;
-  if (fd_ < 0 && NoUnnamedFiles(errno)) {
-    fd_ = CreateTemporary(folder, name, temporary_);
+  if (!fd_.Valid() && NoUnnamedFiles(errno)) {
+    fd_.Reset(CreateTemporary(folder, name, temporary_));
     mode_ = Mode::Temporary;
   }
-  if (fd_ < 0) {
-    mode_ = Mode::Closed;
-    // A folder that takes no new file, while the file itself may be written:
-    // the file may still be written in place, if the content proves to fit.
-    if (existing_ >= 0 && (errno == EACCES || errno == EPERM)) {
-      mode_ = Mode::InPlace;
-      return true;
-    }
-    Discard();
-    return false;
-  }
   // The room is taken now, so a full disk shows before any work is done.
-  if (reserve > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
+  if (fd_.Valid() && reserve > 0 &&
+      fallocate(fd_.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT)) {
-    if (existing_ < 0) {
-      Discard();
-      return false;
-    }
-    close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
-    mode_ = Mode::InPlace;
-    return true;
+    const int err = errno;
+    Discard();
+    errno = err;
   }
-  if (existing_ >= 0) {
+  if (!fd_.Valid()) {
+    const int err = errno;
+    Discard();
+    errno = err;
+    return keeping && NoRoomOrLeave(err) ? Opened::CannotReplace : Opened::CannotCreate;
+  }
+  if (found) {
     // The replacement keeps the owner and mode of the file it replaces; an
     // owner change that is not permitted leaves the file the caller's.
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+    if (fchown(fd_.Get(), st.st_uid, st.st_gid) != 0) {
     }
-    if (fchmod(fd_, st.st_mode & 0777) != 0) {
+    // A file system without modes (FAT) refuses the call; there is nothing to keep.
+    if (fchmod(fd_.Get(), st.st_mode & 0777) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
+      const int err = errno;
       Discard();
-      return false;
+      errno = err;
+      return Opened::CannotCreate;
     }
   }
-  return true;
+  return Opened::Ready;
 }
 
-bool AtomicFile::InPlaceIsSafe() const {
-  // Nothing may need new room or pass the size limit: then the only write
-  // that can fail is one that fails for any file, and a file this writer
-  // created holds nothing to lose.
-  if (!created_.empty()) return true;
-  if (!replace_) return false;
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size_ > limit.rlim_cur) {
-    return false;
-  }
-  return existingSize_ >= size_ && existingAllocated_ >= size_;
-}
-
-bool AtomicFile::Begin(std::uint64_t size) {
-  size_ = size;
-  if (mode_ == Mode::InPlace && !InPlaceIsSafe()) {
-    Discard();
-    return false;
-  }
-  return mode_ != Mode::Closed;
-}
-
-bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+bool AtomicFile::State::Write(std::span<const std::uint8_t> bytes) {
   switch (mode_) {
     case Mode::Closed:
       return false;
-    case Mode::InPlace:
-      return WriteInPlace(bytes);
     case Mode::Direct:
-      return WriteAllAt(fd_, bytes, -1);
+      return WriteAllAt(fd_.Get(), bytes, -1);
     case Mode::Unnamed:
     case Mode::Temporary:
       break;
   }
-  written_.push_back(bytes);
-  std::uint64_t done = 0;
-  for (const auto& part : written_) done += part.size();
-  if (WriteAllAt(fd_, bytes, static_cast<off_t>(done - bytes.size()))) return true;
-  // No room for a second copy: the existing file is overwritten instead, when
-  // that is sure to succeed.
-  const bool noRoom = errno == ENOSPC || errno == EDQUOT;
-  if (noRoom && existing_ >= 0 && InPlaceIsSafe()) return SwitchToInPlace();
-  return false;
-}
-
-bool AtomicFile::SwitchToInPlace() {
-  close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
-  mode_ = Mode::InPlace;
-  const std::vector<std::span<const std::uint8_t>> parts = std::move(written_);
-  written_.clear();
-  for (const auto& part : parts) {
-    if (!WriteInPlace(part)) return false;
-  }
-  return true;
-}
-
-bool AtomicFile::WriteInPlace(std::span<const std::uint8_t> bytes) {
-  if (!WriteAllAt(existing_, bytes, static_cast<off_t>(offset_))) return false;
+  if (!WriteAllAt(fd_.Get(), bytes, static_cast<off_t>(offset_))) return false;
   offset_ += bytes.size();
   return true;
 }
 
 // Gives the unnamed file open on fd_ the name `name`; fails with EEXIST when
 // the name is taken.
-bool AtomicFile::NameUnnamed(const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+bool AtomicFile::State::NameUnnamed(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != ENOENT) return false;
   // No /proc: naming the descriptor itself needs a privilege, but may work.
-  return linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+  return linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-AtomicFile::Committed AtomicFile::PlaceTemporary() {
+// Gives an unnamed file a temporary name of its own beside the destination.
+bool AtomicFile::State::NameTemporary() {
+  if (mode_ != Mode::Unnamed) return !temporary_.empty();
+  std::string folder;
+  std::string name;
+  SplitPath(destination_, folder, name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string named;
+    if (!UniqueFd(CreateTemporary(folder, name, named)).Valid()) return false;
+    unlink(named.c_str());
+    if (NameUnnamed(named)) {
+      temporary_ = named;
+      mode_ = Mode::Temporary;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+AtomicFile::Committed AtomicFile::State::PlaceTemporary() {
+  // A dangling link's target this writer made holds nothing to keep.
+  struct stat st {};
+  const bool ownTarget = !created_.empty() && lstat(created_.c_str(), &st) == 0 && st.st_dev == createdDevice_ &&
+                         st.st_ino == createdInode_ && st.st_size == 0;
+  if (replace_ || ownTarget) {
+    if (!NameTemporary() || rename(temporary_.c_str(), destination_.c_str()) != 0) return Committed::Failed;
+    temporary_.clear();
+    return Committed::Done;
+  }
   if (mode_ == Mode::Unnamed) {
-    if (!replace_) {
-      if (NameUnnamed(destination_)) return Committed::Done;
-      if (errno != EEXIST) return Committed::Failed;
+    if (NameUnnamed(destination_)) return Committed::Done;
+    if (errno == EEXIST) {
       return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return NameUnnamed(n); })
                  ? Committed::Taken
                  : Committed::Failed;
     }
-    // A name of its own first, then one rename over the destination.
-    std::string folder;
-    std::string name;
-    SplitPath(destination_, folder, name);
-    std::string named;
-    for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
-      const int probe = CreateTemporary(folder, name, named);
-      if (probe < 0) return Committed::Failed;
-      close(probe);
-      unlink(named.c_str());
-      if (!NameUnnamed(named)) {
-        if (errno != EEXIST) return Committed::Failed;
-        named.clear();
-      }
-    }
-    if (named.empty()) return Committed::Failed;
-    temporary_ = named;
+    if (!NameTemporary()) return Committed::Failed;
   }
-  if (replace_) return rename(temporary_.c_str(), destination_.c_str()) == 0 ? Committed::Done : Committed::Failed;
-  // link() never replaces; a file system without hard links may still
-  // rename without replacing.
-  if (link(temporary_.c_str(), destination_.c_str()) == 0) return Committed::Done;
-  if (errno == EEXIST) {
-    return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return link(temporary_.c_str(), n.c_str()) == 0; })
-               ? Committed::Taken
-               : Committed::Failed;
-  }
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE) == 0) {
+  if (MoveWithoutReplacing(temporary_, destination_)) {
     temporary_.clear();
     return Committed::Done;
   }
-  if (errno == EEXIST) {
-    return KeepBeside(destination_, keptAs_, [&](const std::string& n) {
-             return renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0;
-           })
-               ? (temporary_.clear(), Committed::Taken)
-               : Committed::Failed;
+  if (errno != EEXIST) return Committed::Failed;
+  if (!KeepBeside(destination_, keptAs_,
+                  [&](const std::string& n) { return MoveWithoutReplacing(temporary_, n); })) {
+    return Committed::Failed;
   }
-#endif
-  return Committed::Failed;
+  temporary_.clear();
+  return Committed::Taken;
 }
 
-AtomicFile::Committed AtomicFile::Commit() {
+AtomicFile::Committed AtomicFile::State::Commit() {
   switch (mode_) {
     case Mode::Closed:
       return Committed::Failed;
     case Mode::Direct: {
       // Devices and FIFOs may not support fsync; only a real failure counts.
-      const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-      const bool closed = close(fd_) == 0;
-      fd_ = -1;
+      const bool synced = fsync(fd_.Get()) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+      const bool closed = close(fd_.Release()) == 0;
       mode_ = Mode::Closed;
       committed_ = synced && closed;
       return committed_ ? Committed::Done : Committed::Failed;
-    }
-    case Mode::InPlace: {
-      // An older, longer file is cut to the new length only once every new byte is in.
-      if (ftruncate(existing_, static_cast<off_t>(offset_)) != 0 || fsync(existing_) != 0) return Committed::Failed;
-      const int fd = existing_;
-      existing_ = -1;
-      if (close(fd) != 0) return Committed::Failed;
-      mode_ = Mode::Closed;
-      committed_ = true;
-      return Committed::Done;
     }
     case Mode::Unnamed:
     case Mode::Temporary:
       break;
   }
-  if (fsync(fd_) != 0) return Committed::Failed;
+  if (fsync(fd_.Get()) != 0) return Committed::Failed;
   const Committed placed = PlaceTemporary();
-  // Once named (in place or beside it), the content stays; the temporary
-  // name, if any, goes.
-  if (placed == Committed::Failed) return placed;
+  if (placed == Committed::Failed) {
+    // Every byte is on the disk: the image is never thrown away, but kept
+    // under a name of its own, which the caller gives the user.
+    const int err = errno;
+    keptAs_.clear();
+    if (NameTemporary()) keptAs_ = temporary_;
+    errno = err;
+    return Committed::Failed;
+  }
   committed_ = true;
-  if (!temporary_.empty() && placed == Committed::Taken) unlink(temporary_.c_str());
-  if (!temporary_.empty() && !replace_) unlink(temporary_.c_str());
-  const int fd = fd_;
-  fd_ = -1;
-  const bool closed = close(fd) == 0;
+  // Closed here, not by the owner, so that a failing close is seen.
+  const bool closed = close(fd_.Release()) == 0;
   SyncFolderOf(destination_);
-  mode_ = Mode::Closed;
-  temporary_.clear();
   Discard();
   if (!closed) return Committed::Failed;
   return placed;
 }
 
-void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
-  if (existing_ >= 0) {
-    close(existing_);
-    existing_ = -1;
-  }
-  if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
+void AtomicFile::State::Discard() {
+  fd_.Reset();
+  if (!temporary_.empty() && temporary_ != keptAs_) unlink(temporary_.c_str());
   temporary_.clear();
   // A target created for a dangling link goes again, unless something else
   // has taken its name meanwhile.
@@ -450,7 +444,6 @@ void AtomicFile::Discard() {
     unlink(created_.c_str());
   }
   created_.clear();
-  written_.clear();
   mode_ = Mode::Closed;
   offset_ = 0;
 }

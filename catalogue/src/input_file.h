@@ -4,6 +4,7 @@
 // (input_file_unix.cpp, input_file_win32.cpp). Paths are UTF-8.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +14,7 @@ namespace morvane {
 // A regular file opened for reading.
 class InputFile {
  public:
-  InputFile() = default;
+  InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
@@ -25,7 +26,9 @@ class InputFile {
   bool ReadAll(std::span<std::uint8_t> into);
 
  private:
-  int fd_ = -1;
+  // The open file, one kind per platform, defined in that platform's file.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace morvane

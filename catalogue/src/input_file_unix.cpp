@@ -7,21 +7,24 @@
 
 #include <cerrno>
 
+#include "base/unique_fd.h"
+
 namespace morvane {
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
-}
+struct InputFile::State {
+  UniqueFd fd;
+};
+
+InputFile::InputFile() : state_(std::make_unique<State>()) {}
+InputFile::~InputFile() = default;
 
 bool InputFile::Open(const std::string& path) {
-  if (fd_ >= 0) close(fd_);
   // O_NONBLOCK keeps a FIFO from hanging the open; it is refused just below.
-  fd_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) return false;
+  state_->fd.Reset(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!state_->fd.Valid()) return false;
   struct stat st {};
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
+  if (fstat(state_->fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    state_->fd.Reset();
     return false;
   }
   return true;
@@ -29,15 +32,15 @@ bool InputFile::Open(const std::string& path) {
 
 std::optional<std::uint64_t> InputFile::Length() const {
   struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
+  if (!state_->fd.Valid() || fstat(state_->fd.Get(), &st) != 0 || st.st_size < 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool InputFile::ReadAll(std::span<std::uint8_t> into) {
-  if (fd_ < 0) return false;
+  if (!state_->fd.Valid()) return false;
   off_t offset = 0;
   while (!into.empty()) {
-    const ssize_t n = pread(fd_, into.data(), into.size(), offset);
+    const ssize_t n = pread(state_->fd.Get(), into.data(), into.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -1,54 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input_file.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
+#include <windows.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
+#include <memory>
 
+#include "base/unique_handle.h"
 #include "base/utf16.h"
 
 namespace morvane {
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) _close(fd_);
-}
+struct InputFile::State {
+  UniqueHandle file;
+};
+
+InputFile::InputFile() : state_(std::make_unique<State>()) {}
+InputFile::~InputFile() = default;
 
 bool InputFile::Open(const std::string& path) {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
+  state_->file.Reset();
   const std::optional<std::wstring> wide = WideExact(path);
   if (path.empty() || !wide) return false;
-  if (_wsopen_s(&fd_, wide->c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
-    fd_ = -1;
-    return false;
-  }
-  struct _stat64 st {};
-  if (_fstat64(fd_, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
-    _close(fd_);
-    fd_ = -1;
+  // Others may go on reading and writing it, as with a plain open; a folder
+  // cannot be opened this way at all.
+  state_->file.Reset(CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!state_->file.Valid()) return false;
+  // A device (a name such as COM1 or CON) is no file.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(state_->file.Get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(state_->file.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    state_->file.Reset();
     return false;
   }
   return true;
 }
 
 std::optional<std::uint64_t> InputFile::Length() const {
-  struct _stat64 st {};
-  if (fd_ < 0 || _fstat64(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  LARGE_INTEGER size{};
+  if (!state_->file.Valid() || !GetFileSizeEx(state_->file.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool InputFile::ReadAll(std::span<std::uint8_t> into) {
-  if (fd_ < 0 || _lseeki64(fd_, 0, SEEK_SET) != 0) return false;
+  LARGE_INTEGER start{};
+  if (!state_->file.Valid() || !SetFilePointerEx(state_->file.Get(), start, nullptr, FILE_BEGIN)) return false;
   while (!into.empty()) {
-    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(into.size(), INT_MAX));
-    const int n = _read(fd_, into.data(), chunk);
-    if (n <= 0) return false;
-    into = into.subspan(static_cast<std::size_t>(n));
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(into.size(), MAXDWORD));
+    DWORD got = 0;
+    if (!ReadFile(state_->file.Get(), into.data(), chunk, &got, nullptr) || got == 0) return false;
+    into = into.subspan(got);
   }
   return true;
 }

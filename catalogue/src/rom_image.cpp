@@ -96,10 +96,14 @@ bool RomImageFile::Open(const std::string& destination, Replace replace, RomMess
   file = std::make_unique<AtomicFile>();
   // Room for the smaller image is taken at once; the larger needs the rest later.
   errno = 0;
-  if (file->Open(path, replace == Replace::Allowed, ROM_SMALL_FILE_SIZE)) return true;
+  const AtomicFile::Opened opened = file->Open(path, replace == Replace::Allowed, ROM_SMALL_FILE_SIZE);
+  if (opened == AtomicFile::Opened::Ready) return true;
   reason = SystemReason(errno);
   file.reset();
-  messages.ShowMessage(std::string(MSG_CREATE_FILE_ERROR));
+  // A file that may be written but not safely replaced is a write error: it
+  // is never overwritten in place.
+  messages.ShowMessage(std::string(opened == AtomicFile::Opened::CannotReplace ? MSG_WRITE_FILE_ERROR
+                                                                                : MSG_CREATE_FILE_ERROR));
   return false;
 }
 
@@ -113,9 +117,6 @@ bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> b
   } else if (row.blockCount == 0 || blocks.size() < needed) {
     // A buffer short of the variant's blocks (or no variant at all) would
     // make an incomplete image.
-    failure = MSG_WRITE_FILE_ERROR;
-  } else if (!file->Begin(row.signature.size() + needed)) {
-    // The old file cannot be kept safe while the new one is written.
     failure = MSG_WRITE_FILE_ERROR;
   } else if (errno = 0; !file->Write(AsBytes(row.signature))) {
     // The signature goes out on its own, so a refusing device shows at once.
@@ -132,6 +133,9 @@ bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> b
       case AtomicFile::Committed::Failed:
         failure = MSG_WRITE_FILE_ERROR;
         reason = SystemReason(errno);
+        keptAs = file->KeptAs();
+        // The image is complete: say where it is, so it can still be put in place.
+        if (!keptAs.empty()) failure += " The complete image is kept in " + keptAs + "; rename it to " + path + ".";
         break;
       case AtomicFile::Committed::Taken:
         keptAs = file->KeptAs();

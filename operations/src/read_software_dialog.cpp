@@ -41,6 +41,14 @@ bool ReadSoftwareDialog::OnInitDialog() {
     return false;
   }
   savePath = saveAs.GetPathName();
+  {
+    // The Save-As dialog has asked before replacing an existing file.
+    DialogRomMessages messages(*this);
+    if (!destination.Open(savePath, RomImageFile::Replace::Allowed, messages)) {
+      OnCancel();
+      return false;
+    }
+  }
 
   blocksText.SetText(BlocksText(0, 0));
   progressBar.Repaint();
@@ -100,7 +108,7 @@ void ReadSoftwareDialog::FinishRead() {
   KillTimer(TIMER_BLOCKS);
   ShowBlocks(steps.ReceivedBlocks());
   DialogRomMessages messages(*this);
-  WriteRomImage(savePath, steps.Variant(), steps.Image(), messages);
+  destination.Save(steps.Variant(), steps.Image(), messages);
   OnCancel();
 }
 

@@ -120,6 +120,19 @@ const ConfigCase ROWS[] = {
        return symlink("letter.txt", cfg.c_str()) == 0;
      },
      1, "save config info error！", "", "\x01\0\0\0 is how a letter may begin"s},
+    // Another name for a document (a hard link) is refused the same way.
+    {"HardLinkToADocument",
+     [](const std::string& dir, const std::string& cfg) {
+       WriteBytes(dir + "/letter.txt", "\x01\0\0\0 is how a letter may begin"s);
+       return link((dir + "/letter.txt").c_str(), cfg.c_str()) == 0;
+     },
+     1, "save config info error！", "\x01\0\0\0 is how a letter may begin"s, std::nullopt},
+    {"HardLinkToASetting",
+     [](const std::string& dir, const std::string& cfg) {
+       WriteBytes(dir + "/real.cfg", "\x03\0\0\0"s);
+       return link((dir + "/real.cfg").c_str(), cfg.c_str()) == 0;
+     },
+     3, "", "\x02\0\0\0"s, std::nullopt},
     {"DanglingLinkCreatesItsTarget",
      [](const std::string&, const std::string& cfg) { return symlink("real.cfg", cfg.c_str()) == 0; }, 0, "",
      "", "\x02\0\0\0"s},

@@ -2,12 +2,11 @@
 // Hostile destinations for the ROM image writer, one row each: what the user
 // is told and what is left on disk. Every row runs in a child process of its
 // own, so it may drop root, lower the file-size limit or mount a small file
-// system in a private mount namespace without touching the test run.
+// system (tmpfs, or a loop image of btrfs, XFS or FAT) in a private mount
+// namespace without touching the test run.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "catalogue/rom_image.h"
+#include "scratch_file_system.h"
 
 namespace morvane {
 
@@ -91,6 +92,8 @@ std::string Describe(const fs::path& root) {
       what = "fifo";
     } else if (S_ISCHR(st.st_mode)) {
       what = "device";
+    } else if (p.filename() == "filler") {
+      what = "filler";
     } else {
       const Bytes content = Get(p);
       what = content == image                                  ? "image"
@@ -124,6 +127,9 @@ struct Destination {
   bool readerLeaves;           // a reader on the FIFO reads a little and goes away
   const char* message;         // "" for none
   const char* remains;
+  FileSystem fileSystem = FileSystem::Tmpfs;  // of dir/small
+  bool replace = true;                        // false: as morvane-cli without --force
+  std::function<void(const fs::path& dir)> duringRead = {};  // after the open, whatever it gave; before the save
 };
 
 void PrintTo(const Destination& d, std::ostream* os) { *os << d.name; }
@@ -144,8 +150,16 @@ void ReadALittleAndLeave(int fd) {
   close(fd);
 }
 
-// The row in a child: the message shown, a tab, then Describe of the folder.
-std::string RunRow(const Destination& row, const fs::path& dir) {
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The row in a child: the message shown (the folder's path as DIR), a tab,
+// then Describe of the folder; or "skip: " and why the machine cannot run it.
+std::string RunRow(const Destination& row, const fs::path& dir, const fs::path& images) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -154,12 +168,9 @@ std::string RunRow(const Destination& row, const fs::path& dir) {
     std::string out;
     [&] {
       if (row.mountSmall != nullptr) {
-        const fs::path small = dir / "small";
-        fs::create_directory(small);
-        const std::string options = std::string("size=") + row.mountSmall;
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", small.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-          out = "cannot mount";
+        const std::string cannot = MountScratch(row.fileSystem, row.mountSmall, dir / "small", images);
+        if (!cannot.empty()) {
+          out = "skip: " + cannot;
           return;
         }
       }
@@ -182,11 +193,16 @@ std::string RunRow(const Destination& row, const fs::path& dir) {
       }
       RecordingMessages messages;
       const Bytes blocks = Blocks();
-      const bool written = WriteRomImage(path, 0, blocks, messages);
+      RomImageFile file;
+      const auto replace = row.replace ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never;
+      bool written = file.Open(path, replace, messages);
+      if (row.duringRead) row.duringRead(dir);
+      written = written && file.Save(0, blocks, messages);
       if (reader.joinable()) reader.join();
       if (written != messages.shown.empty()) messages.shown += " (result disagrees)";
-      out = messages.shown + "\t" + Describe(dir);
+      out = ReplaceAll(messages.shown, dir.string(), "DIR") + "\t" + Describe(dir);
     }();
+    if (row.mountSmall != nullptr) UnmountScratch(dir / "small");
     const ssize_t n = write(pipeFds[1], out.data(), out.size());
     _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 1);
   }
@@ -208,14 +224,17 @@ class DestinationTest : public ::testing::TestWithParam<Destination> {
     std::string tmpl = (fs::temp_directory_path() / "rom-destination-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
+    images_ = dir_.string() + "-images";
     // Reachable by the unprivileged user some rows run as.
     chmod(dir_.c_str(), 0755);
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
+    fs::remove_all(images_, ec);
   }
   fs::path dir_;
+  fs::path images_;  // loop images, outside the folder the rows describe
 };
 
 TEST_P(DestinationTest, ShowsTheMessageAndLeavesTheExpectedFiles) {
@@ -228,8 +247,8 @@ TEST_P(DestinationTest, ShowsTheMessageAndLeavesTheExpectedFiles) {
   }
   if (row.needs == Needs::ProtectedSymlinks && geteuid() != 0) GTEST_SKIP() << "needs root to own a foreign link";
 
-  const std::string outcome = RunRow(row, dir_);
-  ASSERT_NE(outcome, "cannot mount");
+  const std::string outcome = RunRow(row, dir_, images_);
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
   const auto tab = outcome.find('\t');
   ASSERT_NE(tab, std::string::npos) << outcome;
   EXPECT_EQ(outcome.substr(0, tab), row.message);
@@ -246,6 +265,17 @@ std::string NobodysBackup(const fs::path& dir, mode_t folderMode) {
   chown((dir / "own").c_str(), NOBODY, NOBODY);
   chmod((dir / "own").c_str(), folderMode);
   return In(dir, "own/rom.bin");
+}
+
+// A backup, a copy of it sharing its blocks, and the file system filled up
+// to about 380 KiB free: room for neither a new image nor an overwrite.
+std::string ReflinkedBackupWith380KiBFree(const fs::path& d) {
+  Put(d / "small/rom.bin", Backup());
+  const std::string copy = "cp --reflink=always '" + (d / "small/rom.bin").string() + "' '" +
+                           (d / "small/keep-2023.bin").string() + "'";
+  if (std::system(copy.c_str()) != 0) return "reflink copy failed";
+  FillUp(d / "small", 380 * 1024);
+  return In(d, "small/rom.bin");
 }
 
 const Destination ROWS[] = {
@@ -355,8 +385,15 @@ const Destination ROWS[] = {
        return path;
      },
      NOBODY, nullptr, 0, false, "create file error!", "own=folder own/rom.bin=backup"},
-    {"ReadOnlyFolderWritesTheFileInPlace", Needs::Root, [](const fs::path& d) { return NobodysBackup(d, 0555); },
-     NOBODY, nullptr, 0, false, "", "own=folder own/rom.bin=image"},
+    // An existing file is never written in place: that would change every
+    // other name of it too, and the old content would be gone if the write failed.
+    {"ReadOnlyFolderKeepsTheBackupAndItsOtherName", Needs::Root,
+     [](const fs::path& d) {
+       const std::string path = NobodysBackup(d, 0555);
+       link(path.c_str(), (d / "own/keep-2023.bin").c_str());
+       return path;
+     },
+     NOBODY, nullptr, 0, false, "write file error!", "own=folder own/keep-2023.bin=backup own/rom.bin=backup"},
     {"ReadOnlyFolderNewFile", Needs::Root,
      [](const fs::path& d) {
        NobodysBackup(d, 0555);
@@ -378,12 +415,44 @@ const Destination ROWS[] = {
     // The room is taken before anything is read, so a full disk shows at once.
     {"FullFileSystemNewFile", Needs::Root, [](const fs::path& d) { return In(d, "small/rom.bin"); }, 0, "512k", 0,
      false, "create file error!", "small=folder"},
-    {"FullFileSystemOverwritesABackupOfTheSameSize", Needs::Root,
+    {"FullFileSystemKeepsABackupOfTheSameSizeAndItsOtherName", Needs::Root,
+     [](const fs::path& d) {
+       Put(d / "small/rom.bin", Backup());
+       link((d / "small/rom.bin").c_str(), (d / "small/keep-2023.bin").c_str());
+       return In(d, "small/rom.bin");
+     },
+     0, "1100k", 0, false, "write file error!", "small=folder small/keep-2023.bin=backup small/rom.bin=backup"},
+    {"FullFileSystemLeavesABackupMovedAwayDuringTheRead", Needs::Root,
      [](const fs::path& d) {
        Put(d / "small/rom.bin", Backup());
        return In(d, "small/rom.bin");
      },
-     0, "1100k", 0, false, "", "small=folder small/rom.bin=image"},
+     0, "1100k", 0, false, "write file error!", "small=folder small/moved.bin=backup", FileSystem::Tmpfs, true,
+     [](const fs::path& d) { fs::rename(d / "small/rom.bin", d / "small/moved.bin"); }},
+    // Copy-on-write: overwriting a block needs a new one, so no old file is
+    // ever sure to take a new image in place. The copy shares the backup's extents.
+    {"CopyOnWriteBtrfsKeepsTheBackupAndItsReflinkedCopy", Needs::Root, ReflinkedBackupWith380KiBFree, 0, "128M", 0,
+     false, "write file error!", "small=folder small/filler=filler small/keep-2023.bin=backup small/rom.bin=backup",
+     FileSystem::Btrfs},
+    {"CopyOnWriteXfsKeepsTheBackupAndItsReflinkedCopy", Needs::Root, ReflinkedBackupWith380KiBFree, 0, "300M", 0,
+     false, "write file error!", "small=folder small/filler=filler small/keep-2023.bin=backup small/rom.bin=backup",
+     FileSystem::Xfs},
+    // FAT has neither hard links nor a rename that refuses to replace (through
+    // FUSE); without leave to replace the image still gets its name.
+    {"FatWithoutForceGetsTheImage", Needs::Root, [](const fs::path& d) { return In(d, "small/rom.bin"); }, 0, "8M",
+     0, false, "", "small=folder small/rom.bin=image", FileSystem::Fat, false},
+    {"FatWithoutForceKeepsAFileThatAppearedMeanwhile", Needs::Root,
+     [](const fs::path& d) { return In(d, "small/rom.bin"); }, 0, "8M", 0, false,
+     "DIR/small/rom.bin was created by someone else meanwhile and is left as it is; the image is in "
+     "DIR/small/rom.bin.new",
+     "small=folder small/rom.bin=important small/rom.bin.new=image", FileSystem::Fat, false,
+     [](const fs::path& d) { Put(d / "small/rom.bin", IMPORTANT); }},
+    {"FatWithForceReplacesTheBackup", Needs::Root,
+     [](const fs::path& d) {
+       Put(d / "small/rom.bin", Backup());
+       return In(d, "small/rom.bin");
+     },
+     0, "8M", 0, false, "", "small=folder small/rom.bin=image", FileSystem::Fat},
     {"FullFileSystemKeepsASmallerFile", Needs::Root,
      [](const fs::path& d) {
        Put(d / "small/rom.bin", IMPORTANT);

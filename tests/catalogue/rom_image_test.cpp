@@ -465,6 +465,24 @@ TEST_F(RomImageTest, AFileThatAppearedMeanwhileIsNeverReplaced) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"rom.bin", fs::path(file.KeptAs()).filename().string()}));
 }
 
+// A complete image is never thrown away: when the last step, giving it its
+// name, fails, it stays under a name of its own and the message gives it.
+TEST_F(RomImageTest, AFinalStepThatFailsKeepsTheCompleteImageAndNamesIt) {
+  const std::string path = PathOf("rom.bin");
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(path, RomImageFile::Replace::Allowed, messages_));
+  // A folder that is not empty cannot be replaced by a file.
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  WriteBytes(PathOf("rom.bin/inside"), BytesOf("someone else's"));
+  EXPECT_FALSE(file.Save(0, PatternBlocks(256), messages_));
+  ASSERT_FALSE(file.KeptAs().empty());
+  EXPECT_EQ(ReadBytes(file.KeptAs()), ImageOf("QD_RomFtaAMD1", 256));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].rfind("write file error!", 0), 0u) << messages_.shown[0];
+  EXPECT_NE(messages_.shown[0].find(file.KeptAs()), std::string::npos) << messages_.shown[0];
+  EXPECT_EQ(Listing(), (std::set<std::string>{"rom.bin", fs::path(file.KeptAs()).filename().string()}));
+}
+
 }  // namespace
 
 }  // namespace morvane

@@ -152,6 +152,25 @@ TEST_F(RomImageWin32Test, CreateFileErrorWhenTheDestinationCannotBeCreated) {
   EXPECT_EQ(ReadBytes(dir_ / "locked.bin"), kept);
 }
 
+// A complete image is never thrown away: when the rename that gives it its
+// name fails, it stays under its temporary name and the message gives it.
+TEST_F(RomImageWin32Test, AFinalStepThatFailsKeepsTheCompleteImageAndNamesIt) {
+  const std::string path = PathOf("rom.bin");
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(path, RomImageFile::Replace::Allowed, messages_));
+  // A folder that is not empty cannot be replaced by a file.
+  ASSERT_TRUE(fs::create_directory(dir_ / "rom.bin"));
+  { std::ofstream(dir_ / "rom.bin" / "inside") << "x"; }
+  const Bytes blocks = PatternBlocks(256);
+  EXPECT_FALSE(file.Save(0, blocks, messages_));
+  ASSERT_FALSE(file.KeptAs().empty());
+  EXPECT_EQ(ReadBytes(FromUtf8(file.KeptAs())), ImageOf(0, blocks));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].rfind("write file error!", 0), 0u) << messages_.shown[0];
+  EXPECT_NE(messages_.shown[0].find(file.KeptAs()), std::string::npos) << messages_.shown[0];
+  EXPECT_EQ(Listing(), (std::set<std::string>{"rom.bin", ToUtf8(FromUtf8(file.KeptAs()).filename())}));
+}
+
 TEST_F(RomImageWin32Test, PathThatCannotBeOpenedAsAFileIsShownAsItIs) {
   fs::create_directory(dir_ / "folder");
   for (const std::string& path : {PathOf("missing.bin"), PathOf("folder"), PathOf("no folder\\rom.bin")}) {

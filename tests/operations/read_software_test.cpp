@@ -82,19 +82,42 @@ TEST_P(CompleteReadTest, FileEqualsFlashAndEveryBlockIsAcknowledgedOnce) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CompleteReadTest, ::testing::Values(0, 3));
 
 // The block timer is stopped before the file is written, so a write-error
-// message left open can never have the failure sequence run over it.
+// message left open can never have the failure sequence run over it. The
+// folder goes away during the read, after the file was opened.
 TEST_F(ReadTest, WriteErrorAfterTheLastBlockIsShownWithNoTimerRunning) {
   StartEmulator(1);
-  prompts.QueueFile(Path("no-such-folder/rom.bin"));
+  const std::filesystem::path folder = Path("going");
+  std::filesystem::create_directory(folder);
+  prompts.QueueFile((folder / "rom.bin").string());
   std::int32_t portIndex = 0;
   R dialog(portIndex, NEVER_MS);
-  uitest::RunModal(dialog, [&] { ASSERT_TRUE(TickUntil(dialog, Line(), 256)); }, 60000);
+  uitest::RunModal(dialog, [&] {
+    ASSERT_TRUE(TickUntil(dialog, Line(), 255));
+    std::filesystem::remove(folder);
+    ASSERT_TRUE(TickUntil(dialog, Line(), 256));
+  }, 60000);
 
-  ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{"create file error!"});
+  ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{"write file error!"});
   EXPECT_EQ(prompts.Messages()[0].owner, &dialog);
   EXPECT_EQ(prompts.Messages()[0].caption, "Morvane 1.0");
   EXPECT_TRUE(prompts.Messages()[0].ownerTimers.empty());
   EXPECT_EQ(ReceivedAfter("read-complete blocks=256"), Concat({W_READ, Repeat(W_VARIANT(0), 256), W_READ_DONE}));
+}
+
+// The destination is opened before the port, so one that cannot take the
+// image fails before the receiver is asked.
+TEST_F(ReadTest, DestinationThatCannotBeCreatedFailsBeforeThePortIsOpened) {
+  // A port that cannot be opened: an attempt would show "open port1 error!".
+  BindMissing(1);
+  prompts.QueueFile(Path("missing/rom.bin"));
+  std::int32_t portIndex = 0;
+  R dialog(portIndex);
+  bool shown = false;
+  EXPECT_EQ(uitest::RunModal(dialog, [&] { shown = true; }), IDCANCEL);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{"create file error!"});
+  EXPECT_EQ(prompts.Messages()[0].owner, &dialog);
+  EXPECT_FALSE(prompts.Messages()[0].ownerVisible);
 }
 
 TEST_F(ReadTest, RealTimersReadTheWholeSoftware) {

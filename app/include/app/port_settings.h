@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/platform_files.h"
+#include "app/settings_file.h"
 
 namespace morvane {
 

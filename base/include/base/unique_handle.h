@@ -22,6 +22,12 @@ class UniqueHandle {
     if (Valid()) ::CloseHandle(h_);
     h_ = h;
   }
+  // Gives the handle up without closing it.
+  HANDLE Release() {
+    const HANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
 
  private:
   HANDLE h_ = nullptr;

@@ -45,13 +45,14 @@ class AtomicFile;
 
 // A ROM image file being saved, opened before the blocks are read so that a
 // destination that cannot be written fails before anything is asked of the
-// receiver. A failed save never changes an existing file; a run that is
-// killed leaves no temporary file behind (on Linux).
+// receiver. An existing file is only ever replaced whole, never written in
+// place: a failed save leaves it and every other name of it untouched. A run
+// that is killed leaves no temporary file behind (on Linux).
 //
 //   RomImageFile file;
 //   if (!file.Open(path, RomImageFile::Replace::Never, messages)) return;   // "create file error!"
 //   ... read the receiver ...
-//   if (!file.Save(variant, blocks, messages)) ...                          // file.KeptAs() if taken
+//   if (!file.Save(variant, blocks, messages)) ...                          // file.KeptAs() if kept
 class RomImageFile {
  public:
   enum class Replace { Allowed, Never };
@@ -61,14 +62,17 @@ class RomImageFile {
   RomImageFile(const RomImageFile&) = delete;
   RomImageFile& operator=(const RomImageFile&) = delete;
 
-  // False after "create file error!" when the destination cannot be written.
+  // False after "create file error!" when the destination cannot be written,
+  // or after "write file error!" when an existing file could be written but
+  // its folder takes no new file beside it (no leave, no room).
   bool Open(const std::string& path, Replace replace, RomMessages& messages);
   // Writes signature and blocks and puts the file in place; on failure
   // reports the message and leaves any existing file untouched. With
   // Replace::Never and a file that took the name meanwhile, nothing is
-  // replaced: the image is kept under KeptAs() and the message says so.
+  // replaced: the image is kept under KeptAs() and the message says so. A
+  // complete image whose final step fails is kept under KeptAs() as well.
   bool Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages);
-  // Where the image went instead of a taken name; empty otherwise.
+  // Where the image went instead of its name; empty otherwise.
   const std::string& KeptAs() const { return keptAs; }
   // Why the last Open or Save failed, in the system's words ("No space left
   // on device"); empty when the system gave no reason.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/rom_image.h"
 #include "link/receiver_channel.h"
 #include "operations/byte_link.h"
 #include "operations/read_exchange.h"
@@ -55,6 +56,9 @@ class ReadSoftwareDialog : public Dialog {
   ChannelLink link{channel};
   ReadExchange steps{link};
   std::string savePath;
+  // Opened before anything is sent, so a destination that cannot take the
+  // image fails before the receiver is asked.
+  RomImageFile destination;
   ProgressBar progressBar;
   Edit blocksText;
   std::int32_t& portIndex;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings file needs from the operating system, one implementation
-// per platform (qt/platform_files.cpp, win32/platform_files.cpp).
+// per platform (settings_file_unix.cpp, settings_file_win32.cpp).
 //
 //   std::FILE* file = OpenRegularFileForReading(path);   // nullptr: as if missing
 //   FixConfigPath(directory, !FolderNamesKeepBlanks(), DirectorySeparator());
@@ -27,7 +27,8 @@ std::FILE* OpenRegularFileForReading(const std::string& path);
 
 // Opens `path` for writing in binary mode, never waiting and never cutting
 // anything: an existing regular file, or a new one. A symbolic link is
-// followed only to a file of at most `largestLinked` bytes (or none), so a
+// followed only to a file of at most `largestLinked` bytes (or none), and a
+// file with other names (hard links) is taken only up to that size, so a
 // linked document is never written over. A FIFO, device or folder gives
 // nullptr. The caller closes the file with fclose.
 std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked);

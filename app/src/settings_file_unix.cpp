@@ -6,10 +6,23 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include "ui/platform_files.h"
+#include "app/settings_file.h"
+#include "base/unique_fd.h"
 
 namespace morvane {
+
+namespace {
+
+// The C library's stream over `fd`, which then owns the descriptor.
+std::FILE* Stream(UniqueFd fd, const char* mode) {
+  std::FILE* file = fdopen(fd.Get(), mode);
+  if (file != nullptr) fd.Release();
+  return file;
+}
+
+}  // namespace
 
 std::optional<std::string> ReadWorkingDirectory() {
   std::error_code error;
@@ -22,22 +35,19 @@ char DirectorySeparator() { return '/'; }
 
 std::FILE* OpenRegularFileForReading(const std::string& path) {
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) return nullptr;
   struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 ||
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (fstat(fd.Get(), &st) != 0 ||
 #ifndef MORVANE_BREAK_CONFIG_FIFO  // broken on purpose when defined: scripts/fuzz-prove.sh
       !S_ISREG(st.st_mode) ||
 #endif
       flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
+      fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
+  return Stream(std::move(fd), "rb");
 }
 
 std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
@@ -47,25 +57,23 @@ std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t larg
   // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
   constexpr int FLAGS = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   bool linked = false;
-  int fd = open(path.c_str(), FLAGS | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == ELOOP) {
+  UniqueFd fd(open(path.c_str(), FLAGS | O_NOFOLLOW, 0666));
+  if (!fd.Valid() && errno == ELOOP) {
     struct stat link {};
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return nullptr;
     linked = true;
-    fd = open(path.c_str(), FLAGS, 0666);
+    fd.Reset(open(path.c_str(), FLAGS, 0666));
   }
-  if (fd < 0) return nullptr;
+  if (!fd.Valid()) return nullptr;
   struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      (linked && static_cast<std::uint64_t>(st.st_size) > largestLinked) ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
+  const int flags = fcntl(fd.Get(), F_GETFL);
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      // Another name for the file (a hard link) is as good as a symbolic link.
+      ((linked || st.st_nlink > 1) && static_cast<std::uint64_t>(st.st_size) > largestLinked) ||
+      fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) close(fd);
-  return file;
+  return Stream(std::move(fd), "wb");
 }
 
 bool CutOpenFile(std::FILE* file, std::uint64_t length) {

@@ -2,11 +2,10 @@
 // The settings file's needs on Windows. The working directory is read with
 // the ANSI call, so the path built from it opens with the C library's fopen.
 
-#include "win32_internal.h"
-
 #include <io.h>
+#include <windows.h>
 
-#include "ui/platform_files.h"
+#include "app/settings_file.h"
 
 namespace morvane {
 
@@ -43,9 +42,14 @@ std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t larg
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   if (file == nullptr) return nullptr;
-  // A link is followed only to a file no larger than a setting.
+  // A link is followed only to a file no larger than a setting; a file with
+  // other names (hard links) is taken likewise.
   const __int64 length = _filelengthi64(_fileno(file));
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (length < 0 || static_cast<std::uint64_t>(length) > largestLinked)) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  const bool otherNames = GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1;
+  if (((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || otherNames) &&
+      (length < 0 || static_cast<std::uint64_t>(length) > largestLinked)) {
     std::fclose(file);
     return nullptr;
   }

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings file's rules on Windows: the working directory as the ANSI
+// call reads it, the separator, and that only a regular file is read.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/settings_file.h"
+#include "base/utf16.h"
+
+namespace morvane {
+
+namespace {
+
+std::wstring TempDirectory() {
+  wchar_t buffer[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, buffer);
+  std::wstring directory = std::wstring(buffer) + L"morvane-settings-test";
+  CreateDirectoryW(directory.c_str(), nullptr);
+  return directory;
+}
+
+TEST(Win32SettingsFile, ReadsTheWorkingDirectoryWithTheBackslashRule) {
+  wchar_t saved[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+  EXPECT_EQ(ReadWorkingDirectory(), std::optional<std::string>("C:\\"));
+  ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\windows"));
+  EXPECT_EQ(ReadWorkingDirectory(), std::optional<std::string>("C:\\windows"));
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(DirectorySeparator(), '\\');
+  EXPECT_FALSE(FolderNamesKeepBlanks());
+}
+
+TEST(Win32SettingsFile, OnlyARegularFileOpensForReading) {
+  const std::wstring directory = TempDirectory();
+  const std::string file = Utf8(directory) + "\\Tovel.cfg";
+  CloseHandle(CreateFileW(Wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  std::FILE* opened = OpenRegularFileForReading(file);
+  EXPECT_NE(opened, nullptr);
+  if (opened != nullptr) std::fclose(opened);
+  EXPECT_EQ(OpenRegularFileForReading(Utf8(directory)), nullptr);
+  EXPECT_EQ(OpenRegularFileForReading(Utf8(directory) + "\\missing.cfg"), nullptr);
+  DeleteFileW(Wide(file).c_str());
+}
+
+// Another name for a document (a hard link) is taken only up to the size of
+// a setting, as a symbolic link is: the document is never cut short.
+TEST(Win32SettingsFile, AHardLinkedDocumentIsNotOpenedForWriting) {
+  const std::wstring directory = TempDirectory();
+  const std::string letter = Utf8(directory) + "\\letter.txt";
+  const std::string setting = Utf8(directory) + "\\real.cfg";
+  const std::string config = Utf8(directory) + "\\Tovel.cfg";
+  for (const auto& [target, bytes] : {std::pair{letter, std::string("a letter, longer than a setting")},
+                                      std::pair{setting, std::string(4, '\0')}}) {
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    DeleteFileW(Wide(config).c_str());
+    ASSERT_TRUE(CreateHardLinkW(Wide(config).c_str(), Wide(target).c_str(), nullptr));
+    std::FILE* opened = OpenRegularFileForWriting(config, 4);
+    EXPECT_EQ(opened != nullptr, target == setting) << target;
+    if (opened != nullptr) std::fclose(opened);
+  }
+  for (const std::string& name : {config, letter, setting}) DeleteFileW(Wide(name).c_str());
+}
+
+}  // namespace
+
+}  // namespace morvane
