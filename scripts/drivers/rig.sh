@@ -108,22 +108,42 @@ start_receiver() {
   wait_for "$run/$name.link" 10 || die "receiver $name did not start"
 }
 
-# A new receiver behind one of the guest's devices: QEMU's chardev is switched
-# to the new pseudo-terminal (chardev-change), so the device stays as it was.
+stop_receiver() {
+  local pid
+  pid=$(cat "$1/$2.pid")
+  kill "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+}
+
+# A new receiver behind one of the guest's devices. The UART's chardev is
+# switched to the new pseudo-terminal (chardev-change), so ttyS1 stays; QEMU's
+# USB adapter cannot switch, so it is pulled out, given a new chardev and
+# plugged in again, and the guest names it ttyUSB0 again.
 restart_receiver() {
-  local run=$1 name=$2 chardev pid
+  local run=$1 name=$2
   shift 2
+  local backend="{\"type\":\"serial\",\"data\":{\"device\":\"$run/$name.link\"}}"
   case $name in
-    s1) chardev=s1 ;;
-    usb) chardev=u1 ;;
+    s1)
+      stop_receiver "$run" s1
+      start_receiver "$run" s1 "$@"
+      qmp "$run" "{\"execute\":\"chardev-change\",\"arguments\":{\"id\":\"s1\",\"backend\":$backend}}" >/dev/null ||
+        die "QEMU did not take the new receiver s1"
+      ;;
+    usb)
+      unplug "$run"
+      stop_receiver "$run" usb
+      qmp "$run" '{"execute":"chardev-remove","arguments":{"id":"u1"}}' >/dev/null || die "chardev-remove u1 failed"
+      start_receiver "$run" usb "$@"
+      qmp "$run" "{\"execute\":\"chardev-add\",\"arguments\":{\"id\":\"u1\",\"backend\":$backend}}" >/dev/null ||
+        die "QEMU did not take the new receiver usb"
+      qmp "$run" '{"execute":"device_add","arguments":{"driver":"usb-serial","id":"usbserial","bus":"x.0","chardev":"u1"}}' >/dev/null ||
+        die "the adapter did not come back"
+      run_in_guest "$run" 'for i in $(seq 100); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done; udevadm settle' >/dev/null
+      ;;
     *) die "no receiver $name" ;;
   esac
-  pid=$(cat "$run/$name.pid")
-  kill "$pid" 2>/dev/null || true
-  for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  start_receiver "$run" "$name" "$@"
-  qmp "$run" "{\"execute\":\"chardev-change\",\"arguments\":{\"id\":\"$chardev\",\"backend\":{\"type\":\"serial\",\"data\":{\"device\":\"$run/$name.link\"}}}}" >/dev/null ||
-    die "QEMU did not take the new receiver $name"
 }
 
 up() {
