@@ -145,7 +145,8 @@ Run BenchRead(bool paced) {
 
   receiver.emulator->WaitForEvent("read-complete", std::chrono::seconds(5));
   run.bytesMoved = receiver.emulator->ReceivedBytes().size() + receiver.sent;
-  run.minimumTicks = BlockCount(VARIANT);
+  // One tick per block, then the ticks that find the line quiet after the last.
+  run.minimumTicks = BlockCount(VARIANT) + ReadExchange::END_QUIET_MS / ReadExchange::TICK_MS - 1;
   Bytes expected(Signature(VARIANT).begin(), Signature(VARIANT).end());
   const Bytes& flash = receiver.emulator->Flash();
   expected.insert(expected.end(), flash.begin(), flash.end());

@@ -26,7 +26,8 @@ constexpr std::string_view USAGE =
     "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
     "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
     "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
-    "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n";
+    "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
+    "          --pause-before-last MS  (a read pauses before its very last byte)\n";
 
 bool ParseInt(const char* text, int low, int high, int& value) {
   char* end = nullptr;
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     else if (arg == "--hang-up-after") ok = ParseInt(value, 0, 1 << 20, options.hangUpAfterBlocks);
     else if (arg == "--stray-after") ok = ParseInt(value, 0, 1 << 20, options.strayAfterBlock);
     else if (arg == "--delay-ms") ok = ParseInt(value, 0, 3600000, options.delayMs);
+    else if (arg == "--pause-before-last") ok = ParseInt(value, 0, 3600000, options.pauseBeforeLastMs);
     else if (arg == "--upgrade-reply") ok = ParseReplies(value, options.upgradeReplies);
     else ok = false;
     if (!ok) {

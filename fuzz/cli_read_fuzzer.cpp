@@ -2,9 +2,11 @@
 // The command-line program's read, its own wait-then-step loop included, over
 // a receiver in virtual time whose bytes arrive in pieces and at gaps chosen
 // by the input (gaps below 16 ms, a USB adapter's latency), with stray bytes,
-// pauses and silence where the input puts them. A read that succeeds returns
+// pauses, a block's last byte held back (as long as a block may pause, up to
+// 2.9 s) and silence where the input puts them. A read that succeeds returns
 // exactly the blocks the receiver sent, and never succeeds when a stray byte
-// was sent, wherever it was: behind the last block it arrives within a gap.
+// was sent, wherever it was: behind the last block it arrives within a gap,
+// or after a late last byte that a stray ahead of it has shifted out.
 // A receiver without faults whose every block arrives well within the limit
 // is read; one whose block comes later than the limit is not.
 
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int low = in.Byte();
     const int block = (in.Byte() << 8 | low) % (blocks + 1) - 1;
     const std::uint8_t value = in.Byte();
-    switch (kind % 3) {
+    switch (kind % 4) {
       case 0:
         script.strayAfter[block] = value;
         faulty = true;
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2:
         script.silentFrom = std::min(script.silentFrom, block);
         faulty = true;
+        break;
+      case 3:
+        // Within the silence a block may hold, so never a fault by itself.
+        script.lastByteUs[block] = std::uint64_t{value} * 11'500;
         break;
     }
   }

@@ -75,6 +75,9 @@ void VirtualLine::QueueBlock(int block) {
   if (const auto pause = script.pauseUs.find(block); pause != script.pauseUs.end()) {
     pauses.push_back({streamEnd + length / 2, pause->second});
   }
+  if (const auto late = script.lastByteUs.find(block); late != script.lastByteUs.end()) {
+    pauses.push_back({streamEnd + length - 1, late->second});
+  }
   if (block < 0) {
     Queue(reply.data(), length);
   } else {

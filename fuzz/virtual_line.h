@@ -30,6 +30,7 @@ struct LineScript {
   // Keyed by block; -1 is the identification reply.
   std::map<int, std::uint8_t> strayAfter;  // one stray byte right behind the block
   std::map<int, std::uint64_t> pauseUs;    // a pause in the middle of the block
+  std::map<int, std::uint64_t> lastByteUs; // a pause before the block's last byte
   int silentFrom = 1 << 30;                // this block and the later ones never come
 };
 

@@ -28,9 +28,10 @@ declare -A watcher=(
   [config_fifo]=config
   [config_link]=config
   [read_end]=cli_read
+  [read_quiet]=cli_read
 )
 guards=("$@")
-((${#guards[@]})) || guards=(upgrade_replies rom_size config_fifo config_link read_end)
+((${#guards[@]})) || guards=(upgrade_replies rom_size config_fifo config_link read_end read_quiet)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

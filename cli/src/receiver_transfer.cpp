@@ -2,6 +2,7 @@
 #include "cli/receiver_transfer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
@@ -17,6 +18,11 @@ namespace morvane {
 namespace {
 
 constexpr const char* MSG_INTERRUPTED = "interrupted";
+
+// Said while the read waits out the quiet that shows no byte follows the last block.
+std::string CheckingLineText() {
+  return "all blocks in; checking the line (" + std::to_string(ReadExchange::END_QUIET_MS / 1000) + " s)";
+}
 
 // What is left of a phase's silence allowance.
 std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
@@ -74,6 +80,7 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
       case ReadEvent::BlockTaken:
         output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
                         std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
+        if (read.Phase() == ReadPhase::Settling) output.Note(target.label, CheckingLineText());
         break;
       case ReadEvent::Complete:
         // The last block's progress went out when it was taken.

@@ -40,6 +40,9 @@ void ReceiverEmulator::Impl::FinishUpgrade() {
   {
     std::lock_guard lock(mutex);
     data = upgradeData;
+    // A complete upgrade is what the receiver holds from now on, as a real
+    // one's flash would after its reboot; a stopped one changes nothing.
+    if (data.size() == flash.size()) flash = data;
   }
   if (!options.savePath.empty()) {
     // Written beside the destination and renamed over it, so a failed save

@@ -71,7 +71,10 @@ void ReceiverEmulator::Stop() {
 const std::string& ReceiverEmulator::LinkPath() const { return impl->linkPath; }
 std::string ReceiverEmulator::DevicePath() const { return impl->devicePath; }
 int ReceiverEmulator::Variant() const { return impl->variant; }
-const std::vector<std::uint8_t>& ReceiverEmulator::Flash() const { return impl->flash; }
+std::vector<std::uint8_t> ReceiverEmulator::Flash() const {
+  std::lock_guard lock(impl->mutex);
+  return impl->flash;
+}
 
 std::vector<std::uint8_t> ReceiverEmulator::ReceivedBytes() const {
   std::lock_guard lock(impl->mutex);

@@ -52,17 +52,21 @@ void ReceiverEmulator::Impl::SendNextBlock() {
   if (options.stopAfterBlocks >= 0 && blocksSent >= static_cast<std::uint32_t>(options.stopAfterBlocks)) return;
   if (!Delay()) return;
   const std::uint8_t* block = flash.data() + std::size_t{blocksSent} * emu::BLOCK_SIZE;
-  if (options.strayAfterBlock >= 0 && blocksSent == static_cast<std::uint32_t>(options.strayAfterBlock)) {
-    // The stray byte travels in the same transmission, right behind the block.
-    std::vector<std::uint8_t> spoilt(block, block + emu::BLOCK_SIZE);
-    spoilt.push_back(emu::STRAY_BYTE);
-    if (!Send(spoilt.data(), spoilt.size())) return;
-    Event("block-sent " + std::to_string(blocksSent));
-    Event("stray-byte");
-  } else {
-    if (!Send(block, emu::BLOCK_SIZE)) return;
-    Event("block-sent " + std::to_string(blocksSent));
+  std::vector<std::uint8_t> bytes(block, block + emu::BLOCK_SIZE);
+  // The stray byte travels in the same transmission, right behind the block.
+  const bool stray = options.strayAfterBlock >= 0 && blocksSent == static_cast<std::uint32_t>(options.strayAfterBlock);
+  if (stray) bytes.push_back(emu::STRAY_BYTE);
+  // A receiver may pause inside a block; this one can do so before its very last byte.
+  const bool pause = options.pauseBeforeLastMs > 0 && blocksSent + 1 == blockCount;
+  const std::size_t head = pause ? emu::BLOCK_SIZE - 1 : bytes.size();
+  if (!Send(bytes.data(), head)) return;
+  if (pause) {
+    Event("pause " + std::to_string(options.pauseBeforeLastMs));
+    if (!SleepUntil(Clock::now() + std::chrono::milliseconds(options.pauseBeforeLastMs))) return;
+    if (!Send(bytes.data() + head, bytes.size() - head)) return;
   }
+  Event("block-sent " + std::to_string(blocksSent));
+  if (stray) Event("stray-byte");
   ++blocksSent;
   awaitingAck = true;
 }

@@ -11,6 +11,10 @@
 #   rig.sh qmp RUN JSON       one QEMU monitor command, e.g. '{"execute":"query-status"}'
 #   rig.sh unplug RUN         pull the USB adapter out (device_del)
 #   rig.sh plug RUN           put it back (device_add)
+#   rig.sh receiver RUN NAME [OPTION...]
+#                             restart receiver NAME (s1 or usb) with these fault
+#                             options (none: as `up` started it); the guest keeps
+#                             its device, now wired to the new receiver
 #   rig.sh down RUN           power the guest off, stop the receivers
 #
 # RUN is a folder of this machine shared read-write with the guest at the same
@@ -93,6 +97,55 @@ sys.exit(1 if "error" in reply else 0)
 PY
 }
 
+# Starts receiver $2 (s1 or usb) of RUN $1 with the fault options that follow.
+start_receiver() {
+  local run=$1 name=$2 speed=(--fast)
+  shift 2
+  [[ -e $run/paced ]] && speed=()
+  "$receiver" "${speed[@]}" --rom "$run/$name-rom.bin" --link "$run/$name.link" --save "$run/$name-upgraded.bin" \
+    "$@" >>"$run/$name.log" 2>&1 &
+  echo $! >"$run/$name.pid"
+  wait_for "$run/$name.link" 10 || die "receiver $name did not start"
+}
+
+stop_receiver() {
+  local pid
+  pid=$(cat "$1/$2.pid")
+  kill "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+}
+
+# A new receiver behind one of the guest's devices. The UART's chardev is
+# switched to the new pseudo-terminal (chardev-change), so ttyS1 stays; QEMU's
+# USB adapter cannot switch, so it is pulled out, given a new chardev and
+# plugged in again, and the guest names it ttyUSB0 again.
+restart_receiver() {
+  local run=$1 name=$2
+  shift 2
+  local backend="{\"type\":\"serial\",\"data\":{\"device\":\"$run/$name.link\"}}"
+  case $name in
+    s1)
+      stop_receiver "$run" s1
+      start_receiver "$run" s1 "$@"
+      qmp "$run" "{\"execute\":\"chardev-change\",\"arguments\":{\"id\":\"s1\",\"backend\":$backend}}" >/dev/null ||
+        die "QEMU did not take the new receiver s1"
+      ;;
+    usb)
+      unplug "$run"
+      stop_receiver "$run" usb
+      qmp "$run" '{"execute":"chardev-remove","arguments":{"id":"u1"}}' >/dev/null || die "chardev-remove u1 failed"
+      start_receiver "$run" usb "$@"
+      qmp "$run" "{\"execute\":\"chardev-add\",\"arguments\":{\"id\":\"u1\",\"backend\":$backend}}" >/dev/null ||
+        die "QEMU did not take the new receiver usb"
+      qmp "$run" '{"execute":"device_add","arguments":{"driver":"usb-serial","id":"usbserial","bus":"x.0","chardev":"u1"}}' >/dev/null ||
+        die "the adapter did not come back"
+      run_in_guest "$run" 'for i in $(seq 100); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done; udevadm settle' >/dev/null
+      ;;
+    *) die "no receiver $name" ;;
+  esac
+}
+
 up() {
   local run=$1 paced=${2:-}
   [[ -x $receiver ]] || die "build first: $receiver is missing"
@@ -105,18 +158,15 @@ up() {
   local kernel initrd
   kernel=$(vmlinux "$v")
   initrd=$(initramfs "$v")
-  local speed=(--fast)
-  [[ $paced == --paced ]] && speed=()
+  rm -f "$run/paced"
+  [[ $paced == --paced ]] && touch "$run/paced"
   # Software no test can guess: 1 MiB on the UART (slow under emulation),
   # 2 MiB on the adapter, long enough for an unplug to come in the middle.
   rom "$run/s1-rom.bin" QD_RomFtaAMD1 256
   rom "$run/usb-rom.bin" QD_RomFtaSST2 512
   rm -f "$run"/*-upgraded.bin "$run"/*.log
-  "$receiver" "${speed[@]}" --rom "$run/s1-rom.bin" --link "$run/s1.link" --save "$run/s1-upgraded.bin" >>"$run/s1.log" 2>&1 &
-  echo $! >"$run/s1.pid"
-  "$receiver" "${speed[@]}" --rom "$run/usb-rom.bin" --link "$run/usb.link" --save "$run/usb-upgraded.bin" >>"$run/usb.log" 2>&1 &
-  echo $! >"$run/usb.pid"
-  wait_for "$run/s1.link" 10 && wait_for "$run/usb.link" 10 || die "receivers did not start"
+  start_receiver "$run" s1
+  start_receiver "$run" usb
   qemu-system-x86_64 -accel tcg -cpu max -machine q35 -smp 1 -m 512 -nodefaults -display none -no-reboot \
     -kernel "$kernel" -initrd "$initrd" \
     -append "console=ttyS0 quiet panic=-1 morvane.run=$run" \
@@ -198,6 +248,7 @@ case $cmd in
   run) run_in_guest "$run" "$@" ;;
   qmp) qmp "$run" "$1" ;;
   unplug) unplug "$run" ;;
+  receiver) restart_receiver "$run" "$@" ;;
   plug) qmp "$run" '{"execute":"device_add","arguments":{"driver":"usb-serial","id":"usbserial","bus":"x.0","chardev":"u1"}}' ;;
   down) down "$run" ;;
   *) die "unknown command $cmd" ;;

@@ -321,6 +321,75 @@ TEST_F(CliTest, NoUpgradeAfterAShiftedBackup) {
   EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
 }
 
+// One stray byte makes the last block complete one byte early; the real last
+// byte then comes as late as a receiver may pause inside a block. The read
+// waits that long before it trusts the end: no shifted backup is saved, and
+// no upgrade follows one.
+struct LateLastByte {
+  int pauseMs;
+  bool backupFirst;  // upgrade --backup instead of read
+};
+
+void PrintTo(const LateLastByte& row, std::ostream* out) {
+  *out << row.pauseMs << " ms " << (row.backupFirst ? "upgrade --backup" : "read");
+}
+
+class LateLastByteAfterAStray : public CliTest, public ::testing::WithParamInterface<LateLastByte> {};
+
+TEST_P(LateLastByteAfterAStray, IsAReceiveDataErrorWithNoFileAndNoUpgrade) {
+  EmulatorOptions options;
+  options.strayAfterBlock = 100;
+  options.pauseBeforeLastMs = GetParam().pauseMs;
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run = GetParam().backupFirst
+                         ? RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")})
+                         : RunCliWith({"read", Path("old.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_RECEIVER) << run.err;
+  EXPECT_NE(run.err.find("receive data error！"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+  EXPECT_TRUE(receiver.WaitForEvent("pause", 0ms));
+  EXPECT_TRUE(receiver.WaitForEvent("frame CMD_READ_DONE", 2000ms));
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+  EXPECT_FALSE(receiver.WaitForEvent("block-received", 0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, LateLastByteAfterAStray,
+                         ::testing::Values(LateLastByte{60, false}, LateLastByte{200, false}, LateLastByte{1000, false},
+                                           LateLastByte{2900, false}, LateLastByte{60, true},
+                                           LateLastByte{2900, true}),
+                         [](const auto& row) {
+                           return std::to_string(row.param.pauseMs) + "ms" + (row.param.backupFirst ? "Backup" : "Read");
+                         });
+
+// The last block in, the read says that it checks the line before it ends.
+TEST_F(CliTest, ReadSaysItChecksTheLineAfterTheLastBlock) {
+  ReceiverEmulator& receiver = Emulator();
+  const CliRun run = RunCliWith({"read", Path("rom.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  const std::size_t checking = run.err.find("all blocks in; checking the line (3 s)");
+  EXPECT_NE(checking, std::string::npos) << run.err;
+  EXPECT_LT(checking, run.err.find("256/256 blocks read into")) << run.err;
+}
+
+// The emulator's flash takes a complete upgrade: verify with the same image
+// then finds it, over the same line, as a real receiver's would after it.
+TEST_F(CliTest, VerifyAfterUpgradeWithTheSameImageFindsNoDifference) {
+  ReceiverEmulator& receiver = Emulator();
+  std::vector<std::uint8_t> blocks(256 * 4096);
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+  WriteBytes(dir / "new.bin", RomFile(0, blocks));
+  const CliRun before = RunCliWith({"verify", Path("new.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(before.code, EXIT_DIFFERENT) << before.err;
+
+  const CliRun upgrade = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
+  ASSERT_EQ(upgrade.code, EXIT_OK) << upgrade.err;
+  const CliRun after = RunCliWith({"verify", Path("new.bin"), "-p", receiver.LinkPath()});
+  EXPECT_EQ(after.code, EXIT_OK) << after.err;
+  EXPECT_NE(after.err.find("equal: 256/256 blocks"), std::string::npos) << after.err;
+  EXPECT_EQ(receiver.Flash(), blocks);
+}
+
 }  // namespace
 
 }  // namespace morvane

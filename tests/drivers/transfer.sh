@@ -15,6 +15,8 @@ for case in "s1 /dev/ttyS1 QD_RomFtaAMD1 256" "usb /dev/ttyUSB0 QD_RomFtaSST2 51
   guest "$CLI upgrade $work/$name-new.bin -p $device" || fail "upgrade through $device"
   wait_for_file "$RUN/$name-upgraded.bin" 10 || fail "the receiver on $device kept no upgrade"
   cmp <(blocks_of "$work/$name-new.bin") "$RUN/$name-upgraded.bin" || fail "the upgrade through $device arrived changed"
+  # The receiver now holds the new software; the later tests read the old one.
+  "$RIG" receiver "$RUN" "$name" || fail "the receiver on $device did not come back"
 done
 rm -rf "$work"
 finish

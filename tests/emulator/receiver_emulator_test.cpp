@@ -130,6 +130,12 @@ TEST_F(EmulatorTest, FullUpgradeAcknowledgesEachBlockAndStoresWhatArrived) {
   EXPECT_EQ(ReadFile(o.savePath), image);
   EXPECT_FALSE(fs::exists(o.savePath + ".part"));
   EXPECT_EQ(emu.ReceivedBytes(), Concat({Bytes(T_UPGRADE), image, Bytes(T_STOP)}));
+
+  // The flash holds what the upgrade wrote: the next read sends it.
+  EXPECT_EQ(emu.Flash(), image);
+  ASSERT_TRUE(pc.Write(T_READ));
+  EXPECT_EQ(pc.ReadFrame(), T_VARIANT_4);
+  EXPECT_EQ(pc.Read(BLOCK), std::vector<std::uint8_t>(image.begin(), image.begin() + BLOCK));
 }
 
 TEST_F(EmulatorTest, UpgradeRepliesFollowTheChosenMixAndTheLastRepeats) {
@@ -162,9 +168,34 @@ TEST_F(EmulatorTest, StopAtABlockBoundaryEndsTheUpgradeWithoutSaving) {
   ASSERT_TRUE(emu.WaitForEvent("upgrade-stopped blocks=2", 5s));
   EXPECT_FALSE(emu.WaitForEvent("upgrade-complete", 0ms));
   EXPECT_FALSE(fs::exists(o.savePath));
+  EXPECT_EQ(emu.Flash(), EmulatorFlashPattern(0));
   // The line is back to frames: the next dialog's connection check is answered.
   ASSERT_TRUE(pc.Write(T_CONNECT));
   EXPECT_EQ(pc.ReadFrame(), T_PLAIN_ACK);
+}
+
+// The last block's final byte comes only after the pause, behind the stray
+// byte when both are asked for: a shifted stream whose end comes late.
+TEST_F(EmulatorTest, PauseBeforeLastHoldsBackTheReadsVeryLastByte) {
+  EmulatorOptions o = Fast(0);
+  o.pauseBeforeLastMs = 300;
+  o.strayAfterBlock = 255;
+  auto& emu = Start(o);
+  const std::vector<std::uint8_t> flash = EmulatorFlashPattern(0);
+  PcSide pc(emu.LinkPath());
+  ASSERT_TRUE(pc.Write(T_READ));
+  EXPECT_EQ(pc.ReadFrame(), T_VARIANT_0);
+  for (std::size_t i = 0; i < 255; ++i) {
+    ASSERT_EQ(pc.Read(BLOCK).size(), BLOCK) << "block " << i;
+    ASSERT_TRUE(pc.Write(T_VARIANT_0));
+  }
+  EXPECT_EQ(pc.Read(BLOCK - 1), std::vector<std::uint8_t>(flash.end() - BLOCK, flash.end() - 1));
+  ASSERT_TRUE(emu.WaitForEvent("pause 300", 5s));
+  EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "the final byte came before the pause ended";
+  EXPECT_FALSE(emu.WaitForEvent("block-sent 255", 0ms));
+  EXPECT_EQ(pc.Read(2), (std::vector<std::uint8_t>{flash.back(), 0xA5}));
+  EXPECT_TRUE(emu.WaitForEvent("block-sent 255", 5s));
+  EXPECT_TRUE(emu.WaitForEvent("stray-byte", 0ms));
 }
 
 TEST_F(EmulatorTest, ReplyFaultsShapeTheAnswerToTheConnectionCheck) {

@@ -77,10 +77,12 @@ TEST_P(ReadRun, TakesOneBlockPerStepAndEndsAsTheLineSays) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ReadRun,
     ::testing::Values(
-        // One step for the reply, one per block, one that finds the line quiet.
-        ReadCase{"Complete256", 0, W_VARIANT(0), 256, {}, ReadEvent::Complete, "", 256, W_READ_DONE, 258},
-        ReadCase{"Complete512", 3, W_VARIANT(3), 512, {}, ReadEvent::Complete, "", 512, W_READ_DONE, 514},
-        ReadCase{"CompleteLastVariant", 15, W_VARIANT(15), 512, {}, ReadEvent::Complete, "", 512, W_READ_DONE, 514},
+        // One step for the reply, one per block, then 60 that find the line
+        // quiet: as long as a receiver may pause inside a block.
+        ReadCase{"Complete256", 0, W_VARIANT(0), 256, {}, ReadEvent::Complete, "", 256, W_READ_DONE, 258 + 59},
+        ReadCase{"Complete512", 3, W_VARIANT(3), 512, {}, ReadEvent::Complete, "", 512, W_READ_DONE, 514 + 59},
+        ReadCase{"CompleteLastVariant", 15, W_VARIANT(15), 512, {}, ReadEvent::Complete, "", 512, W_READ_DONE,
+                 514 + 59},
         // Fewer than 12 bytes are silence: 59 steps wait, the 60th ends it.
         ReadCase{"Silence", 0, {}, 0, {}, ReadEvent::Failed, "no answer2！", 0, W_STOP, 60},
         ReadCase{"ElevenBytes", 0,

@@ -191,8 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stray byte at the first, a middle or the last block, and the line hands
 // over the answer's final byte only after the tick that took the last
-// (shifted) block: the read waits for a quiet line before it judges the end.
-class LateFinalByteTest : public OperationsTest, public ::testing::WithParamInterface<std::size_t> {};
+// (shifted) block, and as late as a receiver may pause inside a block: the
+// read judges the end only after a block's whole silence allowance.
+struct LateByte {
+  std::size_t strayAt;  // offset of the stray byte in the answer
+  unsigned pauseMs;     // from the tick that took the last block to the final byte
+};
+
+void PrintTo(const LateByte& row, std::ostream* os) { *os << row.strayAt << " " << row.pauseMs << " ms"; }
+
+class LateFinalByteTest : public OperationsTest, public ::testing::WithParamInterface<LateByte> {};
 
 TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
   PtyPair pty;
@@ -200,7 +208,7 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
   ASSERT_TRUE(pty.BindPort(1));
   Wire flash(BLOCKS * BLOCK);
   for (std::size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<std::uint8_t>((i * 11 + i / BLOCK) & 0xFF);
-  const Wire answer = Answer(flash, Mutation::Stray, GetParam());
+  const Wire answer = Answer(flash, Mutation::Stray, GetParam().strayAt);
   const std::string dest = Path("rom.bin");
   prompts.QueueFile(dest);
 
@@ -217,6 +225,11 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
       pty.ReadAvailable(std::chrono::milliseconds(0));
     }
     ASSERT_EQ(dialog.ReceivedBlocks(), BLOCKS);
+    // The ticks that pass while the receiver pauses find the line quiet.
+    for (unsigned tick = 0; tick < GetParam().pauseMs / R::TICK_MS; ++tick) {
+      dialog.OnTimer(R::TIMER_BLOCKS);
+      ASSERT_TRUE(dialog.IsRunningModal()) << "ended at quiet tick " << tick + 1;
+    }
     ASSERT_TRUE(Deliver(pty, answer, held, answer.size()));
     TickToTheEnd(dialog);
     EXPECT_FALSE(dialog.IsRunningModal());
@@ -229,7 +242,12 @@ TEST_P(LateFinalByteTest, IsAReceiveDataErrorAndNoFile) {
   EXPECT_EQ(Wire(rest.end() - 12, rest.end()), W_READ_DONE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, LateFinalByteTest, ::testing::Values(REPLY + BLOCK, REPLY + 128 * BLOCK, END));
+INSTANTIATE_TEST_SUITE_P(Pauses, LateFinalByteTest,
+                         ::testing::Values(LateByte{REPLY + BLOCK, 0}, LateByte{REPLY + 128 * BLOCK, 0},
+                                           LateByte{END, 0}, LateByte{REPLY + 128 * BLOCK, 60},
+                                           LateByte{REPLY + 128 * BLOCK, 200}, LateByte{REPLY + 128 * BLOCK, 1000},
+                                           LateByte{REPLY + BLOCK, 2900}, LateByte{END, 2900},
+                                           LateByte{REPLY + 128 * BLOCK, 2999}));
 
 }  // namespace
 

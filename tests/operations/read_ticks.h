@@ -37,7 +37,8 @@ inline bool TickUntil(ReadSoftwareDialog& dialog, int line, std::uint32_t blocks
     if (dialog.ReceivedBlocks() != before || wasIdentifying != identifying()) continue;
     // Every block is in: only ticks that find the line quiet end the read.
     const bool settling = dialog.BlockCount() != 0 && dialog.ReceivedBlocks() == dialog.BlockCount();
-    if (settling ? ++quietTicks > 10 : !WaitReadable(line)) {
+    if (settling ? ++quietTicks > static_cast<int>(ReadExchange::END_QUIET_MS / ReadSoftwareDialog::TICK_MS)
+                 : !WaitReadable(line)) {
       dialog.OnCancel();
       return false;
     }

@@ -57,6 +57,7 @@ struct EmulatorOptions {
   int hangUpAfterBlocks = -1;  // after N blocks closes its side of the line for good
   int delayMs = 0;           // waits this long before each reply and each block sent
   int strayAfterBlock = -1;  // a read sends one byte 0xA5 right behind block N
+  int pauseBeforeLastMs = 0;  // a read pauses this long before the last byte of its last block
 
   // Called on the emulator's thread with each event line (no newline).
   std::function<void(const std::string&)> onEvent;
@@ -73,7 +74,7 @@ std::string EmulatorChecksum(const std::vector<std::uint8_t>& bytes);
 //   link PATH | device PATH | frame CMD_CONNECT|CMD_READ|CMD_UPGRADE|CMD_READ_DONE|CMD_STOP
 //   frame VARIANT v | frame UNKNOWN xx xx xx xx | junk N | key K
 //   reply PLAIN_ACK|VARIANT v|CODE_11|CODE_AA|CODE_F0|CODE_F2|CODE_FF|UNKNOWN xx xx xx xx
-//   reply-short ... | stray-byte | block-sent I | block-received I bytes=4096
+//   reply-short ... | stray-byte | pause MS | block-sent I | block-received I bytes=4096
 //   read-complete blocks=N | read-stopped blocks=N
 //   upgrade-complete blocks=N bytes=B fnv1a=0x... | upgrade-stopped blocks=N
 //   saved PATH | save-error PATH | hangup | error TEXT
@@ -93,7 +94,9 @@ class ReceiverEmulator {
   const std::string& LinkPath() const;
   std::string DevicePath() const;
   int Variant() const;
-  const std::vector<std::uint8_t>& Flash() const;
+  // What its flash holds: the software it sends when read, replaced by each
+  // complete upgrade once the PC has sent CMD_STOP.
+  std::vector<std::uint8_t> Flash() const;
 
   std::vector<std::uint8_t> ReceivedBytes() const;  // every byte from the PC, in order
   std::vector<std::array<std::uint8_t, 12>> FramesReceived() const;

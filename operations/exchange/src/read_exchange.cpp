@@ -86,7 +86,13 @@ ReadEvent ReadExchange::BlockStep(std::uint32_t silentMs) {
 ReadEvent ReadExchange::SettleStep(std::uint32_t silentMs) {
   // No correct read leaves a byte behind its last block: one more or one less
   // somewhere has shifted the blocks, and such an image must not be saved. A
-  // line delivers in pieces, so only a quiet line shows that none follows.
+  // line delivers in pieces, and a receiver may pause inside a block as long
+  // as a block may take, so only that much quiet shows that none follows.
+  // CMD_READ_DONE comes after the check, still right behind the last
+  // acknowledgement with no frame between them: nothing the receiver might
+  // send once it has that frame is taken for a shifted stream, and one still
+  // in its last block is not told the read is over. It has sent everything
+  // and only waits, so the longer wait costs it nothing.
   const bool trailing = link.BytesWaiting() != 0;
   if (!trailing) {
     quietMs = AddSilence(quietMs, silentMs);

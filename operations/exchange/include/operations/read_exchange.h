@@ -45,8 +45,14 @@ class ReadExchange {
  public:
   static constexpr std::uint32_t TICK_MS = 50;
   static constexpr std::uint32_t WAIT_LIMIT_MS = 3000;
-  // Longer than a USB serial adapter holds bytes back (16 ms), and one tick.
-  static constexpr std::uint32_t END_QUIET_MS = 50;
+  // The silence a block may hold (WAIT_LIMIT_MS): a receiver may pause that
+  // long before a block's last byte, so after one stray byte the real last
+  // byte can come that late behind a "last block" complete one byte early.
+#ifdef MORVANE_BREAK_READ_QUIET
+  static constexpr std::uint32_t END_QUIET_MS = 50;  // too short on purpose: scripts/fuzz-prove.sh
+#else
+  static constexpr std::uint32_t END_QUIET_MS = WAIT_LIMIT_MS;
+#endif
 
   explicit ReadExchange(ByteLink& link);
 
