@@ -79,13 +79,13 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   // Data that never reached standard output (a full disk, a closed pipe) is a failure.
   errno = 0;
   streams.out.flush();
-  if (!streams.out) {
+  if (!streams.out && !WriteFailureReported(streams.out)) {
     const int error = errno;
     streams.err << "morvane-cli: cannot write standard output"
                 << (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) << "\n"
                 << std::flush;
-    if (exitCode == EXIT_OK) exitCode = EXIT_FILE;
   }
+  if (!streams.out && exitCode == EXIT_OK) exitCode = EXIT_FILE;
   return exitCode;
 }
 

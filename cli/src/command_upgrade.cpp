@@ -23,6 +23,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ignored);
 }
 
+// What ends a message as a sentence before another follows: the program's own
+// texts end in "!" or "！", a reason added in brackets does not.
+std::string EndOfSentence(const std::string& message) {
+  const bool ended = message.ends_with('.') || message.ends_with('!') || message.ends_with("！");
+  return ended ? "" : ".";
+}
+
 }  // namespace
 
 int RunUpgrade(const CliRequest& request, OutputStreams streams) {
@@ -47,7 +54,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
       if (backup.exitCode != EXIT_OK) {
         // Nothing was sent: the receiver keeps the software it had.
         backup.message += backup.exitCode == EXIT_INTERRUPTED ? ": the receiver was not written."
-                                                              : " The receiver was not written.";
+                                                              : EndOfSentence(backup.message) + " The receiver was not written.";
         backup.receiverWritten = 0;
         return backup;
       }

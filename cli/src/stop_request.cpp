@@ -33,13 +33,25 @@ void InstallStopHandlers() {
   // port released for the next run.
   std::signal(SIGHUP, OnStopSignal);
 #endif
+#ifdef SIGQUIT
+  // Ctrl-\ would otherwise end the program with the line's settings and the
+  // exclusive flag left on the port.
+  std::signal(SIGQUIT, OnStopSignal);
+#endif
 }
 
 int StopExitCode(int exitCode) {
+  if (exitCode != EXIT_INTERRUPTED) return exitCode;
+  switch (stopSignal.load()) {
 #ifdef SIGHUP
-  if (exitCode == EXIT_INTERRUPTED && stopSignal.load() == SIGHUP) return EXIT_HANGUP;
+    case SIGHUP: return EXIT_HANGUP;
 #endif
-  return exitCode;
+#ifdef SIGQUIT
+    case SIGQUIT: return EXIT_QUIT;
+#endif
+    case SIGTERM: return EXIT_TERMINATED;
+    default: return exitCode;
+  }
 }
 
 bool StopRequested() { return stopRequested.load(); }

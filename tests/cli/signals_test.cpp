@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under signals: a file-size limit makes a failed write its
-// own message instead of SIGXFSZ ending it, and SIGHUP (the terminal closed)
-// stops it as cleanly as Ctrl-C does.
+// own message instead of SIGXFSZ ending it, and SIGHUP, SIGTERM and SIGQUIT
+// stop it as cleanly as Ctrl-C does.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
@@ -31,22 +32,36 @@ TEST_F(CliTest, AFileSizeLimitIsAWriteErrorWithNothingLeftBehind) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary file
 }
 
-TEST_F(CliTest, HangUpStopsAsCleanlyAsCtrlC) {
-  EmulatorOptions slow;
-  slow.delayMs = 5;
-  ReceiverEmulator& receiver = Emulator(slow);
-  CliProcess cli({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()}, {.standardErrorToo = true});
-  ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
-  EXPECT_EQ(cli.Finish(SIGHUP), EXIT_HANGUP) << cli.Output();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
-  EXPECT_FALSE(HasFrame(receiver, F_STOP));
-  // The emulator still holds the line, so an exclusive flag left on would stay.
-  const int fd = ::open(receiver.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(fd, 0);
+// Whether the device still carries an exclusive flag; the emulator holds the
+// other end of the line, so a flag left on would stay.
+bool ExclusiveFlagSet(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;
   int exclusive = -1;
-  EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
-  EXPECT_EQ(exclusive, 0);
+  const bool set = ::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0;
   ::close(fd);
+  return set;
+}
+
+// The terminal closed, kill, Ctrl-\: each stops the run as cleanly as Ctrl-C
+// does, and the program ends with the shell's code for the signal.
+TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
+  const struct {
+    int signalNumber;
+    int exitCode;
+  } cases[] = {{SIGHUP, EXIT_HANGUP}, {SIGTERM, EXIT_TERMINATED}, {SIGQUIT, EXIT_QUIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::strsignal(c.signalNumber));
+    EmulatorOptions slow;
+    slow.delayMs = 5;
+    ReceiverEmulator& receiver = Emulator(slow);
+    CliProcess cli({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()}, {.standardErrorToo = true});
+    ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
+    EXPECT_EQ(cli.Finish(c.signalNumber), c.exitCode) << cli.Output();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+    EXPECT_FALSE(HasFrame(receiver, F_STOP));
+    EXPECT_FALSE(ExclusiveFlagSet(receiver.DevicePath()));
+  }
 }
 
 }  // namespace

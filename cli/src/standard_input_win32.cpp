@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Standard input and output as the image's stream ("read -", "upgrade -"), beside terminal_*.cpp.
+#include <windows.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/stop_request.h"
+#include "cli/terminal.h"
+
+namespace morvane {
+
+namespace {
+
+// A stop request is seen within this time while the writer of a pipe is silent.
+constexpr DWORD STOP_CHECK_MS = 100;
+
+std::string SystemText(DWORD code) {
+  char text[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                   text, sizeof text, nullptr);
+  std::string reason(text, n);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(code) : reason;
+}
+
+}  // namespace
+
+bool StandardInputIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
+
+bool StandardOutputIsTerminal() { return ::_isatty(::_fileno(stdout)) != 0; }
+
+InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit, std::string& reason) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    reason = SystemText(ERROR_INVALID_HANDLE);
+    return InputRead::Failed;
+  }
+  const bool pipe = ::GetFileType(input) == FILE_TYPE_PIPE;
+  std::uint8_t buffer[65536];
+  while (bytes.size() <= limit) {
+    if (StopRequested()) return InputRead::Stopped;
+    // A read from a silent pipe would not return for a stop: wait for its data here.
+    if (pipe) {
+      DWORD available = 0;
+      if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return InputRead::Complete;
+        reason = SystemText(error);
+        return InputRead::Failed;
+      }
+      if (available == 0) {
+        ::Sleep(STOP_CHECK_MS);
+        continue;
+      }
+    }
+    const DWORD room = static_cast<DWORD>(std::min(sizeof buffer, limit + 1 - bytes.size()));
+    DWORD n = 0;
+    if (!::ReadFile(input, buffer, room, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return InputRead::Complete;
+      reason = SystemText(error);
+      return InputRead::Failed;
+    }
+    if (n == 0) return InputRead::Complete;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return InputRead::Complete;
+}
+
+}  // namespace morvane
