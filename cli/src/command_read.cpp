@@ -17,7 +17,7 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
     FailUsage("--json writes to standard output: the image cannot go there too.");
   }
   // As compressors do: a megabyte of binary would leave the terminal unusable.
-  if (file == STANDARD_STREAM && StandardOutputIsTerminal()) {
+  if (file == STANDARD_STREAM && streams.outIsTerminal) {
     FailEarly(EXIT_USAGE,
               "standard output is a terminal, and the image is binary: give a file name, or send it through a "
               "pipe (morvane-cli read - -p PORT | gzip > rom.bin.gz).");

@@ -67,7 +67,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   RomImageFile file;
   if (path != STANDARD_STREAM &&
       !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
-    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(messages.last, file.Reason()));
+    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(path + ": " + messages.last, file.Reason()));
     refused.file = path;
     return refused;
   }
@@ -99,7 +99,9 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   }
   if (!file.Save(read.variant, read.image, messages)) {
     result.exitCode = EXIT_FILE;
-    result.message = WithReason(messages.last, file.Reason());
+    // A file taken meanwhile is named in the message already.
+    const bool named = messages.last.find(path) != std::string::npos;
+    result.message = WithReason(named ? messages.last : path + ": " + messages.last, file.Reason());
     return result;
   }
   result.message = BlocksText(read.blocks, read.blocks) + " read into " + path;

@@ -64,6 +64,90 @@ TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
   }
 }
 
+// `sleep 30 | morvane-cli upgrade - -p PORT`: the first Ctrl-C ends the wait
+// for the image, and nothing goes to the receiver.
+TEST_F(CliTest, CtrlCEndsTheWaitForAnImageOnASilentPipe) {
+  ReceiverEmulator& receiver = Emulator();
+  CliProcess cli({"--json", "upgrade", "-", "-p", receiver.LinkPath()},
+                 {.standardErrorToo = true, .input = CliProcess::Input::SilentPipe});
+  ASSERT_TRUE(cli.WaitUntilCatching(SIGINT, 10s));
+  ::kill(cli.Pid(), SIGINT);
+  ASSERT_TRUE(cli.WaitForOutput("\"exit_code\":130", 10s)) << cli.Output();
+  EXPECT_EQ(cli.Finish(), EXIT_INTERRUPTED) << cli.Output();
+  EXPECT_NE(cli.Output().find("standard input: interrupted before the image was read; nothing was sent."),
+            std::string::npos) << cli.Output();
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// Standard input that cannot be read is a file error with the system's
+// reason, and a --json run still ends in its result object.
+TEST_F(CliTest, StandardInputThatCannotBeReadIsAFileErrorWithItsReason) {
+  ReceiverEmulator& receiver = Emulator();
+  const struct {
+    CliProcess::Input input;
+    const char* says;
+  } cases[] = {
+      {CliProcess::Input::Closed, "standard input: read file data error！ (Bad file descriptor)"},
+      {CliProcess::Input::File, "standard input: read file data error！ (Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    CliProcess cli({"--json", "upgrade", "-", "-p", receiver.LinkPath()},
+                   {.standardErrorToo = true, .input = c.input, .inputPath = dir.string()});
+    EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
+    EXPECT_NE(cli.Output().find(std::string("morvane-cli: ") + c.says + "\n"), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find("{\"event\":\"result\","), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find(std::string("\"exit_code\":3,\"message\":\"") + c.says + "\""), std::string::npos)
+        << cli.Output();
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// Nothing is taken from a terminal as image data: the commands that read "-"
+// say how to give the image instead of waiting for typed lines.
+TEST_F(CliTest, ATerminalOnStandardInputIsRefusedWithHowToGiveTheImage) {
+  ReceiverEmulator& receiver = Emulator();
+  const std::vector<std::string> commands[] = {
+      {"upgrade", "-", "-p", receiver.LinkPath()}, {"verify", "-", "-p", receiver.LinkPath()}, {"info", "-"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    CliProcess cli(args, {.standardErrorToo = true, .input = CliProcess::Input::Terminal});
+    ASSERT_TRUE(cli.WaitForOutput("\n", 10s)) << cli.Output();
+    EXPECT_EQ(cli.Finish(), EXIT_USAGE) << cli.Output();
+    EXPECT_NE(cli.Output().find("morvane-cli: standard input: a terminal cannot carry the image; give it as a "
+                                "file name, or send it through a pipe"),
+              std::string::npos) << cli.Output();
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// info and verify take "-" as upgrade does.
+TEST_F(CliTest, InfoAndVerifyReadTheImageFromStandardInput) {
+  ReceiverEmulator& receiver = Emulator();
+  WriteBytes(dir / "same.bin", RomFile(0, receiver.Flash()));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "-"}, {"verify", "-", "-p", receiver.LinkPath()}}) {
+    SCOPED_TRACE(args[0]);
+    CliProcess cli(args, {.standardErrorToo = true, .input = CliProcess::Input::File, .inputPath = Path("same.bin")});
+    EXPECT_EQ(cli.Finish(), EXIT_OK) << cli.Output();
+    if (args[0] == "info") {
+      EXPECT_NE(cli.Output().find("standard input: variant 0 "), std::string::npos) << cli.Output();
+    }
+  }
+}
+
+// `read - > /dev/full`: the failure is told once, with the system's reason.
+TEST_F(CliTest, StandardOutputThatCannotTakeTheImageIsToldOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ReceiverEmulator& receiver = Emulator();
+  CliProcess cli({"read", "-", "-p", receiver.LinkPath()}, {.standardErrorToo = true, .outputPath = "/dev/full"});
+  EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
+  const std::string& err = cli.Output();
+  const std::string told = "cannot write standard output (No space left on device)";
+  ASSERT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot write standard output", err.find(told) + 1), std::string::npos) << err;
+}
+
 }  // namespace
 
 }  // namespace morvane
