@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "link/port_release.h"
 #include "morvane_version.h"
 #include "ui/application.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     std::printf("morvane %s\n", MORVANE_VERSION);
     return 0;
   }
+  // Killed with a dialog's port open, the program still leaves the port as it found it.
+  ReleasePortsOnStopSignals();
   // The program takes no options: only the program name reaches the toolkit.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

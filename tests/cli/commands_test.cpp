@@ -86,7 +86,7 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
       {Path("missing"), "", "open port " + Path("missing") + " error! (No such file or directory)\n"},
       {"/dev/null", "", "open port /dev/null error! (not a serial port)\n"},
       {receiver.LinkPath(), "",
-       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep pid " + std::to_string(holder.Pid()) + ")\n"},
+       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep (pid " + std::to_string(holder.Pid()) + "))\n"},
   };
   for (const Case& c : cases) {
     if (!c.comDevice.empty()) ::setenv("MORVANE_COM3", c.comDevice.c_str(), 1);

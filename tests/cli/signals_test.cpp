@@ -8,7 +8,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstring>
 
 #include "cli/exit_codes.h"
@@ -62,6 +65,42 @@ TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
     EXPECT_FALSE(HasFrame(receiver, F_STOP));
     EXPECT_FALSE(ExclusiveFlagSet(receiver.DevicePath()));
   }
+}
+
+// SIGKILL leaves a pty's exclusive flag on while the other end (here this
+// test) holds the line: connect and ports both say what it is, in one wording,
+// and who to restart.
+TEST_F(CliTest, AFlagLeftByAKilledProgramIsToldByConnectAndPortsAlike) {
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  const std::string device = ::ptsname(controller);
+  // The flag as a killed program leaves it: set by a child that ends without clearing it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    ::_exit(fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::ifstream commFile("/proc/self/comm");
+  std::string comm;
+  std::getline(commFile, comm);
+  const std::string told = "locked by a program that ended; restart " + comm + " (pid " +
+                           std::to_string(::getpid()) + ") at the other end of the line to clear it";
+
+  CliProcess connect({"connect", "-p", device}, {.standardErrorToo = true});
+  EXPECT_EQ(connect.Finish(), EXIT_PORT);
+  EXPECT_NE(connect.Output().find("open port " + device + " error! (busy: " + told + ")\n"), std::string::npos)
+      << connect.Output();
+  ::setenv("MORVANE_COM1", device.c_str(), 1);
+  CliProcess ports({"ports"});
+  ::unsetenv("MORVANE_COM1");
+  EXPECT_EQ(ports.Finish(), EXIT_OK);
+  EXPECT_NE(ports.Output().find("COM1\t" + device + "\tnamed by MORVANE_COM1\t" + told + "\n"), std::string::npos)
+      << ports.Output();
+  ::close(controller);
 }
 
 // `sleep 30 | morvane-cli upgrade - -p PORT`: the first Ctrl-C ends the wait
