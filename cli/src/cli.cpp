@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/stop_request.h"
 #include "command_support.h"
 
 namespace morvane {
@@ -72,8 +73,8 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
     try {
       exitCode = Dispatch(*request, streams);
     } catch (const EarlyFailure& failure) {
-      ReportFailure(streams, json, CommandName(request->command), failure.exitCode, failure.message);
-      exitCode = failure.exitCode;
+      exitCode = StopExitCode(failure.exitCode);
+      ReportFailure(streams, json, CommandName(request->command), exitCode, failure.message);
     }
   }
   // Data that never reached standard output (a full disk, a closed pipe) is a failure.

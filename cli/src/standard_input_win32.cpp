@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Standard input and output as the image's stream ("read -", "upgrade -"), beside terminal_*.cpp.
 #include <windows.h>
-#include <io.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
@@ -27,11 +26,19 @@ std::string SystemText(DWORD code) {
   return reason.empty() ? "error " + std::to_string(code) : reason;
 }
 
+
+// _isatty is true for every character device, NUL included (and under Wine
+// for a redirected file): only a console has a console mode.
+bool IsConsole(DWORD stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+}
+
 }  // namespace
 
-bool StandardInputIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
-bool StandardOutputIsTerminal() { return ::_isatty(::_fileno(stdout)) != 0; }
+bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 
 InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit, std::string& reason) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -39,7 +46,7 @@ InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit,
     reason = SystemText(ERROR_INVALID_HANDLE);
     return InputRead::Failed;
   }
-  const bool pipe = ::GetFileType(input) == FILE_TYPE_PIPE;
+  bool pipe = ::GetFileType(input) == FILE_TYPE_PIPE;
   std::uint8_t buffer[65536];
   while (bytes.size() <= limit) {
     if (StopRequested()) return InputRead::Stopped;
@@ -47,10 +54,10 @@ InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit,
     if (pipe) {
       DWORD available = 0;
       if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_BROKEN_PIPE) return InputRead::Complete;
-        reason = SystemText(error);
-        return InputRead::Failed;
+        if (::GetLastError() == ERROR_BROKEN_PIPE) return InputRead::Complete;
+        // A pipe that cannot be looked into is still read, without the stop check.
+        pipe = false;
+        continue;
       }
       if (available == 0) {
         ::Sleep(STOP_CHECK_MS);

@@ -61,6 +61,9 @@ TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
     CliProcess cli({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()}, {.standardErrorToo = true});
     ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
     EXPECT_EQ(cli.Finish(c.signalNumber), c.exitCode) << cli.Output();
+    EXPECT_NE(cli.Output().find("\"event\":\"result\""), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find("\"exit_code\":" + std::to_string(c.exitCode) + ","), std::string::npos)
+        << cli.Output();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
     EXPECT_FALSE(HasFrame(receiver, F_STOP));
     EXPECT_FALSE(ExclusiveFlagSet(receiver.DevicePath()));
