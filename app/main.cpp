@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/globals.h"
+#include "link/port_release.h"
 #include "ui/application.h"
 
 using namespace morvane;
@@ -11,6 +12,8 @@ using namespace morvane;
 int main(int argc, char** argv) {
   // Answered before the toolkit starts, so they need no display.
   if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *exitCode;
+  // Killed with a dialog's port open, the program still leaves the port as it found it.
+  ReleasePortsOnStopSignals();
   // Only the program name reaches the toolkit: its own options are not the program's.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

@@ -26,5 +26,6 @@ int main(int argc, char** argv) {
   const char* term = std::getenv("TERM");
   const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
   return StopExitCode(RunCli(static_cast<int>(pointers.size()), pointers.data(),
-                             OutputStreams{std::cout, std::cerr, bars, TerminalColumns}));
+                             OutputStreams{std::cout, std::cerr, bars, TerminalColumns,
+                                                           StandardOutputIsTerminal()}));
 }

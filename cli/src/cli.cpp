@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
+#include "cli/stop_request.h"
 #include "command_support.h"
 
 namespace morvane {
@@ -73,20 +74,20 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
     try {
       exitCode = Dispatch(*request, streams);
     } catch (const EarlyFailure& failure) {
-      ReportFailure(streams, json, CommandName(request->command), failure.exitCode, failure.message);
-      exitCode = failure.exitCode;
+      exitCode = StopExitCode(failure.exitCode);
+      ReportFailure(streams, json, CommandName(request->command), exitCode, failure.message);
     }
   }
   // Data that never reached standard output (a full disk, a closed pipe) is a failure.
   errno = 0;
   streams.out.flush();
-  if (!streams.out) {
+  if (!streams.out && !WriteFailureReported(streams.out)) {
     const int error = errno;
     streams.err << "morvane-cli: cannot write standard output"
                 << (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) << "\n"
                 << std::flush;
-    if (exitCode == EXIT_OK) exitCode = EXIT_FILE;
   }
+  if (!streams.out && exitCode == EXIT_OK) exitCode = EXIT_FILE;
   return exitCode;
 }
 

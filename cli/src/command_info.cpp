@@ -9,6 +9,7 @@
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/sha256.h"
+#include "image_input.h"
 
 namespace morvane {
 
@@ -16,16 +17,17 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
   int exitCode = EXIT_OK;
   const bool json = request.output == OutputMode::Json;
   for (const std::string& file : request.files) {
-    CollectedMessages messages;
-    const std::optional<RomImage> image = LoadRomImage(file, messages);
+    // "-" is standard input, as for verify and upgrade.
+    const ImageInput input = LoadImageInput(file);
+    const std::optional<RomImage>& image = input.image;
     if (!image) {
-      exitCode = EXIT_FILE;
+      if (exitCode == EXIT_OK) exitCode = input.exitCode;
       if (json) {
         streams.out << "{\"event\":\"file\"," << JsonTime() << ",\"file\":" << JsonString(file)
-                    << ",\"ok\":false,\"exit_code\":" << EXIT_FILE << ",\"message\":" << JsonString(messages.last)
-                    << "}\n";
+                    << ",\"ok\":false,\"exit_code\":" << input.exitCode << ",\"message\":"
+                    << JsonString(input.message) << "}\n";
       } else {
-        streams.err << "morvane-cli: " << TerminalText(file) << ": " << TerminalLines(messages.last) << "\n";
+        streams.err << "morvane-cli: " << TerminalText(input.where) << ": " << TerminalLines(input.message) << "\n";
       }
       continue;
     }
@@ -41,7 +43,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
                   << ",\"bytes\":" << image->bytes.size() << ",\"size_agrees\":" << (sizeAgrees ? "true" : "false")
                   << ",\"sha256\":\"" << digest << "\"}\n";
     } else {
-      streams.out << TerminalText(file) << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
+      streams.out << TerminalText(input.where) << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
                   << " blocks, "
                   << (sizeAgrees ? "size agrees with the signature"
                                  : "size " + std::to_string(image->bytes.size()) +

@@ -2,6 +2,7 @@
 // read: each receiver's software into a file, or to standard output.
 
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/terminal.h"
 #include "command_support.h"
@@ -14,6 +15,12 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   const std::string& file = request.files.front();
   if (file == STANDARD_STREAM && request.output == OutputMode::Json) {
     FailUsage("--json writes to standard output: the image cannot go there too.");
+  }
+  // As compressors do: a megabyte of binary would leave the terminal unusable.
+  if (file == STANDARD_STREAM && streams.outIsTerminal) {
+    FailEarly(EXIT_USAGE,
+              "standard output is a terminal, and the image is binary: give a file name, or send it through a "
+              "pipe (morvane-cli read - -p PORT | gzip > rom.bin.gz).");
   }
   CheckDestinations(file, targets, request.force, "FILE");
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();

@@ -92,6 +92,19 @@ std::string PortFile(const std::string& file, const PortTarget& target) {
   return path;
 }
 
+namespace {
+
+int WriteFailureSlot() {
+  static const int slot = std::ios_base::xalloc();
+  return slot;
+}
+
+}  // namespace
+
+void MarkWriteFailureReported(std::ostream& out) { out.iword(WriteFailureSlot()) = 1; }
+
+bool WriteFailureReported(std::ostream& out) { return out.iword(WriteFailureSlot()) != 0; }
+
 const char* CommandName(CliCommand command) {
   switch (command) {
     case CliCommand::Ports: return "ports";

@@ -37,6 +37,11 @@ bool NamesAFilePerPort(const std::string& file);
 // (two ports whose names differ only in characters a file name cannot hold).
 void CheckFilePerPort(const std::string& file, const std::vector<PortTarget>& targets, const char* what);
 
+// A command that told the user standard output could not be written marks
+// the stream, so that RunCli does not say it a second time.
+void MarkWriteFailureReported(std::ostream& out);
+bool WriteFailureReported(std::ostream& out);
+
 // The command's name as the output and JSON show it.
 const char* CommandName(CliCommand command);
 

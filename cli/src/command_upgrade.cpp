@@ -38,6 +38,13 @@ void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreS
                            "you meant; --ignore-size sends the named blocks all the same.");
 }
 
+// What ends a message as a sentence before another follows: the program's own
+// texts end in "!" or "！", a reason added in brackets does not.
+std::string EndOfSentence(const std::string& message) {
+  const bool ended = message.ends_with('.') || message.ends_with('!') || message.ends_with("！");
+  return ended ? "" : ".";
+}
+
 }  // namespace
 
 int RunUpgrade(const CliRequest& request, OutputStreams streams) {
@@ -63,7 +70,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
       if (backup.exitCode != EXIT_OK) {
         // Nothing was sent: the receiver keeps the software it had.
         backup.message += backup.exitCode == EXIT_INTERRUPTED ? ": the receiver was not written."
-                                                              : " The receiver was not written.";
+                                                              : EndOfSentence(backup.message) + " The receiver was not written.";
         backup.receiverWritten = 0;
         return backup;
       }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include "cli/terminal.h"
 #include "command_support.h"
 #include "failure_reasons.h"
+#include "image_input.h"
 #include "operations/exchange_texts.h"
 
 namespace morvane {
@@ -53,18 +56,9 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
 }
 
 RomImage LoadImage(const std::string& path) {
-  if (path == STANDARD_STREAM) {
-    UseBinaryStandardStreams();
-    RomImage image;
-    image.bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    const std::string_view failure = ParseRomImage(image);
-    if (!failure.empty()) FailEarly(EXIT_FILE, "standard input: " + std::string(failure));
-    return image;
-  }
-  CollectedMessages messages;
-  std::optional<RomImage> image = LoadRomImage(path, messages);
-  if (!image) FailEarly(EXIT_FILE, path + ": " + messages.last);
-  return std::move(*image);
+  ImageInput input = LoadImageInput(path);
+  if (!input.image) FailEarly(input.exitCode, input.where + ": " + input.message);
+  return std::move(*input.image);
 }
 
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
@@ -73,7 +67,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   RomImageFile file;
   if (path != STANDARD_STREAM &&
       !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
-    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(messages.last, file.Reason()));
+    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(path + ": " + messages.last, file.Reason()));
     refused.file = path;
     return refused;
   }
@@ -90,12 +84,14 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   result.sha256 = Sha256Hex(read.image);
   if (path == STANDARD_STREAM) {
     const std::string_view signature = Signature(read.variant);
+    errno = 0;
     stdOut.write(signature.data(), static_cast<std::streamsize>(signature.size()));
     stdOut.write(reinterpret_cast<const char*>(read.image.data()), static_cast<std::streamsize>(read.image.size()));
     stdOut.flush();
     if (!stdOut) {
       result.exitCode = EXIT_FILE;
-      result.message = "cannot write standard output";
+      result.message = WithReason("cannot write standard output", errno != 0 ? std::strerror(errno) : "");
+      MarkWriteFailureReported(stdOut);
       return result;
     }
     result.message = BlocksText(read.blocks, read.blocks) + " read to standard output";
@@ -103,7 +99,9 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   }
   if (!file.Save(read.variant, read.image, messages)) {
     result.exitCode = EXIT_FILE;
-    result.message = WithReason(messages.last, file.Reason());
+    // A file taken meanwhile is named in the message already.
+    const bool named = messages.last.find(path) != std::string::npos;
+    result.message = WithReason(named ? messages.last : path + ": " + messages.last, file.Reason());
     return result;
   }
   result.message = BlocksText(read.blocks, read.blocks) + " read into " + path;

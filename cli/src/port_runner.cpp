@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/exit_codes.h"
+#include "cli/stop_request.h"
 
 namespace morvane {
 
@@ -23,6 +24,8 @@ std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const
       results[i].exitCode = EXIT_RECEIVER;
       results[i].message = e.what();
     }
+    // A stop by SIGTERM is 143 in the result object too, as the program's own status.
+    results[i].exitCode = StopExitCode(results[i].exitCode);
     results[i].port = targets[i].label;
     output.Result(results[i]);
   };
@@ -39,7 +42,7 @@ std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const
 
 int CombinedExitCode(const std::vector<PortResult>& results) {
   for (const PortResult& r : results) {
-    if (r.exitCode == EXIT_INTERRUPTED) return EXIT_INTERRUPTED;
+    if (r.exitCode == StopExitCode(EXIT_INTERRUPTED)) return r.exitCode;
   }
   for (const PortResult& r : results) {
     if (r.exitCode != EXIT_OK) return r.exitCode;

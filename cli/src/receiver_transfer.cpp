@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
+#include "cli/stop_request.h"
 #include "link/receiver_channel.h"
 #include "operations/byte_link.h"
 #include "operations/command_start.h"
@@ -29,15 +30,26 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
   return limitMs > waitedMs ? limitMs - waitedMs : 0;
 }
 
+enum class Start { Sent, PortFailed, Stopped };
+
+// A stop asked while the open waited for a quiet line finds nothing sent.
+Start OpenAndStart(ReceiverChannel& channel, const std::string& device, std::uint8_t command) {
+  if (!OpenForExchange(channel, device)) return Start::PortFailed;
+  if (StopRequested()) return Start::Stopped;
+  SendStartCommand(channel, command);
+  return Start::Sent;
+}
+
 }  // namespace
 
 TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
                              SoftwareVariant expected) {
   TransferOutcome outcome;
   ReceiverChannel channel;
-  if (!OpenAndSendCommand(channel, target.device, CMD_READ)) {
-    outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenFailureText(target, channel);
+  const Start start = OpenAndStart(channel, target.device, CMD_READ);
+  if (start != Start::Sent) {
+    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);
@@ -101,9 +113,10 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomIma
   TransferOutcome outcome;
   outcome.variant = image.variant;
   ReceiverChannel channel;
-  if (!OpenAndSendCommand(channel, target.device, CMD_UPGRADE)) {
-    outcome.exitCode = EXIT_PORT;
-    outcome.message = OpenFailureText(target, channel);
+  const Start start = OpenAndStart(channel, target.device, CMD_UPGRADE);
+  if (start != Start::Sent) {
+    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
     return outcome;
   }
   ChannelLink link(channel);

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "cli/exit_codes.h"
+#include "link/port_release.h"
 
 namespace morvane {
 
@@ -15,12 +16,19 @@ std::atomic<int> stopSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal is recorded from a signal handler");
 
+// A program that does not stop can still be ended: the ports are put back as
+// they were found, then the signal ends it.
+extern "C" void OnSecondStopSignal(int signalNumber) {
+  ReleaseOpenPortsNow();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
 extern "C" void OnStopSignal(int signalNumber) {
   stopRequested.store(true);
   int none = 0;
   stopSignal.compare_exchange_strong(none, signalNumber);
-  // The next one is not caught: a program that does not stop can still be ended.
-  std::signal(signalNumber, SIG_DFL);
+  std::signal(signalNumber, OnSecondStopSignal);
 }
 
 }  // namespace
@@ -33,13 +41,25 @@ void InstallStopHandlers() {
   // port released for the next run.
   std::signal(SIGHUP, OnStopSignal);
 #endif
+#ifdef SIGQUIT
+  // Ctrl-\ would otherwise end the program with the line's settings and the
+  // exclusive flag left on the port.
+  std::signal(SIGQUIT, OnStopSignal);
+#endif
 }
 
 int StopExitCode(int exitCode) {
+  if (exitCode != EXIT_INTERRUPTED) return exitCode;
+  switch (stopSignal.load()) {
 #ifdef SIGHUP
-  if (exitCode == EXIT_INTERRUPTED && stopSignal.load() == SIGHUP) return EXIT_HANGUP;
+    case SIGHUP: return EXIT_HANGUP;
 #endif
-  return exitCode;
+#ifdef SIGQUIT
+    case SIGQUIT: return EXIT_QUIT;
+#endif
+    case SIGTERM: return EXIT_TERMINATED;
+    default: return exitCode;
+  }
 }
 
 bool StopRequested() { return stopRequested.load(); }

@@ -28,6 +28,12 @@ std::string DescribeAccess(const PortAccess& access) {
     case PortState::NOT_SERIAL:
       return PORT_NOT_SERIAL_TEXT;
     case PortState::IN_USE:
+      if (access.lockedByEndedProgram) {
+        const std::string otherEnd = access.otherEndPid > 0 ? access.otherEndName + " (pid " +
+                                                                  std::to_string(access.otherEndPid) + ")"
+                                                            : std::string("the program");
+        return "locked by a program that ended; restart " + otherEnd + " at the other end of the line to clear it";
+      }
       if (access.holderPid <= 0) return "in use by another program";
       return "in use by " + access.holderName + " (pid " + std::to_string(access.holderPid) + ")";
   }

@@ -3,6 +3,7 @@
 // links, and who holds one, read from /proc.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -122,6 +123,17 @@ bool HoldsPtyMaster(const fs::path& procPid, std::uint64_t ptyNumber) {
   return false;
 }
 
+// Whether the exclusive flag is set on `device`, which no process holds: opening
+// it fails with EBUSY, or for root succeeds and shows the flag.
+bool ExclusiveFlagLeft(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
+  int exclusive = 0;
+  const bool set = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  ::close(fd);
+  return set;
+}
+
 struct NamedPort {
   std::string name;
   std::uint64_t number;  // ttyS3, ttyUSB3 and ttyACM3 are all 3
@@ -208,19 +220,39 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
   if (canonical.parent_path() == "/dev/pts") ptyNumber = NumberAfter(canonical.filename().string(), "");
   const std::string self = std::to_string(::getpid());
   const fs::path proc = roots.proc;
+  bool selfHolds = false;
   // Other users' descriptors cannot be read without root; such a holder goes
   // unseen and Open itself reports the port as busy.
   for (const std::string& pid : EntryNames(proc)) {
     const auto number = NumberAfter(pid, "");
-    if (!number || pid == self) continue;
+    if (!number) continue;
     for (const std::string& fd : EntryNames(proc / pid / "fd")) {
       const fs::path target = fs::read_symlink(proc / pid / "fd" / fd, ec);
       if (ec || (target != device && target != canonical)) continue;
+      if (pid == self) {
+        selfHolds = true;
+        break;
+      }
       if (ptyNumber && HoldsPtyMaster(proc / pid, *ptyNumber)) break;
       access.state = PortState::IN_USE;
       access.holderName = FirstLine(proc / pid / "comm");
       access.holderPid = static_cast<std::int64_t>(*number);
       return access;
+    }
+  }
+  // A pty's exclusive flag outlives the program that set it for as long as
+  // the other end is open. Opening a pty touches no modem lines; a real
+  // line's flag goes with its last close.
+  if (ptyNumber && !selfHolds && ExclusiveFlagLeft(device)) {
+    access.state = PortState::IN_USE;
+    access.lockedByEndedProgram = true;
+    // Ending the other end's program frees the pty, and its flag with it.
+    for (const std::string& pid : EntryNames(proc)) {
+      const auto number = NumberAfter(pid, "");
+      if (!number || pid == self || !HoldsPtyMaster(proc / pid, *ptyNumber)) continue;
+      access.otherEndName = FirstLine(proc / pid / "comm");
+      access.otherEndPid = static_cast<std::int64_t>(*number);
+      break;
     }
   }
   return access;

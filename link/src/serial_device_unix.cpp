@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 
 #include "base/unique_fd.h"
 #include "link/port_list.h"
+#include "link/port_release.h"
 #include "serial_device.h"
 #include "termios_line_unix.h"
 
@@ -65,9 +68,10 @@ std::string OpenFailure(int err, const std::string& device) {
       return "Permission denied: add your user to the dialout group";
     case EBUSY:
     case EWOULDBLOCK: {
-      const PortAccess access = ProbePort(device);
-      if (access.holderPid <= 0) return "busy: in use by another program";
-      return "busy: in use by " + access.holderName + " pid " + std::to_string(access.holderPid);
+      // The words `ports` and the panel's tooltips use for the same state.
+      PortAccess access = ProbePort(device);
+      if (access.state != PortState::IN_USE) access = PortAccess{PortState::IN_USE, "", 0};
+      return "busy: " + DescribeAccess(access);
     }
     case ENOTTY:
       return "not a serial port";
@@ -93,7 +97,50 @@ void DiscardUntilQuiet(int fd) {
   }
 }
 
+// The ports open in this process, for a signal handler to put back. A slot
+// holds its fd + 1; 0 when free, -1 while its settings are being filled in.
+constexpr int RELEASE_SLOTS = 64;
+std::atomic<int> g_openFds[RELEASE_SLOTS] = {};
+termios g_savedLines[RELEASE_SLOTS] = {};
+static_assert(std::atomic<int>::is_always_lock_free, "the slots are read in a signal handler");
+
+void RegisterOpenPort(int fd, const termios& saved) {
+  for (int i = 0; i < RELEASE_SLOTS; ++i) {
+    int free = 0;
+    if (!g_openFds[i].compare_exchange_strong(free, -1)) continue;
+    g_savedLines[i] = saved;
+    g_openFds[i].store(fd + 1);
+    return;
+  }
+}
+
+void UnregisterOpenPort(int fd) {
+  for (std::atomic<int>& slot : g_openFds) {
+    int mine = fd + 1;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
+
+extern "C" void OnStopSignalReleasePorts(int signalNumber) {
+  ReleaseOpenPortsNow();
+  std::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
 }  // namespace
+
+void ReleaseOpenPortsNow() {
+  for (int i = 0; i < RELEASE_SLOTS; ++i) {
+    const int fd = g_openFds[i].load() - 1;
+    if (fd < 0) continue;
+    ::tcsetattr(fd, TCSANOW, &g_savedLines[i]);
+    ::ioctl(fd, TIOCNXCL);
+  }
+}
+
+void ReleasePortsOnStopSignals() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signalNumber, OnStopSignalReleasePorts);
+}
 
 struct SerialDevice::State {
   UniqueFd fd;
@@ -107,13 +154,16 @@ SerialDevice::~SerialDevice() { Close(); }
 
 bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
   Close();
+  UniqueFd fd;
   auto fail = [&](int err) {
+    // Closed first: the reason looks for who holds the device, which must not be this descriptor.
+    fd.Reset();
     error = OpenFailure(err, device);
     return false;
   };
 
   // With no device the name is "", which open() rejects like a missing device.
-  UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  fd.Reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return fail(errno);
   // TIOCEXCL does not stop root; the lock stops every other opener that locks.
   // Closing the descriptor releases the lock on every failure below.
@@ -147,6 +197,7 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
   ::tcflush(fd.Get(), TCIFLUSH);
   DiscardUntilQuiet(fd.Get());
 
+  RegisterOpenPort(fd.Get(), saved);
   state->fd = std::move(fd);
   state->saved = saved;
   state->hungUp = false;
@@ -164,6 +215,7 @@ void SerialDevice::Close() {
   if (::ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0) ::tcflush(fd, TCOFLUSH);
   ::tcsetattr(fd, TCSANOW, &state->saved);
   ::ioctl(fd, TIOCNXCL);
+  UnregisterOpenPort(fd);
   ::flock(fd, LOCK_UN);
   state->fd.Reset();
   state->hungUp = false;

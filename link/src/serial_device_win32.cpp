@@ -9,6 +9,7 @@
 
 #include "base/unique_handle.h"
 #include "link/serial_port.h"
+#include "link/port_release.h"
 #include "serial_device.h"
 
 namespace morvane {
@@ -228,5 +229,9 @@ void SerialDevice::WaitForInput(std::uint32_t timeoutMs) {
   }
   ::Sleep(wait);
 }
+
+// Windows releases a port, and all it set, with the handle when the process ends.
+void ReleaseOpenPortsNow() {}
+void ReleasePortsOnStopSignals() {}
 
 }  // namespace morvane

@@ -101,7 +101,7 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
       {Path("missing"), "", "open port " + Path("missing") + " error! (No such file or directory)\n"},
       {"/dev/null", "", "open port /dev/null error! (not a serial port)\n"},
       {receiver.LinkPath(), "",
-       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep pid " + std::to_string(holder.Pid()) + ")\n"},
+       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep (pid " + std::to_string(holder.Pid()) + "))\n"},
   };
   for (const Case& c : cases) {
     if (!c.comDevice.empty()) ::setenv("MORVANE_COM3", c.comDevice.c_str(), 1);
@@ -178,7 +178,9 @@ TEST_F(CliTest, InfoDescribesGoodFilesAndGivesTheLoadersMessageForBadOnes) {
   // The blocks the signature names are what count, in the digest too.
   EXPECT_NE(run.out.find(Path("big.bin") + ": variant 2 \"Fta 39 1\", 256 blocks, size 2097165 bytes, more than the signature names, sha256 " + digest),
             std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("morvane-cli: " + Path("short.bin") + ": file size error！\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("morvane-cli: " + Path("short.bin") +
+                         ": file size error！ (1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165)\n"),
+            std::string::npos) << run.err;
   EXPECT_NE(run.err.find(Path("unsigned.bin") + ": file data error！\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Open file<" + Path("missing.bin") + "> error！"), std::string::npos) << run.err;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The man page's EXIT STATUS and the program's table of exit codes cannot drift apart.
+// The man page's EXIT STATUS, README's list and the program's table of exit
+// codes cannot drift apart.
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,39 @@ std::vector<std::pair<int, std::string>> DocumentedExitCodes() {
   return codes;
 }
 
+// The "- CODE: meaning" items of README's list that follows "Exit codes,", in order.
+std::vector<std::pair<int, std::string>> ReadmeExitCodes() {
+  std::ifstream in(MORVANE_README);
+  std::vector<std::pair<int, std::string>> codes;
+  std::string line;
+  bool inList = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exit codes,", 0) == 0) inList = true;
+    if (!inList || line.rfind("- ", 0) != 0) {
+      if (inList && !codes.empty() && line.empty()) break;
+      continue;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    codes.emplace_back(std::stoi(line.substr(2, colon - 2)), line.substr(colon + 2));
+  }
+  return codes;
+}
+
+std::vector<std::pair<int, std::string>> TableExitCodes() {
+  std::vector<std::pair<int, std::string>> table;
+  for (const ExitCode& row : EXIT_CODE_TABLE) table.emplace_back(row.code, row.meaning);
+  return table;
+}
+
 }  // namespace
 
 TEST(CliExitCodes, ManPageListsEveryCodeOfTheTableWithItsMeaning) {
-  std::vector<std::pair<int, std::string>> table;
-  for (const ExitCode& row : EXIT_CODE_TABLE) table.emplace_back(row.code, row.meaning);
-  EXPECT_EQ(DocumentedExitCodes(), table) << MORVANE_CLI_MANPAGE;
+  EXPECT_EQ(DocumentedExitCodes(), TableExitCodes()) << MORVANE_CLI_MANPAGE;
+}
+
+TEST(CliExitCodes, ReadmeListsEveryCodeOfTheTableWithItsMeaning) {
+  EXPECT_EQ(ReadmeExitCodes(), TableExitCodes()) << MORVANE_README;
 }
 
 TEST(CliExitCodes, HelpHasOneLinePerCodeOfTheTable) {

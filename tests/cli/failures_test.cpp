@@ -148,6 +148,45 @@ TEST_F(CliTest, ReadWritesTheImageToStandardOutputAndUpgradeTakesItFromStandardI
   EXPECT_EQ(target.UpgradeReceived(), std::vector<std::uint8_t>(256 * 4096, 0x42));
 }
 
+// A file that cannot be an image: the loader's own text, then why.
+TEST_F(CliTest, AFileThatIsNoImageIsToldWithTheReasonOrItsSize) {
+  std::filesystem::create_directories(dir / "outdir");
+  WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(1'048'588, 0));
+  const struct {
+    std::string file;
+    std::string says;
+  } rows[] = {
+      {Path("outdir"), "Open file<" + Path("outdir") + "> error！ (Is a directory)"},
+      {Path("missing.bin"), "Open file<" + Path("missing.bin") + "> error！ (No such file or directory)"},
+      {Path("short.bin"), "file size error！ (1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const CliRun info = RunCliWith({"info", row.file});
+    EXPECT_EQ(info.code, EXIT_FILE);
+    EXPECT_EQ(info.err, "morvane-cli: " + row.file + ": " + row.says + "\n");
+    const CliRun upgrade = RunCliWith({"upgrade", row.file, "-p", Path("no-port")});
+    EXPECT_EQ(upgrade.code, EXIT_FILE);
+    EXPECT_EQ(upgrade.err, "morvane-cli: " + row.file + ": " + row.says + "\n");
+  }
+}
+
+// "read -" puts no binary on a terminal, as compressors do not.
+TEST_F(CliTest, ReadToStandardOutputRefusesATerminal) {
+  ReceiverEmulator& receiver = Emulator();
+  std::ostringstream out;
+  std::ostringstream err;
+  const char* argv[] = {"morvane-cli", "read", "-", "-p", receiver.LinkPath().c_str()};
+  OutputStreams streams{out, err, false};
+  streams.outIsTerminal = true;
+  EXPECT_EQ(RunCli(5, argv, streams), EXIT_USAGE);
+  EXPECT_TRUE(out.str().empty());
+  EXPECT_NE(err.str().find("morvane-cli: standard output is a terminal, and the image is binary: give a file name, "
+                           "or send it through a pipe"),
+            std::string::npos) << err.str();
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
 }  // namespace
 
 }  // namespace morvane

@@ -76,6 +76,32 @@ TEST_F(CliTest, CtrlCInTheMiddleOfARealReadAndUpgrade) {
   }
 }
 
+// The open waits for a quiet line before anything is sent: a Ctrl-C that
+// came meanwhile (here: before the run) finds the command not yet sent.
+TEST_F(CliTest, AStopDuringTheOpenSendsNoCommandAtAll) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const std::vector<std::string> commands[] = {
+      {"read", Path("rom.bin")},
+      {"verify", Path("new.bin")},
+      {"upgrade", Path("new.bin")},
+      {"upgrade", Path("new.bin"), "--backup", Path("old.bin")},
+  };
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args.back());
+    ReceiverEmulator& receiver = Emulator();
+    args.insert(args.end(), {"-p", receiver.LinkPath()});
+    RequestStop();
+    const CliRun run = RunCliWith(args);
+    ClearStopRequest();
+    EXPECT_EQ(run.code, EXIT_INTERRUPTED) << run.err;
+    EXPECT_FALSE(receiver.WaitForEvent("frame", 300ms));
+    EXPECT_TRUE(receiver.ReceivedBytes().empty());
+    EXPECT_TRUE(PortIsFree(receiver.LinkPath()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "rom.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+}
+
 }  // namespace
 
 }  // namespace morvane

@@ -22,13 +22,16 @@ TEST_F(CliTest, ADestinationThatCannotBeWrittenFailsBeforeAnythingIsSent) {
   const struct {
     const char* name;
     std::vector<std::string> args;  // the port follows
-    const char* message;            // the program's text and the system's reason
+    std::string message;            // the path, the program's text and the system's reason
   } rows[] = {
-      {"missing folder", {"read", Path("nodir/x.bin")}, "create file error! (No such file or directory)"},
-      {"path through a file", {"read", Path("new.bin/x.bin")}, "create file error! (Not a directory)"},
-      {"fifo without reader", {"read", Path("fifo"), "--force"}, "create file error! (No such device or address)"},
+      {"missing folder", {"read", Path("nodir/x.bin")},
+       Path("nodir/x.bin") + ": create file error! (No such file or directory)"},
+      {"path through a file", {"read", Path("new.bin/x.bin")},
+       Path("new.bin/x.bin") + ": create file error! (Not a directory)"},
+      {"fifo without reader", {"read", Path("fifo"), "--force"},
+       Path("fifo") + ": create file error! (No such device or address)"},
       {"backup into a missing folder", {"upgrade", Path("new.bin"), "--backup", Path("nodir/old.bin")},
-       "create file error! (No such file or directory)"},
+       Path("nodir/old.bin") + ": create file error! (No such file or directory). The receiver was not written."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

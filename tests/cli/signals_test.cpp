@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under signals: a file-size limit makes a failed write its
-// own message instead of SIGXFSZ ending it, and SIGHUP (the terminal closed)
-// stops it as cleanly as Ctrl-C does.
+// own message instead of SIGXFSZ ending it, and SIGHUP, SIGTERM and SIGQUIT
+// stop it as cleanly as Ctrl-C does.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <fstream>
+#include <cstring>
 
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
@@ -31,22 +35,159 @@ TEST_F(CliTest, AFileSizeLimitIsAWriteErrorWithNothingLeftBehind) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary file
 }
 
-TEST_F(CliTest, HangUpStopsAsCleanlyAsCtrlC) {
-  EmulatorOptions slow;
-  slow.delayMs = 5;
-  ReceiverEmulator& receiver = Emulator(slow);
-  CliProcess cli({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()}, {.standardErrorToo = true});
-  ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
-  EXPECT_EQ(cli.Finish(SIGHUP), EXIT_HANGUP) << cli.Output();
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
-  EXPECT_FALSE(HasFrame(receiver, F_STOP));
-  // The emulator still holds the line, so an exclusive flag left on would stay.
-  const int fd = ::open(receiver.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(fd, 0);
+// Whether the device still carries an exclusive flag; the emulator holds the
+// other end of the line, so a flag left on would stay.
+bool ExclusiveFlagSet(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;
   int exclusive = -1;
-  EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
-  EXPECT_EQ(exclusive, 0);
+  const bool set = ::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0;
   ::close(fd);
+  return set;
+}
+
+// The terminal closed, kill, Ctrl-\: each stops the run as cleanly as Ctrl-C
+// does, and the program ends with the shell's code for the signal.
+TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
+  const struct {
+    int signalNumber;
+    int exitCode;
+  } cases[] = {{SIGHUP, EXIT_HANGUP}, {SIGTERM, EXIT_TERMINATED}, {SIGQUIT, EXIT_QUIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::strsignal(c.signalNumber));
+    EmulatorOptions slow;
+    slow.delayMs = 5;
+    ReceiverEmulator& receiver = Emulator(slow);
+    CliProcess cli({"--json", "read", Path("rom.bin"), "-p", receiver.LinkPath()}, {.standardErrorToo = true});
+    ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
+    EXPECT_EQ(cli.Finish(c.signalNumber), c.exitCode) << cli.Output();
+    EXPECT_NE(cli.Output().find("\"event\":\"result\""), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find("\"exit_code\":" + std::to_string(c.exitCode) + ","), std::string::npos)
+        << cli.Output();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+    EXPECT_FALSE(HasFrame(receiver, F_STOP));
+    EXPECT_FALSE(ExclusiveFlagSet(receiver.DevicePath()));
+  }
+}
+
+// SIGKILL leaves a pty's exclusive flag on while the other end (here this
+// test) holds the line: connect and ports both say what it is, in one wording,
+// and who to restart.
+TEST_F(CliTest, AFlagLeftByAKilledProgramIsToldByConnectAndPortsAlike) {
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  const std::string device = ::ptsname(controller);
+  // The flag as a killed program leaves it: set by a child that ends without clearing it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    ::_exit(fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::ifstream commFile("/proc/self/comm");
+  std::string comm;
+  std::getline(commFile, comm);
+  const std::string told = "locked by a program that ended; restart " + comm + " (pid " +
+                           std::to_string(::getpid()) + ") at the other end of the line to clear it";
+
+  CliProcess connect({"connect", "-p", device}, {.standardErrorToo = true});
+  EXPECT_EQ(connect.Finish(), EXIT_PORT);
+  EXPECT_NE(connect.Output().find("open port " + device + " error! (busy: " + told + ")\n"), std::string::npos)
+      << connect.Output();
+  ::setenv("MORVANE_COM1", device.c_str(), 1);
+  CliProcess ports({"ports"});
+  ::unsetenv("MORVANE_COM1");
+  EXPECT_EQ(ports.Finish(), EXIT_OK);
+  EXPECT_NE(ports.Output().find("COM1\t" + device + "\tnamed by MORVANE_COM1\t" + told + "\n"), std::string::npos)
+      << ports.Output();
+  ::close(controller);
+}
+
+// `sleep 30 | morvane-cli upgrade - -p PORT`: the first Ctrl-C ends the wait
+// for the image, and nothing goes to the receiver.
+TEST_F(CliTest, CtrlCEndsTheWaitForAnImageOnASilentPipe) {
+  ReceiverEmulator& receiver = Emulator();
+  CliProcess cli({"--json", "upgrade", "-", "-p", receiver.LinkPath()},
+                 {.standardErrorToo = true, .input = CliProcess::Input::SilentPipe});
+  ASSERT_TRUE(cli.WaitUntilCatching(SIGINT, 10s));
+  ::kill(cli.Pid(), SIGINT);
+  ASSERT_TRUE(cli.WaitForOutput("\"exit_code\":130", 10s)) << cli.Output();
+  EXPECT_EQ(cli.Finish(), EXIT_INTERRUPTED) << cli.Output();
+  EXPECT_NE(cli.Output().find("standard input: interrupted before the image was read; nothing was sent."),
+            std::string::npos) << cli.Output();
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// Standard input that cannot be read is a file error with the system's
+// reason, and a --json run still ends in its result object.
+TEST_F(CliTest, StandardInputThatCannotBeReadIsAFileErrorWithItsReason) {
+  ReceiverEmulator& receiver = Emulator();
+  const struct {
+    CliProcess::Input input;
+    const char* says;
+  } cases[] = {
+      {CliProcess::Input::Closed, "standard input: read file data error！ (Bad file descriptor)"},
+      {CliProcess::Input::File, "standard input: read file data error！ (Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    CliProcess cli({"--json", "upgrade", "-", "-p", receiver.LinkPath()},
+                   {.standardErrorToo = true, .input = c.input, .inputPath = dir.string()});
+    EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
+    EXPECT_NE(cli.Output().find(std::string("morvane-cli: ") + c.says + "\n"), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find("{\"event\":\"result\","), std::string::npos) << cli.Output();
+    EXPECT_NE(cli.Output().find(std::string("\"exit_code\":3,\"message\":\"") + c.says + "\""), std::string::npos)
+        << cli.Output();
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// Nothing is taken from a terminal as image data: the commands that read "-"
+// say how to give the image instead of waiting for typed lines.
+TEST_F(CliTest, ATerminalOnStandardInputIsRefusedWithHowToGiveTheImage) {
+  ReceiverEmulator& receiver = Emulator();
+  const std::vector<std::string> commands[] = {
+      {"upgrade", "-", "-p", receiver.LinkPath()}, {"verify", "-", "-p", receiver.LinkPath()}, {"info", "-"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    CliProcess cli(args, {.standardErrorToo = true, .input = CliProcess::Input::Terminal});
+    ASSERT_TRUE(cli.WaitForOutput("\n", 10s)) << cli.Output();
+    EXPECT_EQ(cli.Finish(), EXIT_USAGE) << cli.Output();
+    EXPECT_NE(cli.Output().find("morvane-cli: standard input: a terminal cannot carry the image; give it as a "
+                                "file name, or send it through a pipe"),
+              std::string::npos) << cli.Output();
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// info and verify take "-" as upgrade does.
+TEST_F(CliTest, InfoAndVerifyReadTheImageFromStandardInput) {
+  ReceiverEmulator& receiver = Emulator();
+  WriteBytes(dir / "same.bin", RomFile(0, receiver.Flash()));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "-"}, {"verify", "-", "-p", receiver.LinkPath()}}) {
+    SCOPED_TRACE(args[0]);
+    CliProcess cli(args, {.standardErrorToo = true, .input = CliProcess::Input::File, .inputPath = Path("same.bin")});
+    EXPECT_EQ(cli.Finish(), EXIT_OK) << cli.Output();
+    if (args[0] == "info") {
+      EXPECT_NE(cli.Output().find("standard input: variant 0 "), std::string::npos) << cli.Output();
+    }
+  }
+}
+
+// `read - > /dev/full`: the failure is told once, with the system's reason.
+TEST_F(CliTest, StandardOutputThatCannotTakeTheImageIsToldOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ReceiverEmulator& receiver = Emulator();
+  CliProcess cli({"read", "-", "-p", receiver.LinkPath()}, {.standardErrorToo = true, .outputPath = "/dev/full"});
+  EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
+  const std::string& err = cli.Output();
+  const std::string told = "cannot write standard output (No space left on device)";
+  ASSERT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot write standard output", err.find(told) + 1), std::string::npos) << err;
 }
 
 }  // namespace

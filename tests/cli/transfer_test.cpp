@@ -215,7 +215,8 @@ TEST_F(CliTest, ABadFileEndsTheUpgradeBeforeAnyPortIsOpened) {
   WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(1000, 0));
   const CliRun run = RunCliWith({"upgrade", Path("short.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_FILE);
-  EXPECT_EQ(run.err, "morvane-cli: " + Path("short.bin") + ": file size error！\n");
+  EXPECT_EQ(run.err, "morvane-cli: " + Path("short.bin") +
+                         ": file size error！ (1,000 bytes; a ROM image file has 1,048,589 or 2,097,165)\n");
   EXPECT_TRUE(receiver.ReceivedBytes().empty());
 }
 
@@ -267,7 +268,7 @@ TEST_F(CliTest, NoUpgradeStartsUnlessTheBackupWasWritten) {
   EXPECT_EQ(run.code, EXIT_RECEIVER);
   // A failed backup is reported as the backup it was, with the blocks it read.
   EXPECT_NE(run.out.find("\"operation\":\"backup\",\"ok\":false,\"exit_code\":1,\"message\":\"no answer！ (the "
-                         "receiver sent nothing for 3 s after block 30 of 256) The receiver was not written.\""),
+                         "receiver sent nothing for 3 s after block 30 of 256). The receiver was not written.\""),
             std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"blocks\":30,\"receiver_written\":false"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));

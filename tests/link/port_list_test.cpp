@@ -231,6 +231,10 @@ TEST(PortDescription, AccessTexts) {
       {{PortState::NO_PERMISSION, "", 0}, "no permission: add your user to the dialout group"},
       {{PortState::IN_USE, "gtkterm", 77}, "in use by gtkterm (pid 77)"},
       {{PortState::IN_USE, "", 0}, "in use by another program"},
+      {{PortState::IN_USE, "", 0, true, "morvane-receiver", 88},
+       "locked by a program that ended; restart morvane-receiver (pid 88) at the other end of the line to clear it"},
+      {{PortState::IN_USE, "", 0, true}, "locked by a program that ended; restart the program at the other end of "
+                                         "the line to clear it"},
   };
   for (const Case& c : cases) EXPECT_EQ(DescribeAccess(c.access), c.text);
 }

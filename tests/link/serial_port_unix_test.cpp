@@ -5,6 +5,8 @@
 #include "link/serial_port.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/port_list.h"
+#include "link/port_release.h"
 #include "nothing_more_sent.h"
 #include "pty_pair.h"
 
@@ -181,6 +185,74 @@ TEST(SerialPortOpen, DeviceHeldExclusiveByAProgramThatDoesNotLockIsNotTaken) {
   EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
   ASSERT_EQ(::ioctl(pty.DeviceFd(), TIOCNXCL), 0);
   EXPECT_TRUE(port.Open(1, BAUD));
+}
+
+// A program killed with its port open: the handlers put the line back and
+// clear the exclusive flag before the signal ends it, so the next opener
+// finds the port as it was.
+TEST(SerialPortRelease, AStopSignalPutsBackTheLineAndClearsTheExclusiveFlag) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    PtyPair pty;
+    ASSERT_TRUE(pty.IsOpen());
+    const termios found = LineOf(pty.DeviceFd());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ReleasePortsOnStopSignals();
+      SerialPort port;
+      if (!port.OpenDevice(pty.DevicePath(), BAUD)) ::_exit(2);
+      ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 1);
+    EXPECT_TRUE(IsRawEightBitAt115200(LineOf(pty.DeviceFd())));
+    ::kill(child, signalNumber);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
+    EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 0);
+    const termios after = LineOf(pty.DeviceFd());
+    EXPECT_EQ(after.c_iflag, found.c_iflag);
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+  }
+}
+
+// The exclusive flag of a pty outlives a program killed without clearing it
+// while the other end stays open: no one holds the device, and the message
+// says so and how to clear it, in the words the port list uses.
+TEST(SerialPortOpen, AnExclusiveFlagLeftByAProgramThatEndedIsToldAsSuch) {
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  const std::string device = ::ptsname(controller);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    ::_exit(fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const PortAccess access = ProbePort(device);
+  EXPECT_EQ(access.state, PortState::IN_USE);
+  EXPECT_TRUE(access.lockedByEndedProgram);
+  EXPECT_EQ(access.holderPid, 0);
+  const std::string text =
+      "locked by a program that ended; restart the program at the other end of the line to clear it";
+  EXPECT_EQ(DescribeAccess(access), text);
+  SerialPort port;
+  EXPECT_FALSE(port.OpenDevice(device, BAUD));
+  EXPECT_EQ(port.LastError(), "busy: " + text);
+  ::close(controller);
 }
 
 TEST(SerialPortOpen, KeepsParityStopBitsAndFlowControlAndCloseRestoresTheLine) {

@@ -14,8 +14,11 @@ inline constexpr int EXIT_PORT = 2;
 inline constexpr int EXIT_FILE = 3;
 inline constexpr int EXIT_USAGE = 4;
 inline constexpr int EXIT_DIFFERENT = 5;
-inline constexpr int EXIT_HANGUP = 129;       // the shell's code for SIGHUP
-inline constexpr int EXIT_INTERRUPTED = 130;  // the shell's code for SIGINT; SIGTERM too
+// A stop by a signal ends with the shell's code for it, 128 + the signal's number.
+inline constexpr int EXIT_HANGUP = 129;       // SIGHUP
+inline constexpr int EXIT_INTERRUPTED = 130;  // SIGINT
+inline constexpr int EXIT_QUIT = 131;         // SIGQUIT
+inline constexpr int EXIT_TERMINATED = 143;   // SIGTERM
 
 struct ExitCode {
   int code;
@@ -23,8 +26,8 @@ struct ExitCode {
   const char* meaning;  // as --help and the man page's EXIT STATUS give it
 };
 
-// Every exit code, in ascending order: --help is made from it, and the man page must agree.
-inline constexpr std::array<ExitCode, 8> EXIT_CODE_TABLE = {{
+// Every exit code, in ascending order: --help is made from it, and the man page and README must agree.
+inline constexpr std::array<ExitCode, 10> EXIT_CODE_TABLE = {{
     {EXIT_OK, "EXIT_OK", "success on every port"},
     {EXIT_RECEIVER, "EXIT_RECEIVER", "the receiver failed (no answer, another variant, a reply it may not send)"},
     {EXIT_PORT, "EXIT_PORT", "a port could not be opened"},
@@ -33,6 +36,8 @@ inline constexpr std::array<ExitCode, 8> EXIT_CODE_TABLE = {{
     {EXIT_DIFFERENT, "EXIT_DIFFERENT", "verify: the receiver's software differs from the file"},
     {EXIT_HANGUP, "EXIT_HANGUP", "stopped because the terminal closed (SIGHUP), as on Ctrl-C"},
     {EXIT_INTERRUPTED, "EXIT_INTERRUPTED", "interrupted by Ctrl-C (nothing written, nothing more sent)"},
+    {EXIT_QUIT, "EXIT_QUIT", "stopped by SIGQUIT, as on Ctrl-C"},
+    {EXIT_TERMINATED, "EXIT_TERMINATED", "stopped by SIGTERM (kill), as on Ctrl-C"},
 }};
 
 // The help text's "Exit codes:" section, one line per row of the table.

@@ -39,6 +39,7 @@ struct OutputStreams {
   std::ostream& err;         // progress and messages
   bool errIsTerminal = false;   // and not TERM=dumb: progress bars with escape codes
   int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
+  bool outIsTerminal = false;   // "read -" refuses to put binary there
 };
 
 class Output {

@@ -16,7 +16,7 @@ using PortJob = std::function<PortResult(const PortTarget&, Output&)>;
 // Results in the order of `targets`; each is also given to output.Result.
 std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const std::string& operation,
                                    const PortJob& job, Output& output);
-// 0 when every port succeeded; 130 when stopped; else the first failing port's code.
+// 0 when every port succeeded; the stop's code (130 for Ctrl-C) when stopped; else the first failing port's code.
 int CombinedExitCode(const std::vector<PortResult>& results);
 
 }  // namespace morvane

@@ -3,13 +3,14 @@
 
 namespace morvane {
 
-// Ctrl-C, SIGTERM and SIGHUP ask every running operation to stop: a read
+// Ctrl-C, SIGTERM, SIGHUP and SIGQUIT ask every running operation to stop: a read
 // writes no file, an upgrade sends nothing more, and each port is closed on
 // the way out. A second Ctrl-C ends the program at once.
 
 void InstallStopHandlers();
-// The program's exit code: an interrupted run that SIGHUP stopped ends with
-// EXIT_HANGUP instead of EXIT_INTERRUPTED.
+// The program's exit code: an interrupted run ends with the code of the
+// signal that stopped it (EXIT_HANGUP, EXIT_QUIT, EXIT_TERMINATED; Ctrl-C
+// and a stop without a signal keep EXIT_INTERRUPTED).
 int StopExitCode(int exitCode);
 bool StopRequested();
 // What the handler does; tests call it to stop a run at a chosen moment.

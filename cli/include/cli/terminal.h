@@ -2,12 +2,21 @@
 #pragma once
 // What the CLI asks of the platform about its streams (terminal_unix.cpp here).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace morvane {
 
 bool StandardErrorIsTerminal();
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
+enum class InputRead { Complete, Failed, Stopped };
+// Standard input to its end, or its first `limit` bytes and one more (which
+// shows it is too long). A stop request ends the wait for more (Stopped);
+// Failed leaves the system's reason in `reason`.
+InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit, std::string& reason);
 // The width of the terminal on standard error now (it follows a resize); 0 when unknown.
 int TerminalColumns();
 // Standard input and output carry an image's bytes as they are ("read -", "upgrade -"):

@@ -46,6 +46,12 @@ struct PortAccess {
   // For IN_USE: the holder's name and pid when it could be found, else "" and 0.
   std::string holderName;
   std::int64_t holderPid = 0;
+  // For IN_USE with no holder: the exclusive flag of a pseudo-terminal, left
+  // by a program that ended without clearing it (it stays as long as the
+  // other end is open), and the program at that other end when it was found.
+  bool lockedByEndedProgram = false;
+  std::string otherEndName{};
+  std::int64_t otherEndPid = 0;
 };
 
 inline constexpr const char* PORT_NO_DEVICE_TEXT = "no serial port";
@@ -65,8 +71,9 @@ std::string ComPortDevice(std::int64_t port, const SystemRoots& roots = {});
 // program at the other end of a pseudo-terminal, which holds its line open.
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots = {});
 
-// "no serial port", "in use by NAME (pid N)" and the permission text as they
-// stand; "" for FREE.
+// "no serial port", "in use by NAME (pid N)", "locked by a program that
+// ended; ..." and the permission text as they stand; "" for FREE. Open's
+// "busy: ..." says the same.
 std::string DescribeAccess(const PortAccess& access);
 
 // What Com `port` opens and whether it can: "DEVICE - DESCRIPTION", then the

@@ -51,6 +51,12 @@ run upgrade "${MORVANE_TEST_PORTS}\\cli-read.rom" -p COM2
 grep -q $'software version incorrect！\r$' "$output" || fail "no 'software version incorrect！' line ending in CRLF"
 if grep -q $'\r\r' "$output"; then fail "a line ends in CR CR LF"; fi
 
+# "-" reads standard input, which the Wine wrapper gives from /dev/null: a
+# character device like NUL, which is no terminal, so an empty image (3).
+run info -
+[[ $status == 3 ]] || fail "info - from NUL exited $status, not 3"
+grep -q 'standard input: file size error！ (0 bytes;' "$output" || fail "info - from NUL is not an empty image"
+
 # 1: the receiver failed (here: it never answers).
 run connect -p COM3
 [[ $status == 1 ]] || fail "connect -p COM3 (silent) exited $status, not 1"

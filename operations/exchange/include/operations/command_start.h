@@ -11,8 +11,14 @@
 
 namespace morvane {
 
-// Opens `device` at LINE_BAUD, switches binary mode on and sends `command`.
-// False when the port would not open; then nothing was sent.
+// Opens `device` at LINE_BAUD and switches binary mode on. False when the
+// port would not open. The open waits up to a second for a quiet line, so a
+// caller that can be stopped looks at its stop request after this and before
+// the command goes out.
+bool OpenForExchange(ReceiverChannel& channel, const std::string& device);
+// The command frame that starts the exchange.
+void SendStartCommand(ReceiverChannel& channel, std::uint8_t command);
+// Both in one: false when the port would not open; then nothing was sent.
 bool OpenAndSendCommand(ReceiverChannel& channel, const std::string& device, std::uint8_t command);
 
 }  // namespace morvane

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "image_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "cli/exit_codes.h"
+#include "cli/receiver_transfer.h"
+#include "cli/terminal.h"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* STANDARD_INPUT = "standard input";
+constexpr const char* STANDARD_STREAM_NAME = "-";
+// The loader's text for a read that failed, with the system's reason after it.
+constexpr const char* MSG_READ_FILE_DATA_ERROR = "read file data error！";
+
+std::string Grouped(std::uintmax_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string With(const std::string& text, const std::string& detail) {
+  return detail.empty() ? text : text + " (" + detail + ")";
+}
+
+// What the loader cannot say itself: why the file could not be opened, or its size.
+std::string FileDetail(const std::string& path) {
+  const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (error) return error.message();
+  if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
+  if (!fs::is_regular_file(status)) return "not a regular file";
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return errno != 0 ? std::strerror(errno) : "it cannot be opened";
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (!error && size != ROM_SMALL_FILE_SIZE && size != ROM_LARGE_FILE_SIZE) return SizeDetail(size);
+  return "";
+}
+
+ImageInput Failure(int exitCode, std::string where, std::string message) {
+  ImageInput input;
+  input.exitCode = exitCode;
+  input.where = std::move(where);
+  input.message = std::move(message);
+  return input;
+}
+
+ImageInput FromStandardInput() {
+  if (StandardInputIsTerminal()) {
+    return Failure(EXIT_USAGE, STANDARD_INPUT,
+                   "a terminal cannot carry the image; give it as a file name, or send it through a pipe "
+                   "(gunzip -c new.bin.gz | morvane-cli upgrade - -p PORT).");
+  }
+  UseBinaryStandardStreams();
+  RomImage image;
+  std::string reason;
+  // One byte more than the larger image shows a longer input without holding all of it.
+  switch (ReadStandardInput(image.bytes, ROM_LARGE_FILE_SIZE, reason)) {
+    case InputRead::Stopped:
+      return Failure(EXIT_INTERRUPTED, STANDARD_INPUT, "interrupted before the image was read; nothing was sent.");
+    case InputRead::Failed:
+      return Failure(EXIT_FILE, STANDARD_INPUT, With(MSG_READ_FILE_DATA_ERROR, reason));
+    case InputRead::Complete:
+      break;
+  }
+  const std::string_view failure = ParseRomImage(image);
+  if (!failure.empty()) {
+    const std::size_t size = image.bytes.size();
+    const bool sizeWrong = size != ROM_SMALL_FILE_SIZE && size != ROM_LARGE_FILE_SIZE;
+    const std::string detail = size > ROM_LARGE_FILE_SIZE
+                                   ? "more than " + SizeDetail(ROM_LARGE_FILE_SIZE)
+                                   : (sizeWrong ? SizeDetail(size) : "");
+    return Failure(EXIT_FILE, STANDARD_INPUT, With(std::string(failure), detail));
+  }
+  ImageInput input;
+  input.where = STANDARD_INPUT;
+  input.image = std::move(image);
+  return input;
+}
+
+}  // namespace
+
+std::string SizeDetail(std::uintmax_t size) {
+  return Grouped(size) + " bytes; a ROM image file has " + Grouped(ROM_SMALL_FILE_SIZE) + " or " +
+         Grouped(ROM_LARGE_FILE_SIZE);
+}
+
+ImageInput LoadImageInput(const std::string& path) {
+  if (path == STANDARD_STREAM_NAME) return FromStandardInput();
+  CollectedMessages messages;
+  std::optional<RomImage> image = LoadRomImage(path, messages);
+  if (!image) return Failure(EXIT_FILE, path, With(messages.last, FileDetail(path)));
+  ImageInput input;
+  input.where = path;
+  input.image = std::move(image);
+  return input;
+}
+
+}  // namespace morvane

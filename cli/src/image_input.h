@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// An image to send or compare, from a file or from standard input ("-"), and
+// why it could not be had: the loader's own text with the system's reason or
+// the file's size added.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "catalogue/rom_image.h"
+
+namespace morvane {
+
+struct ImageInput {
+  std::optional<RomImage> image;
+  int exitCode = 0;     // when there is no image
+  std::string where;    // the path, or "standard input"
+  std::string message;  // "file size error！ (1,048,588 bytes; ...)", without `where`
+};
+
+// Reads "-" from standard input: never from a terminal, and a stop request
+// ends the wait for a silent writer.
+ImageInput LoadImageInput(const std::string& path);
+
+// "1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165"
+std::string SizeDetail(std::uintmax_t size);
+
+}  // namespace morvane
