@@ -32,12 +32,9 @@ struct ListedPort {
 // want to know next: who holds the port, how to get permission.
 std::string AccessText(const PortAccess& access) {
   if (access.state == PortState::NO_PERMISSION) return PORT_NO_PERMISSION_TEXT;  // "no permission: ..."
-  std::string text = PortAccessWord(access.state);
-  if (access.state == PortState::IN_USE) {
-    text += access.holderPid > 0 ? " by " + access.holderName + " (pid " + std::to_string(access.holderPid) + ")"
-                                 : std::string(" by another program");
-  }
-  return text;
+  // Who holds it, or the lock a program that ended left, in the words connect and the tooltips use.
+  if (access.state == PortState::IN_USE) return DescribeAccess(access);
+  return PortAccessWord(access.state);
 }
 
 std::vector<ListedPort> PortsInComOrder() {

@@ -122,7 +122,7 @@ TEST_F(CliTest, AHoldersNameWithEscapeCodesIsWrittenOut) {
   const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J";
   const CliRun connect = RunCliWith({"connect", "-p", receiver.LinkPath()});
   EXPECT_EQ(connect.code, EXIT_PORT);
-  EXPECT_NE(connect.err.find("busy: in use by " + shown + " pid " + std::to_string(holder.Pid())), std::string::npos)
+  EXPECT_NE(connect.err.find("busy: in use by " + shown + " (pid " + std::to_string(holder.Pid()) + ")"), std::string::npos)
       << connect.err;
   ::setenv("MORVANE_COM1", receiver.DevicePath().c_str(), 1);
   const CliRun ports = RunCliWith({"ports"});
