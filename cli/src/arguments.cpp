@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* PORT_HELP =
     "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); give it again for several receivers";
-constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
+constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key", "history"};
 
 CLI::Option* AddPorts(CLI::App& command, CliRequest& request) {
   return command.add_option("-p,--port", request.ports, PORT_HELP)->type_name("PORT");
@@ -22,6 +22,36 @@ CLI::Option* AddPorts(CLI::App& command, CliRequest& request) {
 void AddOutputFlags(CLI::App& command, bool& quiet, bool& json) {
   command.add_flag("-q,--quiet", quiet, "no progress; only failures (and the warning after an upgrade) on standard error");
   command.add_flag("--json", json, "one JSON object per line on standard output for each event and result");
+}
+
+// The service record's options, before the command and after it alike.
+void AddRecordOptions(CLI::App& command, CliRequest& request) {
+  command.add_option("--record", request.record, "append to this service record instead of the usual one")
+      ->type_name("FILE");
+  command.add_flag("--no-record", request.noRecord, "append nothing to the service record");
+  command.add_option("--label", request.label,
+                     "a label for the record's lines, e.g. a job number; {n} and {port} as in file names")
+      ->type_name("TEXT");
+}
+
+void AddHistoryOptions(CLI::App& history, CliRequest& request) {
+  history.add_option("RECORD", request.files, "the record to read, - for standard input (default: the service record)")
+      ->expected(0, 1)->type_name("");
+  history.add_option("-p,--port", request.history.ports, "lines of this port (as named, or its device)")
+      ->type_name("PORT");
+  history.add_option("--label", request.history.label, "lines whose label contains TEXT")->type_name("TEXT");
+  history.add_option("--variant", request.history.variant, "lines of this software variant, 0 to 15")->type_name("N");
+  history.add_option("--operation", request.history.operation,
+                     "connect, read, verify, backup, upgrade or key")->type_name("NAME");
+  history.add_flag("--failed", request.history.failed, "only operations that did not succeed");
+  history.add_option("--since", request.history.since, "from this date or time (2026-12-01, 2026-12-01T14:00) or age (\"2 days\")")
+      ->type_name("WHEN");
+  history.add_option("--until", request.history.until, "up to this date, time or age")->type_name("WHEN");
+  history.add_option("--sha256", request.history.sha256, "lines with this SHA-256 of the blocks")->type_name("HEX");
+  history.add_option("--file", request.history.file, "lines of this file (its path, or its name alone)")
+      ->type_name("FILE");
+  history.add_flag("--check", request.history.check,
+                   "check that every line carries the hash of the line before it: the record was not cut or edited");
 }
 
 // The help without the parser's own words: no "TEXT", "REQUIRED" or "Excludes:".
@@ -42,6 +72,7 @@ bool Usage(std::ostream& err, int& exitCode, const std::string& sentence) {
 bool CheckRequest(const CliRequest& request, bool quiet, bool json, std::ostream& err, int& exitCode) {
   if (quiet && json) return Usage(err, exitCode, "--quiet excludes --json: give one of them.");
   const bool needsPorts = request.command != CliCommand::Ports && request.command != CliCommand::Info &&
+                          request.command != CliCommand::History &&
                           !(request.command == CliCommand::Key && request.listKeys);
   if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.");
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
@@ -104,15 +135,20 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
       ->type_name("MS");
   key->add_flag("--list", request.listKeys, "print the key names, one a line, and send nothing");
 
+  auto* history = app.add_subcommand("history", "search the service record of every operation, newest last");
+  AddHistoryOptions(*history, request);
+
   const std::pair<CLI::App*, CliCommand> commands[] = {
       {ports, CliCommand::Ports},     {connect, CliCommand::Connect}, {read, CliCommand::Read},
       {verify, CliCommand::Verify},   {upgrade, CliCommand::Upgrade}, {info, CliCommand::Info},
-      {key, CliCommand::Key}};
+      {key, CliCommand::Key},         {history, CliCommand::History}};
   for (const auto& [sub, command] : commands) {
     sub->formatter(PlainHelp());
     sub->footer(ExitCodesHelp());
     AddOutputFlags(*sub, quiet, json);
+    if (command != CliCommand::History) AddRecordOptions(*sub, request);
   }
+  AddRecordOptions(app, request);
 
   try {
     app.parse(argc, argv);

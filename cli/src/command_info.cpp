@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
-#include "cli/sha256.h"
+#include "record/sha256.h"
 
 namespace morvane {
 

@@ -6,7 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
-#include "cli/sha256.h"
+#include "record/sha256.h"
 #include "cli_fixture.h"
 
 namespace morvane {
