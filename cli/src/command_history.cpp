@@ -148,6 +148,20 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
+// The fixed columns of a row; a longer value pushes the rest right, it is never cut.
+std::string Columns(const std::string& time, const std::string& operation, const std::string& port,
+                    const std::string& variant, const std::string& result, const std::string& blocks) {
+  std::string row;
+  const std::pair<const std::string*, std::size_t> cells[] = {{&time, 19}, {&operation, 9}, {&port, 14},
+                                                              {&variant, 7}, {&result, 11}, {&blocks, 9}};
+  for (const auto& [text, width] : cells) {
+    row += *text;
+    row.append(text->size() < width ? width - text->size() : 0, ' ');
+    row += "  ";
+  }
+  return row;
+}
+
 void PrintRow(std::ostream& out, const FlatJsonObject& line) {
   std::string blocks = Value(line, "blocks");
   if (!blocks.empty() && !Value(line, "blocks_total").empty()) blocks += "/" + Value(line, "blocks_total");
@@ -157,11 +171,7 @@ void PrintRow(std::ostream& out, const FlatJsonObject& line) {
   const std::string message = Value(line, "message");
   if (!message.empty()) what += what.empty() ? message : " - " + message;
   const std::string variant = Value(line, "variant");
-  char row[512];
-  std::snprintf(row, sizeof row, "%-19s  %-8s  %-14s  %-7s  %-11s  %-9s  ", time.c_str(),
-                Value(line, "operation").c_str(), Value(line, "port").c_str(), variant.c_str(),
-                Value(line, "result").c_str(), blocks.c_str());
-  out << Visible(row);
+  out << Visible(Columns(time, Value(line, "operation"), Value(line, "port"), variant, Value(line, "result"), blocks));
   const std::string label = Value(line, "label");
   if (!label.empty()) out << "[" << Visible(label) << "] ";
   out << Visible(what) << "\n";
@@ -237,7 +247,7 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   }
 
   if (!json) {
-    streams.out << "TIME (UTC)           OPERATION PORT            VARIANT  RESULT       BLOCKS     FILE - MESSAGE\n";
+    streams.out << Columns("TIME (UTC)", "OPERATION", "PORT", "VARIANT", "RESULT", "BLOCKS") << "[LABEL] FILE - MESSAGE\n";
   }
   std::uint64_t torn = 0;
   while (reader.Next(line)) {
