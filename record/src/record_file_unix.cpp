@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,13 @@ bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) cons
 }
 
 bool RecordFile::Append(std::string_view bytes, std::string& reason) {
+  // Past `ulimit -f` the kernel would write part of the line: refuse the whole of it instead.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      Size() + bytes.size() > limit.rlim_cur) {
+    reason = "the line would pass the file size limit (ulimit -f) of " + std::to_string(limit.rlim_cur) + " bytes";
+    return false;
+  }
   for (;;) {
     const ssize_t n = ::write(impl_->fd.Get(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

@@ -21,6 +21,7 @@ class CliProcess {
   struct Options {
     bool standardErrorToo = false;  // else standard error goes to /dev/null
     rlim_t fileSizeLimit = 0;       // bytes, as `ulimit -f` sets it; 0: none
+    std::vector<std::string> environment{};  // NAME=VALUE added to its environment
   };
 
   explicit CliProcess(const std::vector<std::string>& args) : CliProcess(args, Options{}) {}
@@ -38,6 +39,7 @@ class CliProcess {
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
+      for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
       ::execv(MORVANE_CLI_PROGRAM, argv.data());
       ::_exit(127);
     }
