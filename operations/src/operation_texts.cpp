@@ -8,7 +8,10 @@
 
 namespace morvane {
 
-void DialogRomMessages::ShowMessage(const std::string& text) { dialog.MessageBox(text, PRODUCT_TITLE); }
+void DialogRomMessages::ShowMessage(const std::string& text) {
+  last = text;
+  dialog.MessageBox(text, PRODUCT_TITLE);
+}
 
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex,
                      std::uint8_t command) {

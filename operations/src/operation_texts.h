@@ -26,6 +26,7 @@ class DialogRomMessages : public RomMessages {
  public:
   explicit DialogRomMessages(Dialog& owner) : dialog(owner) {}
   void ShowMessage(const std::string& text) override;
+  std::string last;  // the last message shown, for the service record
 
  private:
   Dialog& dialog;

@@ -7,6 +7,7 @@
 // reply, TIMER_BLOCKS while blocks come, none before and after.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "link/receiver_channel.h"
@@ -16,6 +17,8 @@
 #include "ui/dialog.h"
 
 namespace morvane {
+
+class DialogRecord;
 
 class ReadSoftwareDialog : public Dialog {
  public:
@@ -59,6 +62,7 @@ class ReadSoftwareDialog : public Dialog {
   Edit blocksText;
   std::int32_t& portIndex;
   unsigned timerPeriod;
+  std::unique_ptr<DialogRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane
