@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "dialog_record.h"
+#include "record/operation_record.h"
 #include "operation_texts.h"
 #include "resources/dialog_templates.h"
 #include "ui/wait_cursor.h"
@@ -12,7 +12,7 @@
 namespace morvane {
 
 ConnectDialog::ConnectDialog(std::int32_t& index, unsigned timerPeriodMs)
-    : Dialog(DIALOG_CONNECT), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<DialogRecord>("connect")) {}
+    : Dialog(DIALOG_CONNECT), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<OperationRecord>("connect")) {}
 
 ConnectDialog::~ConnectDialog() = default;
 
@@ -41,7 +41,7 @@ void ConnectDialog::OnTimer(int id) {
 }
 
 bool ConnectDialog::CheckConnection() {
-  record->Begin(portIndex);
+  BeginRecord(*record, portIndex);
   try {
     if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT)) {
       record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));

@@ -2,7 +2,7 @@
 #include "operations/read_software_dialog.h"
 
 #include "catalogue/rom_image.h"
-#include "dialog_record.h"
+#include "record/operation_record.h"
 #include "operation_texts.h"
 #include "record/sha256.h"
 #include "resources/dialog_templates.h"
@@ -17,7 +17,7 @@ constexpr const char* SAVE_TITLE = "save as rom(*.bin) file";
 }  // namespace
 
 ReadSoftwareDialog::ReadSoftwareDialog(std::int32_t& index, unsigned timerPeriodMs)
-    : Dialog(DIALOG_READ), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<DialogRecord>("read")) {}
+    : Dialog(DIALOG_READ), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<OperationRecord>("read")) {}
 
 ReadSoftwareDialog::~ReadSoftwareDialog() = default;
 
@@ -56,7 +56,7 @@ bool ReadSoftwareDialog::OnInitDialog() {
 }
 
 bool ReadSoftwareDialog::StartRead() {
-  record->Begin(portIndex, savePath);
+  BeginRecord(*record, portIndex, savePath);
   record->Started();
   try {
     if (!OpenPortAndSend(*this, channel, portIndex, CMD_READ)) {

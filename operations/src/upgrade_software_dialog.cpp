@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "dialog_record.h"
+#include "record/operation_record.h"
 #include "operation_texts.h"
 #include "record/sha256.h"
 #include "resources/product.h"
@@ -13,7 +13,7 @@
 namespace morvane {
 
 UpgradeSoftwareDialog::UpgradeSoftwareDialog(std::string path, std::int32_t& port)
-    : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port), record(std::make_unique<DialogRecord>("upgrade")) {}
+    : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port), record(std::make_unique<OperationRecord>("upgrade")) {}
 
 UpgradeSoftwareDialog::~UpgradeSoftwareDialog() = default;
 
@@ -40,7 +40,7 @@ bool UpgradeSoftwareDialog::OnInitDialog() {
 bool UpgradeSoftwareDialog::LoadImage() {
   DialogRomMessages messages(*this);
   std::optional<RomImage> loaded = LoadRomImage(romPath, messages);
-  record->Begin(portIndex, romPath);
+  BeginRecord(*record, portIndex, romPath);
   if (!loaded) {
     record->Ended("failed", messages.last);
     return false;

@@ -12,7 +12,7 @@
 
 namespace morvane {
 
-class DialogRecord;
+class OperationRecord;
 
 class ConnectDialog : public Dialog {
  public:
@@ -42,7 +42,7 @@ class ConnectDialog : public Dialog {
   ProgressBar progressBar;
   std::int32_t& portIndex;
   unsigned timerPeriod;
-  std::unique_ptr<DialogRecord> record;  // this operation's lines in the service record
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

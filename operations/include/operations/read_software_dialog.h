@@ -18,7 +18,7 @@
 
 namespace morvane {
 
-class DialogRecord;
+class OperationRecord;
 
 class ReadSoftwareDialog : public Dialog {
  public:
@@ -62,7 +62,7 @@ class ReadSoftwareDialog : public Dialog {
   Edit blocksText;
   std::int32_t& portIndex;
   unsigned timerPeriod;
-  std::unique_ptr<DialogRecord> record;  // this operation's lines in the service record
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

@@ -16,7 +16,7 @@
 
 namespace morvane {
 
-class DialogRecord;
+class OperationRecord;
 
 class UpgradeSoftwareDialog : public Dialog {
  public:
@@ -56,7 +56,7 @@ class UpgradeSoftwareDialog : public Dialog {
   ProgressBar progressBar;
   Edit blocksText;
   std::string imageSha256;  // of the image's blocks, for the service record
-  std::unique_ptr<DialogRecord> record;  // this operation's lines in the service record
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

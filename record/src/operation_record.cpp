@@ -1,27 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dialog_record.h"
+#include "record/operation_record.h"
 
 #include <filesystem>
 #include <iostream>
 
-#include "link/serial_port.h"
-#include "operations/exchange_texts.h"
 
 namespace morvane {
 
-DialogRecord::DialogRecord(std::string operation) {
+OperationRecord::OperationRecord(std::string operation) {
   base_.program = "morvane";
   base_.operation = std::move(operation);
 }
 
-DialogRecord::~DialogRecord() {
+OperationRecord::~OperationRecord() {
   if (started_ && !ended_) Ended("interrupted", "cancelled");
 }
 
-void DialogRecord::Begin(std::int32_t portIndex, std::string file) {
-  const std::int64_t port = PortNumber(portIndex);
-  base_.port = "COM" + std::to_string(port);
-  const std::string device = SerialPort::DeviceName(port);
+void OperationRecord::Begin(const std::string& port, const std::string& device, std::string file) {
+  base_.port = port;
   base_.device = ResolvedDevice(device);
   base_.usbSerial = UsbSerialNumber(device);
   if (!file.empty()) {
@@ -33,7 +29,7 @@ void DialogRecord::Begin(std::int32_t portIndex, std::string file) {
   begun_flag_ = true;
 }
 
-void DialogRecord::Started() {
+void OperationRecord::Started() {
   if (!begun_flag_ || started_) return;
   started_ = true;
   RecordEntry entry = base_;
@@ -42,7 +38,7 @@ void DialogRecord::Started() {
   Append(entry);
 }
 
-void DialogRecord::Ended(const char* result, const std::string& message, int variant, std::string sha256,
+void OperationRecord::Ended(const char* result, const std::string& message, int variant, std::string sha256,
                          std::int64_t done, std::int64_t total) {
   if (!begun_flag_ || ended_) return;
   ended_ = true;
@@ -58,7 +54,7 @@ void DialogRecord::Ended(const char* result, const std::string& message, int var
   Append(entry);
 }
 
-void DialogRecord::Append(RecordEntry entry) {
+void OperationRecord::Append(RecordEntry entry) {
   const RecordPlace place = ChooseRecordPlace(std::nullopt, false);
   const AppendOutcome outcome = AppendRecord(place, entry);
   if (!outcome.written && place.enabled) {

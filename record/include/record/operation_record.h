@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The dialogs' lines in the service record: a "started" line when a read or
-// an upgrade begins, one line when the operation ends, and an "interrupted"
-// line when the user closes the dialog before it ended. Nothing is shown: a
-// line that cannot be written is told on standard error only.
+// One operation of the control panel in the service record: a "started" line
+// when a read or an upgrade begins, one line when it ends, and an
+// "interrupted" line when the user closed its dialog before that. Nothing is
+// shown: a line that cannot be written is told on standard error only.
 
 #include <chrono>
 #include <cstdint>
@@ -13,15 +13,15 @@
 
 namespace morvane {
 
-class DialogRecord {
+class OperationRecord {
  public:
-  explicit DialogRecord(std::string operation);
-  ~DialogRecord();
-  DialogRecord(const DialogRecord&) = delete;
-  DialogRecord& operator=(const DialogRecord&) = delete;
+  explicit OperationRecord(std::string operation);
+  ~OperationRecord();
+  OperationRecord(const OperationRecord&) = delete;
+  OperationRecord& operator=(const OperationRecord&) = delete;
 
-  // The port (portIndex as the settings hold it) and the file the operation works on.
-  void Begin(std::int32_t portIndex, std::string file = {});
+  // The port ("COM1"), the device it opens, and the file the operation works on.
+  void Begin(const std::string& port, const std::string& device, std::string file = {});
   // A "started" line; the dialog is then interrupted unless it ends.
   void Started();
   // The ending line, once: result "ok", "failed" or "interrupted", and the message shown (or what was done).
