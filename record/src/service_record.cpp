@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <span>
 #include <thread>
 #include <vector>
@@ -68,6 +67,7 @@ std::string LastLineHash(const RecordFile& file, std::uint64_t size) {
   }
 }
 
+// "service-record.jsonl" -> "service-record-20261213T101100Z.jsonl" in the same folder.
 std::string AsideName(const std::string& path, int attempt) {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -78,10 +78,12 @@ std::string AsideName(const std::string& path, int attempt) {
 #endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  std::filesystem::path p(path);
-  std::string name = p.stem().string() + "-" + stamp;
-  if (attempt > 0) name += "-" + std::to_string(attempt + 1);
-  return (p.parent_path() / (name + p.extension().string())).string();
+  std::string suffix = std::string("-") + stamp;
+  if (attempt > 0) suffix += "-" + std::to_string(attempt + 1);
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
 // Tests only: the line goes out in two writes with a pause between them, so a
@@ -186,7 +188,11 @@ RecordPlace ChooseRecordPlace(const std::optional<std::string>& option, bool off
   if (folder.empty()) return place;
   place.enabled = true;
   place.createFolder = true;
-  place.path = (std::filesystem::path(folder) / RECORD_FILE_NAME).string();
+#ifdef _WIN32
+  place.path = folder + "\\" + RECORD_FILE_NAME;
+#else
+  place.path = folder + "/" + RECORD_FILE_NAME;
+#endif
   return place;
 }
 
