@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "command_support.h"
+#include "record/record_json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
 
@@ -73,9 +74,17 @@ struct Filters {
   std::optional<int> variant;
   bool failed = false;
   std::string since, until;
-  // Texts one of which a matching line must hold as it stands, to skip parsing most lines.
-  std::vector<std::string> mustHold;
+  std::vector<std::string> devices;  // the ports' devices, resolved once
+  // For each filter, texts one of which a matching line holds as it stands:
+  // most lines are passed over without being parsed.
+  std::vector<std::vector<std::string>> mustHold;
 };
+
+// A value as it stands inside the line's JSON.
+std::string Raw(const std::string& value) {
+  const std::string quoted = RecordJsonString(value);
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 Filters MakeFilters(const CliRequest& request) {
   const auto& h = request.history;
@@ -89,8 +98,23 @@ Filters MakeFilters(const CliRequest& request) {
   f.failed = h.failed;
   f.since = WhenOption(h.since, "--since");
   f.until = WhenOption(h.until, "--until");
-  if (f.sha256) f.mustHold.push_back(*f.sha256);
-  if (f.operation) f.mustHold.push_back("\"" + *f.operation + "\"");
+  for (const std::string& p : f.ports) f.devices.push_back(ResolvedDevice(p));
+  if (!f.ports.empty()) {
+    std::vector<std::string> any;
+    for (const std::string& p : f.ports) {
+      any.push_back(Raw(p));
+      std::string upper = p;
+      for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      any.push_back(Raw(upper));
+    }
+    for (const std::string& d : f.devices) any.push_back(Raw(d));
+    f.mustHold.push_back(any);
+  }
+  if (f.label) f.mustHold.push_back({Raw(*f.label)});
+  if (f.sha256) f.mustHold.push_back({*f.sha256});
+  if (f.operation) f.mustHold.push_back({"\"" + Raw(*f.operation) + "\""});
+  if (f.file) f.mustHold.push_back({Raw(*f.file)});
+  if (f.failed) f.mustHold.push_back({"\"result\":\"failed\"", "\"result\":\"different\"", "\"result\":\"interrupted\""});
   return f;
 }
 
@@ -112,8 +136,8 @@ bool Matches(const Filters& f, const FlatJsonObject& line) {
     const std::string port = Value(line, "port");
     const std::string device = Value(line, "device");
     bool any = false;
-    for (const std::string& p : f.ports) {
-      any = any || Lowered(p) == Lowered(port) || p == device || ResolvedDevice(p) == device;
+    for (std::size_t i = 0; i < f.ports.size(); ++i) {
+      any = any || Lowered(f.ports[i]) == Lowered(port) || f.ports[i] == device || f.devices[i] == device;
     }
     if (!any) return false;
   }
@@ -129,6 +153,23 @@ bool Matches(const Filters& f, const FlatJsonObject& line) {
   const std::string time = Value(line, "time");
   if (!f.since.empty() && time.compare(0, f.since.size(), f.since) < 0) return false;
   if (!f.until.empty() && time.compare(0, f.until.size(), f.until) > 0) return false;
+  return true;
+}
+
+// Whether the line may match, judged on its bytes: the texts each filter needs,
+// and the time the writers put first.
+bool Candidate(const Filters& f, std::string_view line) {
+  for (const auto& any : f.mustHold) {
+    bool found = false;
+    for (const std::string& text : any) found = found || line.find(text) != std::string_view::npos;
+    if (!found) return false;
+  }
+  constexpr std::string_view TIME_KEY = "{\"time\":\"";
+  if ((!f.since.empty() || !f.until.empty()) && line.substr(0, TIME_KEY.size()) == TIME_KEY) {
+    const std::string_view time = line.substr(TIME_KEY.size(), 24);
+    if (!f.since.empty() && time.substr(0, f.since.size()) < f.since) return false;
+    if (!f.until.empty() && time.substr(0, f.until.size()) > f.until) return false;
+  }
   return true;
 }
 
@@ -251,11 +292,7 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   }
   std::uint64_t torn = 0;
   while (reader.Next(line)) {
-    bool candidate = filters.mustHold.empty();
-    for (const std::string& text : filters.mustHold) {
-      candidate = candidate || line.find(text) != std::string_view::npos;
-    }
-    if (!candidate) {
+    if (!Candidate(filters, line)) {
       if (line.empty() || line.back() != '}') ++torn;
       continue;
     }

@@ -20,7 +20,7 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t TAIL_FIRST = 64 * 1024;
+constexpr std::size_t TAIL_FIRST = 4 * 1024;  // a few lines: all an append reads under the lock
 constexpr std::size_t TAIL_MOST = 4 * 1024 * 1024;
 
 void AddText(std::string& out, const char* key, const std::string& value) {

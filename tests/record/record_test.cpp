@@ -25,6 +25,18 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
+}
+
 TEST(RecordSha256, KnownDigestsAcrossThePaddingBoundaries) {
   struct Case {
     std::vector<std::uint8_t> data;
@@ -126,6 +138,7 @@ TEST(RecordJson, PiecesOfAnObjectAreNoObject) {
   EXPECT_FALSE(object.Parse("{\"a\":{\"nested\":1}}"));
 }
 
+#ifndef _WIN32
 TEST(RecordPlaceChoice, OptionThenEnvironmentThenTheStateFolder) {
   struct Case {
     const char* name;
@@ -148,10 +161,7 @@ TEST(RecordPlaceChoice, OptionThenEnvironmentThenTheStateFolder) {
       {"HOME", std::nullopt, false, nullptr, nullptr, "/h", true, "/h/.local/state/morvane/service-record.jsonl"},
       {"nowhere", std::nullopt, false, nullptr, nullptr, nullptr, false, ""},
   };
-  const auto set = [](const char* name, const char* value) {
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  };
+  const auto set = SetEnv;
   const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   for (const Case& c : cases) {
     set("MORVANE_RECORD", c.record);
@@ -163,10 +173,28 @@ TEST(RecordPlaceChoice, OptionThenEnvironmentThenTheStateFolder) {
       EXPECT_EQ(place.path, c.path) << c.name;
     }
   }
-  ::unsetenv("MORVANE_RECORD");
-  ::unsetenv("XDG_STATE_HOME");
-  ::setenv("HOME", savedHome.c_str(), 1);
+  SetEnv("MORVANE_RECORD", nullptr);
+  SetEnv("XDG_STATE_HOME", nullptr);
+  SetEnv("HOME", savedHome.c_str());
 }
+#else
+// On Windows the record is kept in %LOCALAPPDATA%\Morvane: under Wine, the prefix's own folder.
+TEST(RecordPlaceChoice, TheDefaultIsInLocalAppData) {
+  SetEnv("MORVANE_RECORD", nullptr);
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  const RecordPlace place = ChooseRecordPlace(std::nullopt, false);
+  ASSERT_TRUE(place.enabled);
+  EXPECT_EQ(place.path, std::string(local) + "\\Morvane\\service-record.jsonl");
+  const std::uintmax_t before =
+      std::filesystem::exists(place.path) ? std::filesystem::file_size(place.path) : 0;
+  RecordEntry entry;
+  entry.program = "test";
+  entry.operation = "connect";
+  ASSERT_TRUE(AppendRecord(place, entry).written);
+  EXPECT_GT(std::filesystem::file_size(place.path), before);
+}
+#endif
 
 TEST(RecordLabel, NumberAndPortExpandAsInFileNames) {
   EXPECT_EQ(ExpandLabel("job 7 unit {n} on {port}", 3, "dev_ttyUSB0"), "job 7 unit 3 on dev_ttyUSB0");
