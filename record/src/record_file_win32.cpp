@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <windows.h>
@@ -77,8 +78,13 @@ bool RecordFile::Open(const std::string& path, bool createFolder, std::string& r
   path_ = path;
   const std::wstring wide = Wide(path);
   if (createFolder) {
-    const std::size_t slash = wide.find_last_of(L"\\/");
-    if (slash != std::wstring::npos) ::CreateDirectoryW(wide.substr(0, slash).c_str(), nullptr);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(wide).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) {
+      reason = "cannot make the folder " + Utf8(folder.wstring()) + ": " + error.message();
+      return false;
+    }
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     // FILE_SHARE_DELETE: another writer may rename the record aside while this one waits.
