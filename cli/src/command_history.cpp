@@ -114,7 +114,6 @@ Filters MakeFilters(const CliRequest& request) {
   if (f.sha256) f.mustHold.push_back({*f.sha256});
   if (f.operation) f.mustHold.push_back({"\"" + Raw(*f.operation) + "\""});
   if (f.file) f.mustHold.push_back({Raw(*f.file)});
-  if (f.failed) f.mustHold.push_back({"\"result\":\"failed\"", "\"result\":\"different\"", "\"result\":\"interrupted\""});
   return f;
 }
 
@@ -159,6 +158,14 @@ bool Matches(const Filters& f, const FlatJsonObject& line) {
 // Whether the line may match, judged on its bytes: the texts each filter needs,
 // and the time the writers put first.
 bool Candidate(const Filters& f, std::string_view line) {
+  if (f.failed) {
+    constexpr std::string_view RESULT_KEY = "\"result\":\"";
+    const std::size_t at = line.find(RESULT_KEY);
+    if (at != std::string_view::npos) {
+      const std::string_view result = line.substr(at + RESULT_KEY.size(), 8);
+      if (result.substr(0, 3) == "ok\"" || result == "started\"") return false;
+    }
+  }
   for (const auto& any : f.mustHold) {
     bool found = false;
     for (const std::string& text : any) found = found || line.find(text) != std::string_view::npos;
