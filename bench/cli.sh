@@ -16,6 +16,8 @@
 # on a heavily loaded machine a descheduled emulator can still start a block
 # late, and the read then measures the machine.
 set -euo pipefail
+# Benchmark runs are no service: they add nothing to the service record.
+export MORVANE_RECORD=
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVANE_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_BUILD_TESTS=OFF >/dev/null

@@ -12,6 +12,8 @@
 #   both-read both at once, one CLI with two ports
 # Uses the build/default tree, as the rig's tests do.
 set -euo pipefail
+# Benchmark runs are no service: they add nothing to the service record.
+export MORVANE_RECORD=
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rig="$root/scripts/drivers/rig.sh"
 cli="$root/build/default/cli/morvane-cli"

@@ -4,6 +4,8 @@
 # the runs: paced-read paced-upgrade fast-read fast-upgrade (default: all; the
 # paced ones take about 95 s each).
 set -euo pipefail
+# Benchmark runs are no service: they add nothing to the service record.
+export MORVANE_RECORD=
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MORVANE_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_BUILD_TESTS=OFF >/dev/null

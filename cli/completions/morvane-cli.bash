@@ -10,7 +10,7 @@ _morvane_cli() {
   local cur prev command="" word i
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="ports connect read verify upgrade info key"
+  local commands="ports connect read verify upgrade info key history"
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case " $commands " in *" $word "*) command="$word"; break ;; esac
@@ -20,23 +20,28 @@ _morvane_cli() {
     -p|--port)
       mapfile -t COMPREPLY < <(compgen -W "$(_morvane_cli_ports)" -- "$cur")
       return ;;
-    --backup)
+    --backup|--record|--file)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
-    --delay)
+    --operation)
+      mapfile -t COMPREPLY < <(compgen -W "connect read verify backup upgrade key" -- "$cur")
+      return ;;
+    --delay|--label|--variant|--since|--until|--sha256)
       return ;;
   esac
 
   local options="-q --quiet --json -h --help"
+  local record="--record --no-record --label"
   case "$command" in
     "")
       mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       return ;;
-    connect) options+=" -p --port" ;;
-    read) options+=" -p --port -f --force" ;;
-    verify) options+=" -p --port" ;;
-    upgrade) options+=" -p --port --backup -f --force --ignore-size" ;;
-    key) options+=" -p --port --delay --list" ;;
+    connect) options+=" -p --port $record" ;;
+    read) options+=" -p --port -f --force $record" ;;
+    verify) options+=" -p --port $record" ;;
+    upgrade) options+=" -p --port --backup -f --force --ignore-size $record" ;;
+    key) options+=" -p --port --delay --list $record" ;;
+    history) options+=" -p --port --label --variant --operation --failed --since --until --sha256 --file --check --record" ;;
   esac
   if [[ "$cur" == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

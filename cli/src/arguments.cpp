@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* PORT_HELP =
     "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
-constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
+constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key", "history"};
 
 // The options that take a value, and what the value is, for the message when it is missing.
 struct ValueOption {
@@ -26,6 +26,14 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"-p", "--port", "a PORT right after it: COM1 to COM4 or a device path"},
     {"", "--backup", "the BACKUP file right after it"},
     {"", "--delay", "a number of milliseconds right after it, 0 to 60000"},
+    {"", "--record", "the record FILE right after it"},
+    {"", "--label", "the label TEXT right after it"},
+    {"", "--variant", "a variant number right after it, 0 to 15"},
+    {"", "--operation", "an operation's name right after it"},
+    {"", "--since", "a date, time or age right after it"},
+    {"", "--until", "a date, time or age right after it"},
+    {"", "--sha256", "a SHA-256 in hex right after it"},
+    {"", "--file", "a FILE right after it"},
 };
 
 // One value a -p: "-p COM1 MENU" leaves MENU to the command.
@@ -54,6 +62,36 @@ class CountedPositionals : public CLI::Formatter {
  private:
   std::string positional;
 };
+
+// The service record's options, before the command and after it alike.
+void AddRecordOptions(CLI::App& command, CliRequest& request) {
+  command.add_option("--record", request.record, "append to this service record instead of the usual one")
+      ->type_name("FILE");
+  command.add_flag("--no-record", request.noRecord, "append nothing to the service record");
+  command.add_option("--label", request.label,
+                     "a label for the record's lines, e.g. a job number; {n} and {port} as in file names")
+      ->type_name("TEXT");
+}
+
+void AddHistoryOptions(CLI::App& history, CliRequest& request) {
+  history.add_option("RECORD", request.files, "the record to read, - for standard input (default: the service record)")
+      ->expected(0, 1)->type_name("");
+  history.add_option("-p,--port", request.history.ports, "lines of this port (as named, or its device)")
+      ->type_name("PORT");
+  history.add_option("--label", request.history.label, "lines whose label contains TEXT")->type_name("TEXT");
+  history.add_option("--variant", request.history.variant, "lines of this software variant, 0 to 15")->type_name("N");
+  history.add_option("--operation", request.history.operation,
+                     "connect, read, verify, backup, upgrade or key")->type_name("NAME");
+  history.add_flag("--failed", request.history.failed, "only operations that did not succeed");
+  history.add_option("--since", request.history.since, "from this date or time (2026-12-01, 2026-12-01T14:00) or age (\"2 days\")")
+      ->type_name("WHEN");
+  history.add_option("--until", request.history.until, "up to this date, time or age")->type_name("WHEN");
+  history.add_option("--sha256", request.history.sha256, "lines with this SHA-256 of the blocks")->type_name("HEX");
+  history.add_option("--file", request.history.file, "lines of this file (its path, or its name alone)")
+      ->type_name("FILE");
+  history.add_flag("--check", request.history.check,
+                   "check that every line carries the hash of the line before it: the record was not cut or edited");
+}
 
 // The help without the parser's own words: no "TEXT", "REQUIRED" or "Excludes:".
 std::shared_ptr<CLI::Formatter> PlainHelp(const char* positional = "") {
@@ -120,7 +158,8 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv)
     }
     if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
       const std::string name = arg.substr(0, equals);
-      for (const char* flag : {"-q", "--quiet", "--json", "-f", "--force", "--ignore-size", "--list"}) {
+      for (const char* flag : {"-q", "--quiet", "--json", "-f", "--force", "--ignore-size", "--list", "--no-record",
+                               "--failed", "--check"}) {
         if (name == flag) return name + " takes no value.";
       }
     }
@@ -207,6 +246,7 @@ bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optiona
     }
   }
   const bool needsPorts = request.command != CliCommand::Ports && request.command != CliCommand::Info &&
+                          request.command != CliCommand::History &&
                           !(request.command == CliCommand::Key && request.listKeys);
   if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.", name);
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
@@ -280,6 +320,9 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   key->add_option("--delay", delay, "milliseconds between two keys, 0 to 60000 (default 300)")->type_name("MS");
   key->add_flag("--list", request.listKeys, "print the key names, one a line, and send nothing");
 
+  auto* history = app.add_subcommand("history", "search the service record of every operation, newest last");
+  AddHistoryOptions(*history, request);
+
   struct Command {
     CLI::App* app;
     CliCommand command;
@@ -288,13 +331,15 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   const Command commands[] = {
       {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""}, {read, CliCommand::Read, "FILE"},
       {verify, CliCommand::Verify, "FILE"}, {upgrade, CliCommand::Upgrade, "FILE"},
-      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."}};
+      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."},     {history, CliCommand::History, "[RECORD]"}};
   for (const auto& [sub, command, positional] : commands) {
     sub->formatter(PlainHelp(positional));
     sub->footer(ExitCodesHelp());
     sub->allow_extras();
     AddOutputFlags(*sub, quiet, json);
+    if (command != CliCommand::History) AddRecordOptions(*sub, request);
   }
+  AddRecordOptions(app, request);
 
   // --help and --version win over every other word, as the parser has them.
   bool helpOrVersion = false;

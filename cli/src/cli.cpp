@@ -15,7 +15,7 @@ namespace morvane {
 
 namespace {
 
-constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key"};
+constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key", "history"};
 
 // What a command line that did not parse asked for: --json before "--", and its command.
 void Guess(int argc, const char* const* argv, bool& json, std::string& command) {
@@ -44,6 +44,7 @@ int Dispatch(const CliRequest& request, OutputStreams streams) {
     case CliCommand::Upgrade: return RunUpgrade(request, streams);
     case CliCommand::Info: return RunInfo(request, streams);
     case CliCommand::Key: return RunKey(request, streams);
+    case CliCommand::History: return RunHistory(request, streams);
   }
   return EXIT_USAGE;
 }

@@ -8,8 +8,8 @@
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
-#include "cli/sha256.h"
 #include "image_input.h"
+#include "record/sha256.h"
 
 namespace morvane {
 

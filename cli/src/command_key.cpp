@@ -11,6 +11,7 @@
 #include "cli/port_runner.h"
 #include "cli/stop_request.h"
 #include "command_support.h"
+#include "port_recorder.h"
 #include "image_files.h"
 #include "link/receiver_channel.h"
 #include "operations/exchange_texts.h"
@@ -50,6 +51,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   }
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
+  PortRecorder recorder(request, streams.err, targets, "key");
   const auto results = RunOnPorts(targets, "key", [&](const PortTarget& target, Output&) {
     ReceiverChannel channel;
     if (!channel.OpenDevice(target.device, LINE_BAUD)) {
@@ -71,7 +73,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
     // The receiver answers no key: the line took them, which is all that can be known.
     return MakeResult("key", EXIT_OK,
                       std::to_string(sent) + (sent == 1 ? " key sent" : " keys sent") + " (keys are not acknowledged)");
-  }, *output);
+  }, *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -6,6 +6,7 @@
 #include "cli/port_runner.h"
 #include "cli/terminal.h"
 #include "command_support.h"
+#include "port_recorder.h"
 #include "image_files.h"
 
 namespace morvane {
@@ -25,10 +26,11 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   CheckDestinations(file, targets, request.force, "FILE");
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
+  PortRecorder recorder(request, streams.err, targets, "read", file, {}, true);
   const auto results = RunOnPorts(targets, "read", [&](const PortTarget& target, Output& out) {
     return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", request.force,
                       streams.out);
-  }, *output);
+  }, *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -12,7 +12,15 @@ namespace {
 
 constexpr std::string_view PORT_PLACEHOLDER = "{port}";
 
-// "COM1" stays; "/dev/ttyUSB0" becomes "dev_ttyUSB0".
+// Two spellings of one path (./a, a, dir/../a) are one file.
+std::string Normal(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
+  return full.empty() ? std::filesystem::path(path).lexically_normal().string() : full.string();
+}
+
+}  // namespace
+
 std::string PortFileName(const PortTarget& target) {
   std::string name;
   for (const char c : target.label) {
@@ -22,15 +30,6 @@ std::string PortFileName(const PortTarget& target) {
   const std::size_t first = name.find_first_not_of("_.");
   return first == std::string::npos ? "port" : name.substr(first);
 }
-
-// Two spellings of one path (./a, a, dir/../a) are one file.
-std::string Normal(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
-  return full.empty() ? std::filesystem::path(path).lexically_normal().string() : full.string();
-}
-
-}  // namespace
 
 void FailEarly(int exitCode, std::string message) { throw EarlyFailure{exitCode, std::move(message)}; }
 
@@ -114,6 +113,7 @@ const char* CommandName(CliCommand command) {
     case CliCommand::Upgrade: return "upgrade";
     case CliCommand::Info: return "info";
     case CliCommand::Key: return "key";
+    case CliCommand::History: return "history";
   }
   return "";
 }

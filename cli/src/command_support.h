@@ -31,6 +31,8 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports);
 // The file a port's data goes to: {port} replaced by the port's name, or
 // NAME.bin inside `file` when that is a folder; else `file` itself.
 std::string PortFile(const std::string& file, const PortTarget& target);
+// A port's name as a file name holds it: "COM1" stays, "/dev/ttyUSB0" becomes "dev_ttyUSB0".
+std::string PortFileName(const PortTarget& target);
 // Whether `file` gives each of several ports a file of its own.
 bool NamesAFilePerPort(const std::string& file);
 // With several ports each needs a file of its own, and no two may share one

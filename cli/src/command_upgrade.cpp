@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade: sends an image to each receiver, after an optional backup of its software.
 
+#include <chrono>
 #include <filesystem>
+#include <span>
 
 #include "catalogue/variants.h"
 #include "cli/commands.h"
@@ -9,8 +11,10 @@
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
 #include "command_support.h"
+#include "port_recorder.h"
 #include "failure_reasons.h"
 #include "image_files.h"
+#include "record/sha256.h"
 #include "operations/exchange_texts.h"
 #include "resources/product.h"
 
@@ -63,10 +67,17 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   CheckImageSize(loaded, file, request.ignoreSize);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
+  const std::span<const std::uint8_t> blocks(image->bytes);
+  PortRecorder recorder(request, streams.err, targets, "upgrade", file,
+                        Sha256Hex(blocks.subspan(std::min(blocks.size(), ROM_SIGNATURE_LENGTH))), true);
   const auto results = RunOnPorts(targets, request.backup ? "backup" : "upgrade", [&](const PortTarget& target, Output& out) {
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
+      const auto started = std::chrono::steady_clock::now();
       PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out);
+      backup.port = target.label;
+      recorder.EndedPart(target, backup,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       if (backup.exitCode != EXIT_OK) {
         // Nothing was sent: the receiver keeps the software it had.
         backup.message += backup.exitCode == EXIT_INTERRUPTED ? ": the receiver was not written."
@@ -92,7 +103,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
       result.message = why + " " + UpgradeAftermath(sent.sentBlocks, sent.blocks, image->blockCount);
     }
     return result;
-  }, *output);
+  }, *output, &recorder);
   return CombinedExitCode(results);
 }
 

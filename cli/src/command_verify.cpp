@@ -8,8 +8,9 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
-#include "cli/sha256.h"
+#include "record/sha256.h"
 #include "command_support.h"
+#include "port_recorder.h"
 #include "failure_reasons.h"
 #include "image_files.h"
 #include "operations/exchange_texts.h"
@@ -22,6 +23,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
   const RomImage loaded = LoadImage(file);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
+  PortRecorder recorder(request, streams.err, targets, "verify", file);
   const auto results = RunOnPorts(targets, "verify", [&](const PortTarget& target, Output& out) {
     // Another variant is known from the receiver's first answer: it is stopped there.
     TransferOutcome read = ReadReceiver(target, out, "verify", image->variant);
@@ -54,7 +56,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
                        " blocks differ";
     }
     return result;
-  }, *output);
+  }, *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -10,7 +10,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
-#include "cli/sha256.h"
+#include "record/sha256.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
 #include "command_support.h"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "record/operation_record.h"
 #include "operation_texts.h"
 #include "resources/dialog_templates.h"
 #include "ui/wait_cursor.h"
@@ -11,7 +12,7 @@
 namespace morvane {
 
 ConnectDialog::ConnectDialog(std::int32_t& index, unsigned timerPeriodMs)
-    : Dialog(DIALOG_CONNECT), portIndex(index), timerPeriod(timerPeriodMs) {}
+    : Dialog(DIALOG_CONNECT), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<OperationRecord>("connect")) {}
 
 ConnectDialog::~ConnectDialog() = default;
 
@@ -40,17 +41,24 @@ void ConnectDialog::OnTimer(int id) {
 }
 
 bool ConnectDialog::CheckConnection() {
+  BeginRecord(*record, portIndex);
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT)) return false;
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT)) {
+      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
+      return false;
+    }
     if (channel.WaitForAcknowledge()) {
+      record->Ended("ok", MSG_CONNECT_OK);
       progressBar.SetPos(DONE_POS);
       progressBar.Repaint();
       std::this_thread::sleep_for(std::chrono::milliseconds(DONE_PAUSE_MS));
       return true;
     }
+    record->Ended("failed", MSG_NO_ANSWER);
     MessageBox(MSG_NO_ANSWER);  // CMD_STOP has gone out already
     return false;
   } catch (...) {
+    record->Ended("failed", "the connection check stopped on an unexpected error");
     return false;
   }
 }

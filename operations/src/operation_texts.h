@@ -11,6 +11,7 @@
 namespace morvane {
 
 class Dialog;
+class OperationRecord;
 class ReceiverChannel;
 
 inline constexpr const char* TEXT_CLOSE = "Close";
@@ -21,11 +22,15 @@ inline constexpr const char* TEXT_CLOSE = "Close";
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex,
                      std::uint8_t command);
 
+// Names the port of COM(portIndex + 1) and the file in the operation's service record line.
+void BeginRecord(OperationRecord& record, std::int32_t portIndex, std::string file = {});
+
 // Shows each catalogue message in a message box owned by the dialog.
 class DialogRomMessages : public RomMessages {
  public:
   explicit DialogRomMessages(Dialog& owner) : dialog(owner) {}
   void ShowMessage(const std::string& text) override;
+  std::string last;  // the last message shown, for the service record
 
  private:
   Dialog& dialog;

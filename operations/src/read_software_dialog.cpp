@@ -2,7 +2,9 @@
 #include "operations/read_software_dialog.h"
 
 #include "catalogue/rom_image.h"
+#include "record/operation_record.h"
 #include "operation_texts.h"
+#include "record/sha256.h"
 #include "resources/dialog_templates.h"
 #include "ui/prompts.h"
 
@@ -15,7 +17,7 @@ constexpr const char* SAVE_TITLE = "save as rom(*.bin) file";
 }  // namespace
 
 ReadSoftwareDialog::ReadSoftwareDialog(std::int32_t& index, unsigned timerPeriodMs)
-    : Dialog(DIALOG_READ), portIndex(index), timerPeriod(timerPeriodMs) {}
+    : Dialog(DIALOG_READ), portIndex(index), timerPeriod(timerPeriodMs), record(std::make_unique<OperationRecord>("read")) {}
 
 ReadSoftwareDialog::~ReadSoftwareDialog() = default;
 
@@ -62,11 +64,17 @@ bool ReadSoftwareDialog::OnInitDialog() {
 }
 
 bool ReadSoftwareDialog::StartRead() {
+  BeginRecord(*record, portIndex, savePath);
+  record->Started();
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_READ)) return false;
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_READ)) {
+      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
+      return false;
+    }
     SetTimer(TIMER_IDENT, timerPeriod);
     return true;
   } catch (...) {
+    record->Ended("failed", "the read stopped on an unexpected error");
     return false;
   }
 }
@@ -108,7 +116,10 @@ void ReadSoftwareDialog::FinishRead() {
   KillTimer(TIMER_BLOCKS);
   ShowBlocks(steps.ReceivedBlocks());
   DialogRomMessages messages(*this);
-  destination.Save(steps.Variant(), steps.Image(), messages);
+  const bool written = destination.Save(steps.Variant(), steps.Image(), messages);
+  const std::uint32_t blocks = steps.ReceivedBlocks();
+  record->Ended(written ? "ok" : "failed", written ? BlocksText(blocks, steps.BlockCount()) + " read" : messages.last,
+                steps.Variant(), written ? Sha256Hex(steps.Image()) : std::string(), blocks, steps.BlockCount());
   OnCancel();
 }
 
@@ -123,6 +134,7 @@ void ReadSoftwareDialog::ShowBlocks(std::uint32_t count) {
 
 void ReadSoftwareDialog::Fail(const std::string& message) {
   OnCancel();
+  record->Ended("failed", message, steps.Variant(), {}, steps.ReceivedBlocks(), steps.BlockCount());
   MessageBox(message);
 }
 

@@ -4,13 +4,16 @@
 #include <optional>
 #include <utility>
 
+#include "record/operation_record.h"
 #include "operation_texts.h"
+#include "record/sha256.h"
+#include "resources/product.h"
 #include "resources/dialog_templates.h"
 
 namespace morvane {
 
 UpgradeSoftwareDialog::UpgradeSoftwareDialog(std::string path, std::int32_t& port)
-    : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port) {}
+    : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port), record(std::make_unique<OperationRecord>("upgrade")) {}
 
 UpgradeSoftwareDialog::~UpgradeSoftwareDialog() = default;
 
@@ -37,18 +40,29 @@ bool UpgradeSoftwareDialog::OnInitDialog() {
 bool UpgradeSoftwareDialog::LoadImage() {
   DialogRomMessages messages(*this);
   std::optional<RomImage> loaded = LoadRomImage(romPath, messages);
-  if (!loaded) return false;
+  BeginRecord(*record, portIndex, romPath);
+  if (!loaded) {
+    record->Ended("failed", messages.last);
+    return false;
+  }
+  const std::span<const std::uint8_t> bytes(loaded->bytes);
+  imageSha256 = Sha256Hex(bytes.subspan(std::min(bytes.size(), ROM_SIGNATURE_LENGTH)));
   // The loader has closed the file by now, before any port is opened.
   steps.SetImage(std::move(*loaded));
   return true;
 }
 
 bool UpgradeSoftwareDialog::StartUpgrade() {
+  record->Started();
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_UPGRADE)) return false;
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_UPGRADE)) {
+      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
+      return false;
+    }
     // The first reply, like every later one, is taken by the timer.
     return SetTimer(TIMER_UPGRADE, TICK_MS);
   } catch (...) {
+    record->Ended("failed", "the upgrade stopped on an unexpected error");
     return false;
   }
 }
@@ -76,6 +90,8 @@ void UpgradeSoftwareDialog::FinishUpgrade() {
   // blockCount unless the image held fewer blocks.
   KillTimer(TIMER_UPGRADE);
   ShowBlocks(steps.ShownBlocks());
+  record->Ended("ok", BlocksText(steps.ShownBlocks(), steps.BlockCount()) + " sent. " + REBOOT_WARNING_TEXT,
+                steps.FileVariant(), imageSha256, steps.ShownBlocks(), steps.BlockCount());
   cancelButton.SetText(TEXT_CLOSE);
   cancelButton.Repaint();
   warningText.Show(true);
@@ -93,6 +109,7 @@ void UpgradeSoftwareDialog::ShowBlocks(std::uint32_t n) {
 
 void UpgradeSoftwareDialog::Fail(const std::string& message) {
   OnCancel();
+  record->Ended("failed", message, steps.FileVariant(), {}, steps.ShownBlocks(), steps.BlockCount());
   MessageBox(message);
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/port_list.h"
 #include "operations/exchange_texts.h"
+#include "record/operation_record.h"
 #include "resources/dialog_templates.h"
 #include "resources/product.h"
 #include "resources/program_icon.h"
@@ -30,7 +31,13 @@ constexpr std::array<ComRadio, 4> COM_RADIOS = {{
 RemoteKeypadDialog::RemoteKeypadDialog(std::int32_t& savedPortIndex, Dialog* parent)
     : Dialog(DIALOG_REMOTE_KEYPAD, parent), portIndex(savedPortIndex) {}
 
-RemoteKeypadDialog::~RemoteKeypadDialog() = default;
+RemoteKeypadDialog::~RemoteKeypadDialog() { EndSession(); }
+
+void RemoteKeypadDialog::EndSession() {
+  if (session) session->Ended("ok", std::to_string(keysSent) + (keysSent == 1 ? " key sent" : " keys sent"));
+  session.reset();
+  keysSent = 0;
+}
 
 void RemoteKeypadDialog::DoDataExchange(DataExchange& exchange) {
   exchange.Control(IDC_KEY_CAPTURE, keyEdit);
@@ -58,7 +65,10 @@ bool RemoteKeypadDialog::OnInitDialog() {
 
 void RemoteKeypadDialog::OnOK() {}
 
-void RemoteKeypadDialog::OnCancel() { Dialog::OnCancel(); }
+void RemoteKeypadDialog::OnCancel() {
+  EndSession();
+  Dialog::OnCancel();
+}
 
 void RemoteKeypadDialog::OnCommand(int id) {
   if (const RemoteKey* key = FindRemoteKeyByButton(id)) {
@@ -78,14 +88,19 @@ void RemoteKeypadDialog::SendKey(RemoteKeyCode code) {
   keyFrame.code = code;
   const FrameBytes bytes = keyFrame.Bytes();
   // A closed port writes nothing; a failed or short write is not reported.
-  channel.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  if (channel.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == bytes.size()) ++keysSent;
 }
 
 void RemoteKeypadDialog::SelectComPort(int portNumber) {
   UpdateData(true);
   // Stored before the open and whatever it gives, so the other dialogs use the chosen port.
   portIndex = selectedPort;
+  EndSession();
+  session = std::make_unique<OperationRecord>("key");
+  session->Begin("COM" + std::to_string(portNumber), SerialPort::DeviceName(portNumber));
   if (channel.Open(portNumber, LINE_BAUD)) return;
+  session->Ended("failed", OpenPortErrorText(portNumber));
+  session.reset();
   MessageBox(OpenPortErrorText(portNumber), PRODUCT_TITLE);
 }
 

@@ -34,6 +34,7 @@ class CliProcess {
     Input input = Input::Inherited;
     std::string inputPath{};
     std::string outputPath{};       // standard output there, not on the pipe (standard error stays)
+    std::vector<std::string> environment{};  // NAME=VALUE added to its environment
   };
 
   explicit CliProcess(const std::vector<std::string>& args) : CliProcess(args, Options{}) {}
@@ -67,6 +68,7 @@ class CliProcess {
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
+      for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
       ::execv(MORVANE_CLI_PROGRAM, argv.data());
       ::_exit(127);
     }

@@ -6,31 +6,12 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
-#include "cli/sha256.h"
 #include "cli_fixture.h"
 
 namespace morvane {
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-TEST(CliSha256, KnownDigestsAcrossThePaddingBoundaries) {
-  struct Case {
-    std::vector<std::uint8_t> data;
-    const char* digest;
-  };
-  const Case cases[] = {
-      {Bytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {Bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {Bytes(std::string(55, 'a')), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
-      {Bytes(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
-      {Bytes(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.data), c.digest) << c.data.size();
-}
 
 TEST(CliJson, StringsEscapeQuotesBackslashesAndControlBytesAndKeepUtf8) {
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 namespace morvane {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using namespace std::chrono_literals;
@@ -474,6 +476,35 @@ TEST_F(RemoteKeypadTest, OpensCentredWithTitleIconAndTheTenLineHelpText) {
     uitest::Click(keypad, CLOSE_BUTTON);
   });
   EXPECT_THAT(prompts.MessageTexts(), IsEmpty());
+}
+
+// The service record: one line per key session, when the port changes or the keypad closes.
+TEST_F(RemoteKeypadTest, EachKeySessionWritesOneLineToTheServiceRecord) {
+  const std::string record = (dir / "record.jsonl").string();
+  ::setenv("MORVANE_RECORD", record.c_str(), 1);
+  EmulatorOn({1});
+  std::int32_t portIndex = 0;
+  {
+    RemoteKeypadDialog keypad(portIndex);
+    uitest::RunModal(keypad, [&] {
+      for (const int button : {1089, 1083, 1090}) EXPECT_TRUE(uitest::Click(keypad, button));
+      EXPECT_TRUE(uitest::Click(keypad, COM_RADIOS[2]));  // COM3 points at nothing
+      uitest::Click(keypad, CLOSE_BUTTON);
+    });
+  }
+  ::unsetenv("MORVANE_RECORD");
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_THAT(lines[0], HasSubstr("\"operation\":\"key\""));
+  EXPECT_THAT(lines[0], HasSubstr("\"port\":\"COM1\""));
+  EXPECT_THAT(lines[0], HasSubstr("\"result\":\"ok\""));
+  EXPECT_THAT(lines[0], HasSubstr("\"message\":\"3 keys sent\""));
+  EXPECT_THAT(lines[1], HasSubstr("\"port\":\"COM3\""));
+  EXPECT_THAT(lines[1], HasSubstr("\"result\":\"failed\""));
+  EXPECT_THAT(lines[1], HasSubstr("\"message\":\"open port3 error!\""));
+  EXPECT_THAT(prompts.MessageTexts(), ElementsAre("open port3 error!"));
 }
 
 }  // namespace

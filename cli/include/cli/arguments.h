@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-enum class CliCommand { Ports, Connect, Read, Verify, Upgrade, Info, Key };
+enum class CliCommand { Ports, Connect, Read, Verify, Upgrade, Info, Key, History };
 enum class OutputMode { Normal, Quiet, Json };
 
 struct CliRequest {
@@ -24,6 +24,18 @@ struct CliRequest {
   bool ignoreSize = false;           // upgrade: send an image larger than its signature names
   std::uint32_t delayMs = 300;      // between two keys
   bool listKeys = false;            // key --list
+  // The service record: --record FILE, --no-record, --label TEXT.
+  std::optional<std::string> record;
+  bool noRecord = false;
+  std::string label;
+  // history: its filters, --check, and the record to read ("-": standard input).
+  struct {
+    std::vector<std::string> ports;
+    std::optional<std::string> label, operation, since, until, sha256, file;
+    std::optional<int> variant;
+    bool failed = false;
+    bool check = false;
+  } history;
 };
 
 // Parses argv. Returns the request, or nothing when the run is over: help was

@@ -14,5 +14,6 @@ int RunVerify(const CliRequest& request, OutputStreams streams);
 int RunUpgrade(const CliRequest& request, OutputStreams streams);
 int RunInfo(const CliRequest& request, OutputStreams streams);
 int RunKey(const CliRequest& request, OutputStreams streams);
+int RunHistory(const CliRequest& request, OutputStreams streams);
 
 }  // namespace morvane

@@ -12,10 +12,12 @@
 namespace morvane {
 
 using PortJob = std::function<PortResult(const PortTarget&, Output&)>;
+class PortRecorder;
 
 // Results in the order of `targets`; each is also given to output.Result.
+// With a recorder, each port's result (and, for reads and upgrades, its start) goes to the service record.
 std::vector<PortResult> RunOnPorts(const std::vector<PortTarget>& targets, const std::string& operation,
-                                   const PortJob& job, Output& output);
+                                   const PortJob& job, Output& output, PortRecorder* recorder = nullptr);
 // 0 when every port succeeded; the stop's code (130 for Ctrl-C) when stopped; else the first failing port's code.
 int CombinedExitCode(const std::vector<PortResult>& results);
 

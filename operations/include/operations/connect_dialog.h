@@ -4,12 +4,15 @@
 // for the receiver's plain acknowledgement. Ends with IDOK when it came.
 
 #include <cstdint>
+#include <memory>
 
 #include "link/receiver_channel.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 
 namespace morvane {
+
+class OperationRecord;
 
 class ConnectDialog : public Dialog {
  public:
@@ -39,6 +42,7 @@ class ConnectDialog : public Dialog {
   ProgressBar progressBar;
   std::int32_t& portIndex;
   unsigned timerPeriod;
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 // reply, TIMER_BLOCKS while blocks come, none before and after.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "catalogue/rom_image.h"
@@ -17,6 +18,8 @@
 #include "ui/dialog.h"
 
 namespace morvane {
+
+class OperationRecord;
 
 class ReadSoftwareDialog : public Dialog {
  public:
@@ -63,6 +66,7 @@ class ReadSoftwareDialog : public Dialog {
   Edit blocksText;
   std::int32_t& portIndex;
   unsigned timerPeriod;
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

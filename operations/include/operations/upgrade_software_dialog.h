@@ -5,6 +5,7 @@
 // by a 50 ms timer.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "link/receiver_channel.h"
@@ -14,6 +15,8 @@
 #include "ui/dialog.h"
 
 namespace morvane {
+
+class OperationRecord;
 
 class UpgradeSoftwareDialog : public Dialog {
  public:
@@ -52,6 +55,8 @@ class UpgradeSoftwareDialog : public Dialog {
   StaticText warningText;
   ProgressBar progressBar;
   Edit blocksText;
+  std::string imageSha256;  // of the image's blocks, for the service record
+  std::unique_ptr<OperationRecord> record;  // this operation's lines in the service record
 };
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "link/command_frame.h"
 #include "link/receiver_channel.h"
@@ -30,6 +31,8 @@ inline constexpr const char* KEYPAD_HELP_TEXT =
     "KEY 'Space' equal 'MENU' key\r\n"
     "KEY 'Enter' equal 'OK' key\r\n"
     "KEY 'Esc' or 'Delete' equal 'EXIT' key\r\n";
+
+class OperationRecord;
 
 class RemoteKeypadDialog : public Dialog {
  public:
@@ -62,6 +65,11 @@ class RemoteKeypadDialog : public Dialog {
   std::int32_t selectedPort = -1;
   std::array<Button, 4> comButtons;  // for their tooltips
   std::int32_t& portIndex;
+  // The key session on the open port, for the service record: ended when the
+  // port changes or the keypad closes.
+  std::unique_ptr<OperationRecord> session;
+  std::uint32_t keysSent = 0;
+  void EndSession();
 };
 
 }  // namespace morvane

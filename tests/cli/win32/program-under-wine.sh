@@ -30,6 +30,14 @@ run() {
   cat "$output"
 }
 
+# The service record goes to %LOCALAPPDATA%\Morvane in the prefix: count its lines before and after.
+record_lines() {
+  local record
+  record=$(find "$prefix/drive_c/users" -path '*/Morvane/service-record.jsonl' 2>/dev/null | head -1)
+  if [[ -n "$record" ]]; then wc -l <"$record"; else echo 0; fi
+}
+lines_before=$(record_lines)
+
 run connect -p COM1
 [[ $status == 0 ]] || fail "connect -p COM1 exited $status, not 0"
 # The same port by its device path.
@@ -60,6 +68,17 @@ grep -q 'standard input: file size error！ (0 bytes;' "$output" || fail "info -
 # 1: the receiver failed (here: it never answers).
 run connect -p COM3
 [[ $status == 1 ]] || fail "connect -p COM3 (silent) exited $status, not 1"
+
+# connect, connect, read (started, ended) twice, upgrade (started, ended), connect: 9 lines.
+lines_after=$(record_lines)
+[[ $((lines_after - lines_before)) == 9 ]] ||
+  fail "the service record in %LOCALAPPDATA%\\Morvane grew by $((lines_after - lines_before)) lines, not 9"
+record=$(find "$prefix/drive_c/users" -path '*/Morvane/service-record.jsonl' | head -1)
+[[ "$record" == */AppData/Local/Morvane/service-record.jsonl ]] || fail "the service record is $record"
+tail -n 9 "$record" | grep -q '"operation":"read","event":"ended","port":"COM1"' ||
+  fail "no read of COM1 in the service record"
+"$wine_run" "$prefix" "$cli" history --check >"$output" || fail "history --check of the service record failed"
+cat "$output"
 
 rm -f "$copy" "$wide_copy" "$output"
 exit $((failures > 0))

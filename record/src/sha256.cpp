@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/sha256.h"
+#include "record/sha256.h"
 
 #include <array>
 #include <cstdio>

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record file on POSIX systems.
+//
+// Why O_APPEND, one write() a line and flock(): O_APPEND makes the kernel put
+// each write at the end of the file, so writers never overwrite each other,
+// and a line in one write() is never interleaved with another on a local
+// file system. The lock is still needed: the chain reads the last line's hash
+// before appending, and that read and the append must be one step. flock()
+// rather than fcntl() locks: fcntl locks belong to the process, so the
+// sixteen port threads of one morvane-cli would not exclude each other, while
+// flock locks belong to the open file, which each append opens on its own.
+// Linux's NFS client turns flock into byte-range locks the server sees.
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/unique_fd.h"
+#include "record/service_record.h"
+#include "record_file.h"
+
+namespace morvane {
+
+struct RecordFile::Impl {
+  UniqueFd fd;
+};
+
+namespace {
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+bool MakeFolders(const std::string& path, std::string& reason) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    reason = "cannot make the folder " + folder.string() + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordFile::RecordFile() : impl_(new Impl) {}
+
+RecordFile::~RecordFile() { delete impl_; }
+
+void RecordFile::Close() { impl_->fd.Reset(); }
+
+bool RecordFile::Open(const std::string& path, bool createFolder, std::string& reason) {
+  path_ = path;
+  if (createFolder && !MakeFolders(path, reason)) return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                          0644);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ELOOP) {
+        reason = "it is a symbolic link; the record is written to a file of its own only";
+      } else if (error == ENXIO) {
+        reason = "it is a FIFO or a device, not a file";
+      } else {
+        reason = SystemText(error);
+      }
+      return false;
+    }
+    impl_->fd.Reset(fd);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+      reason = SystemText(errno);
+      return false;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+      reason = S_ISDIR(opened.st_mode) ? "it is a folder" : "it is a FIFO or a device, not a file";
+      return false;
+    }
+    if (opened.st_nlink > 1) {
+      reason = "it has other names (a hard link); the record is written to a file of its own only";
+      return false;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        reason = "cannot lock it: " + SystemText(errno);
+        return false;
+      }
+    }
+    // The writer before us may have rotated the file away while we waited.
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      return true;
+    }
+    impl_->fd.Reset();
+  }
+  reason = "it keeps being renamed";
+  return false;
+}
+
+std::uint64_t RecordFile::Size() const {
+  struct stat st {};
+  if (::fstat(impl_->fd.Get(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+  // Opened for writing only: read through a second descriptor of the same file.
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", impl_->fd.Get());
+  UniqueFd reader(::open(procPath, O_RDONLY | O_CLOEXEC));
+  if (!reader.Valid()) reader.Reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!reader.Valid()) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(reader.Get(), data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool RecordFile::Append(std::string_view bytes, std::string& reason) {
+  // Past `ulimit -f` the kernel would write part of the line: refuse the whole of it instead.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      Size() + bytes.size() > limit.rlim_cur) {
+    reason = "the line would pass the file size limit (ulimit -f) of " + std::to_string(limit.rlim_cur) + " bytes";
+    return false;
+  }
+  for (;;) {
+    const ssize_t n = ::write(impl_->fd.Get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = SystemText(errno);
+      return false;
+    }
+    if (static_cast<std::size_t>(n) != bytes.size()) {
+      // Short: the disk filled or the size limit was reached mid-line; readers skip the torn piece.
+      reason = "only part of the line was written";
+      return false;
+    }
+    return true;
+  }
+}
+
+bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // No RENAME_NOREPLACE on this file system: link() refuses an existing name as well.
+    if (::link(path_.c_str(), aside.c_str()) == 0) {
+      ::unlink(path_.c_str());
+      return true;
+    }
+  }
+  reason = "cannot rename it to " + aside + ": " + SystemText(errno);
+  return false;
+}
+
+std::string PlatformHost() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string PlatformUser() {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return found->pw_name;
+  }
+  const char* user = std::getenv("USER");
+  return user != nullptr ? user : std::to_string(::geteuid());
+}
+
+std::string PlatformRecordFolder(std::string& why) {
+  // XDG: a relative XDG_STATE_HOME is invalid and is ignored.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return (std::filesystem::path(state) / "morvane").string();
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    why = "neither XDG_STATE_HOME nor HOME is set";
+    return "";
+  }
+  return (std::filesystem::path(home) / ".local" / "state" / "morvane").string();
+}
+
+std::string ResolvedDevice(const std::string& device) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(device, error);
+  return error ? device : real.string();
+}
+
+std::string UsbSerialNumber(const std::string& device) {
+  // /sys/class/tty/ttyUSB0/device is the adapter's interface; the USB device with its
+  // "serial" is one or two folders up.
+  const std::string name = std::filesystem::path(ResolvedDevice(device)).filename().string();
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::canonical("/sys/class/tty/" + name + "/device", error);
+  if (error) return "";
+  for (int up = 0; up < 4 && !at.empty() && at != at.root_path(); ++up, at = at.parent_path()) {
+    std::ifstream serial(at / "serial");
+    std::string text;
+    if (serial && std::getline(serial, text) && !text.empty()) return text;
+  }
+  return "";
+}
+
+}  // namespace morvane

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record file on Windows.
+//
+// Why FILE_APPEND_DATA, one WriteFile a line and LockFileEx: a handle opened
+// for appending only writes each WriteFile at the end of the file, so writers
+// never overwrite each other. The lock makes "read the last line's hash, then
+// append" one step for the chain. It covers one byte far past any real end of
+// the file: Windows locks are mandatory, and a lock over the data would stop
+// a reader (morvane-cli history) in the middle of the record.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <windows.h>
+
+#include "base/unique_handle.h"
+#include "base/utf16.h"
+#include "record/service_record.h"
+#include "record_file.h"
+
+namespace morvane {
+
+struct RecordFile::Impl {
+  UniqueHandle handle;
+};
+
+namespace {
+
+constexpr DWORD LOCK_OFFSET_HIGH = 0x7FFFFFFF;
+
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+std::string Environment(const wchar_t* name) {
+  const wchar_t* value = ::_wgetenv(name);
+  return value != nullptr ? Utf8(value) : std::string();
+}
+
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x{};
+  BY_HANDLE_FILE_INFORMATION y{};
+  return ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
+RecordFile::RecordFile() : impl_(new Impl) {}
+
+RecordFile::~RecordFile() {
+  Close();
+  delete impl_;
+}
+
+void RecordFile::Close() {
+  if (impl_->handle.Valid()) {
+    OVERLAPPED at{};
+    at.OffsetHigh = LOCK_OFFSET_HIGH;
+    ::UnlockFileEx(impl_->handle.Get(), 0, 1, 0, &at);
+  }
+  impl_->handle.Reset();
+}
+
+bool RecordFile::Open(const std::string& path, bool createFolder, std::string& reason) {
+  path_ = path;
+  const std::wstring wide = Wide(path);
+  if (createFolder) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(wide).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) {
+      reason = "cannot make the folder " + Utf8(folder.wstring()) + ": " + error.message();
+      return false;
+    }
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // FILE_SHARE_DELETE: another writer may rename the record aside while this one waits.
+    HANDLE h = ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      reason = SystemText(::GetLastError());
+      return false;
+    }
+    impl_->handle.Reset(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
+      reason = "it is a device, not a file";
+      return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      reason = "it is a symbolic link; the record is written to a file of its own only";
+      return false;
+    }
+    if (info.nNumberOfLinks > 1) {
+      reason = "it has other names (a hard link); the record is written to a file of its own only";
+      return false;
+    }
+    OVERLAPPED at{};
+    at.OffsetHigh = LOCK_OFFSET_HIGH;
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+      reason = "cannot lock it: " + SystemText(::GetLastError());
+      return false;
+    }
+    // The writer before us may have renamed the file aside while we waited.
+    UniqueHandle named(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (named.Valid() && SameFile(named.Get(), h)) return true;
+    Close();
+  }
+  reason = "it keeps being renamed";
+  return false;
+}
+
+std::uint64_t RecordFile::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(impl_->handle.Get(), &size)) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t where = offset + done;
+    at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    if (!::ReadFile(impl_->handle.Get(), data + done, want, &n, &at) || n == 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool RecordFile::Append(std::string_view bytes, std::string& reason) {
+  DWORD written = 0;
+  if (!::WriteFile(impl_->handle.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    reason = SystemText(::GetLastError());
+    return false;
+  }
+  if (written != bytes.size()) {
+    reason = "only part of the line was written";
+    return false;
+  }
+  return true;
+}
+
+bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
+  // Without MOVEFILE_REPLACE_EXISTING: never over another file.
+  if (::MoveFileExW(Wide(path_).c_str(), Wide(aside).c_str(), 0)) return true;
+  reason = "cannot rename it to " + aside + ": " + SystemText(::GetLastError());
+  return false;
+}
+
+std::string PlatformHost() { return Environment(L"COMPUTERNAME"); }
+
+std::string PlatformUser() { return Environment(L"USERNAME"); }
+
+std::string PlatformRecordFolder(std::string& why) {
+  const std::string local = Environment(L"LOCALAPPDATA");
+  if (local.empty()) {
+    why = "LOCALAPPDATA is not set";
+    return "";
+  }
+  return local + "\\Morvane";
+}
+
+std::string ResolvedDevice(const std::string& device) { return device; }
+
+std::string UsbSerialNumber(const std::string&) { return ""; }
+
+}  // namespace morvane

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service record's library: SHA-256, its JSON, where it goes, and the
+// append's chain, torn lines and rotation on real files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "record/record_json.h"
+#include "record/record_reader.h"
+#include "record/service_record.h"
+#include "record/sha256.h"
+
+namespace morvane {
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
+}
+
+TEST(RecordSha256, KnownDigestsAcrossThePaddingBoundaries) {
+  struct Case {
+    std::vector<std::uint8_t> data;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {Bytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {Bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {Bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {Bytes(std::string(55, 'a')), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {Bytes(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {Bytes(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.data), c.digest) << c.data.size();
+}
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AppendRaw(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+struct Checked {
+  std::uint64_t lines = 0;
+  std::uint64_t torn = 0;
+  std::uint64_t broken = 0;
+};
+
+Checked Check(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  EXPECT_NE(file, nullptr);
+  Checked checked;
+  if (file == nullptr) return checked;
+  RecordLineReader reader(file);
+  RecordChain chain;
+  FlatJsonObject object;
+  std::string_view line;
+  while (reader.Next(line)) {
+    if (chain.Feed(line, object) == RecordChain::Verdict::Broken) ++checked.broken;
+  }
+  std::fclose(file);
+  checked.lines = chain.Lines() - chain.TornLines();
+  checked.torn = chain.TornLines();
+  return checked;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("morvane-record-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(dir);
+    place = RecordPlace{true, (dir / "record.jsonl").string(), false, {}};
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  RecordEntry Entry(const std::string& message) const {
+    RecordEntry entry;
+    entry.program = "test";
+    entry.operation = "read";
+    entry.event = "ended";
+    entry.port = "COM1";
+    entry.message = message;
+    entry.exitCode = 0;
+    return entry;
+  }
+
+  std::filesystem::path dir;
+  RecordPlace place;
+};
+
+TEST(RecordJson, WrittenStringsReadBackAsTheyWere) {
+  const std::string texts[] = {"plain", "quote \" backslash \\ slash /", "no answer！", "tab\tnew\nline\x01",
+                               "stray \xff byte", ""};
+  FlatJsonObject object;
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(object.Parse("{\"k\":" + RecordJsonString(text) + ",\"n\":-12.5,\"b\":true}")) << text;
+    ASSERT_NE(object.Find("k"), nullptr);
+    EXPECT_EQ(object.Find("k")->value, text);
+    EXPECT_EQ(object.Find("n")->value, "-12.5");
+    EXPECT_EQ(object.Find("missing"), nullptr);
+  }
+}
+
+TEST(RecordJson, PiecesOfAnObjectAreNoObject) {
+  const std::string whole = "{\"time\":\"2026-12-13T10:00:00.000Z\",\"blocks\":512,\"prev\":\"\"}";
+  FlatJsonObject object;
+  ASSERT_TRUE(object.Parse(whole));
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) EXPECT_FALSE(object.Parse(whole.substr(0, cut))) << cut;
+  EXPECT_FALSE(object.Parse(whole + "x"));
+  EXPECT_FALSE(object.Parse("{\"a\":{\"nested\":1}}"));
+}
+
+#ifndef _WIN32
+TEST(RecordPlaceChoice, OptionThenEnvironmentThenTheStateFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> option;
+    bool off;
+    const char* record;  // MORVANE_RECORD; nullptr: unset
+    const char* state;   // XDG_STATE_HOME; nullptr: unset
+    const char* home;
+    bool enabled;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"--no-record wins", std::string("/r/a.jsonl"), true, "/r/b.jsonl", "/s", "/h", false, ""},
+      {"--record FILE", std::string("/r/a.jsonl"), false, "/r/b.jsonl", "/s", "/h", true, "/r/a.jsonl"},
+      {"MORVANE_RECORD", std::nullopt, false, "/r/b.jsonl", "/s", "/h", true, "/r/b.jsonl"},
+      {"empty MORVANE_RECORD is off", std::nullopt, false, "", "/s", "/h", false, ""},
+      {"XDG_STATE_HOME", std::nullopt, false, nullptr, "/s", "/h", true, "/s/morvane/service-record.jsonl"},
+      {"relative XDG_STATE_HOME is ignored", std::nullopt, false, nullptr, "s", "/h", true,
+       "/h/.local/state/morvane/service-record.jsonl"},
+      {"HOME", std::nullopt, false, nullptr, nullptr, "/h", true, "/h/.local/state/morvane/service-record.jsonl"},
+      {"nowhere", std::nullopt, false, nullptr, nullptr, nullptr, false, ""},
+  };
+  const auto set = SetEnv;
+  const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  for (const Case& c : cases) {
+    set("MORVANE_RECORD", c.record);
+    set("XDG_STATE_HOME", c.state);
+    set("HOME", c.home);
+    const RecordPlace place = ChooseRecordPlace(c.option, c.off);
+    EXPECT_EQ(place.enabled, c.enabled) << c.name;
+    if (c.enabled) {
+      EXPECT_EQ(place.path, c.path) << c.name;
+    }
+  }
+  SetEnv("MORVANE_RECORD", nullptr);
+  SetEnv("XDG_STATE_HOME", nullptr);
+  SetEnv("HOME", savedHome.c_str());
+}
+#else
+// On Windows the record is kept in %LOCALAPPDATA%\Morvane: under Wine, the prefix's own folder.
+TEST(RecordPlaceChoice, TheDefaultIsInLocalAppData) {
+  SetEnv("MORVANE_RECORD", nullptr);
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  const RecordPlace place = ChooseRecordPlace(std::nullopt, false);
+  ASSERT_TRUE(place.enabled);
+  EXPECT_EQ(place.path, std::string(local) + "\\Morvane\\service-record.jsonl");
+  const std::uintmax_t before =
+      std::filesystem::exists(place.path) ? std::filesystem::file_size(place.path) : 0;
+  RecordEntry entry;
+  entry.program = "test";
+  entry.operation = "connect";
+  ASSERT_TRUE(AppendRecord(place, entry).written);
+  EXPECT_GT(std::filesystem::file_size(place.path), before);
+}
+#endif
+
+TEST(RecordLabel, NumberAndPortExpandAsInFileNames) {
+  EXPECT_EQ(ExpandLabel("job 7 unit {n} on {port}", 3, "dev_ttyUSB0"), "job 7 unit 3 on dev_ttyUSB0");
+  EXPECT_EQ(ExpandLabel("{nope} {n}{n}", 12, "COM1"), "{nope} 1212");
+}
+
+TEST_F(RecordFileTest, EachLineCarriesTheHashOfTheLineBefore) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AppendRecord(place, Entry("line " + std::to_string(i))).written);
+  const std::string text = Contents(place.path);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  FlatJsonObject object;
+  ASSERT_TRUE(object.Parse(lines[0]));
+  EXPECT_EQ(object.Find("prev")->value, "");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_TRUE(object.Parse(lines[i]));
+    EXPECT_EQ(object.Find("prev")->value, RecordLineHash(lines[i - 1])) << i;
+    EXPECT_EQ(object.Find("message")->value, "line " + std::to_string(i));
+  }
+  const Checked checked = Check(place.path);
+  EXPECT_EQ(checked.lines, 5u);
+  EXPECT_EQ(checked.broken, 0u);
+}
+
+TEST_F(RecordFileTest, AnEditedOrRemovedLineBreaksTheChainThere) {
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(AppendRecord(place, Entry("line " + std::to_string(i))).written);
+  std::string text = Contents(place.path);
+  const std::string edited = text;
+  std::string changed = edited;
+  changed.replace(changed.find("line 1"), 6, "line X");
+  std::ofstream(place.path, std::ios::binary | std::ios::trunc) << changed;
+  EXPECT_EQ(Check(place.path).broken, 1u);
+  std::string cut = edited;
+  const std::size_t second = cut.find('\n') + 1;
+  cut.erase(second, cut.find('\n', second) + 1 - second);
+  std::ofstream(place.path, std::ios::binary | std::ios::trunc) << cut;
+  EXPECT_EQ(Check(place.path).broken, 1u);
+}
+
+TEST_F(RecordFileTest, AfterATornLineTheNextStartsOnItsOwnAndLinksPastIt) {
+  ASSERT_TRUE(AppendRecord(place, Entry("before")).written);
+  AppendRaw(place.path, "{\"time\":\"2026-12-13T10:00:00.000Z\",\"mess");  // a writer killed mid-line
+  ASSERT_TRUE(AppendRecord(place, Entry("after")).written);
+  const std::string text = Contents(place.path);
+  EXPECT_NE(text.find("\"mess\n{\"time\""), std::string::npos) << text;
+  const Checked checked = Check(place.path);
+  EXPECT_EQ(checked.lines, 2u);
+  EXPECT_EQ(checked.torn, 1u);
+  EXPECT_EQ(checked.broken, 0u);
+}
+
+TEST_F(RecordFileTest, PastItsSizeTheRecordIsRenamedAsideAndTheChainGoesOn) {
+  ASSERT_TRUE(AppendRecord(place, Entry("first"), 100).written);
+  const std::string firstFile = Contents(place.path);
+  ASSERT_TRUE(AppendRecord(place, Entry("second"), 100).written);
+  std::vector<std::filesystem::path> aside;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path() != place.path) aside.push_back(e.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Contents(aside[0]), firstFile);  // renamed, not copied or changed
+  EXPECT_EQ(aside[0].extension(), ".jsonl");
+  FlatJsonObject object;
+  std::string second = Contents(place.path);
+  second.pop_back();
+  ASSERT_TRUE(object.Parse(second));
+  EXPECT_EQ(object.Find("prev")->value, RecordLineHash(firstFile.substr(0, firstFile.size() - 1)));
+}
+
+TEST_F(RecordFileTest, ADisabledPlaceWritesNothing) {
+  const RecordPlace off{};
+  EXPECT_FALSE(AppendRecord(off, Entry("x")).written);
+  EXPECT_FALSE(std::filesystem::exists(place.path));
+}
+
+TEST_F(RecordFileTest, TheDefaultPlaceMakesItsFolders) {
+  RecordPlace deep{true, (dir / "state" / "morvane" / RECORD_FILE_NAME).string(), true, {}};
+  EXPECT_TRUE(AppendRecord(deep, Entry("x")).written);
+  EXPECT_TRUE(std::filesystem::is_regular_file(deep.path));
+}
+
+TEST(RecordReader, LinesLongerThanItsBufferAndALastLineWithoutNewline) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("morvane-record-reader-" + std::to_string(::getpid()))).string();
+  const std::string big(3 << 20, 'x');
+  std::ofstream(path, std::ios::binary) << "a\n" << big << "\n\nlast";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  RecordLineReader reader(file);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  std::fclose(file);
+  std::filesystem::remove(path);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], big);
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "last");
+}
+
+}  // namespace
+
+}  // namespace morvane
