@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/start_folder.h"
 #include "morvane_version.h"
 #include "ui/application.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     std::printf("morvane %s\n", MORVANE_VERSION);
     return 0;
   }
+  MoveToUsersFolderWhenStartedInstalled();
   // The program takes no options: only the program name reaches the toolkit.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

@@ -22,8 +22,9 @@ CI_PACKAGE_PACKAGES=(debootstrap desktop-file-utils appstream
                      xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
 # The Windows build: the mingw-w64 cross compiler (POSIX threads flavour),
 # GoogleTest's source to build it with, Wine to run the tests, zip to pack,
-# unzip to check the zip, wixl (msitools) to build the installer.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip wixl)
+# unzip to check the zip, wixl and msitools (msibuild, msiinfo) to build the
+# installer and look into it.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip wixl msitools)
 # The desktop test: a real X server, a window manager, key presses through
 # XTEST and the accessibility bus read from Python.
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)

@@ -37,6 +37,7 @@ chroot_new() {
   chroot_ensure_tarball >&2
   local dir
   dir=$(mktemp -d /var/tmp/morvane-chroot.XXXXXX)
+  chmod 755 "$dir"
   chroot_dirs+=("$dir")
   tar -C "$dir" -xf "$chroot_tarball"
   mount -t proc proc "$dir/proc"
