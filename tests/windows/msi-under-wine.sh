@@ -68,7 +68,10 @@ panel_closed() {
 start_shortcut() {
   local sets=""
   for set in "$@"; do sets+="set $set&& "; done
-  (exec "$wine_run" "$prefix" cmd /c "${sets}start /unix $lnk") >"$work/start.log" 2>&1 &
+  # cmd's start takes a quoted first word for a title: the shortcut is
+  # started from a copy at a path without blanks.
+  cp "$lnk" "$work/Morvane.lnk"
+  (exec "$wine_run" "$prefix" cmd /c "${sets}start /unix $work/Morvane.lnk") >"$work/start.log" 2>&1 &
   program=$!
   wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
   wait_until 30 "the panel to close" panel_closed
@@ -154,16 +157,18 @@ if wine reg query 'HKLM\Software\Morvane' >/dev/null 2>&1; then fail "HKLM\\Soft
 echo "install through the installer's windows"
 (exec "$wine_run" "$prefix" msiexec /i "$(windows_path "$msi")") >"$work/ui.log" 2>&1 &
 installer=$!
-# Each window by its title and the text only it has, found through the accessible names xdotool cannot
-# read: the licence window is the first, its Next disabled until the box is ticked.
+# The windows share their title; each is driven by its buttons' mnemonics.
 setup="^Morvane $same_version Setup\$"
 wait_until 60 "the licence window" xdotool search --onlyvisible --name "$setup"
 window=$(xdotool search --onlyvisible --name "$setup" | tail -n 1)
 xdotool windowactivate --sync "$window"
-# Tab order: licence text, the box, Next. Enter on a disabled Next does nothing.
-xdotool key --clearmodifiers Return
+# Next is disabled until the licence is accepted: its mnemonic does nothing,
+# and Install (on the next window) cannot be reached.
+xdotool key --clearmodifiers alt+n
 sleep 1
-[[ ! -d "$installed" ]] || fail "Next went on with the licence not accepted"
+xdotool key --clearmodifiers alt+i
+sleep 1
+[[ ! -d "$installed" ]] || fail "the installer went on with the licence not accepted"
 xdotool key --clearmodifiers alt+a   # tick "I accept"
 sleep 0.5
 xdotool key --clearmodifiers alt+n   # Next: the folder window
