@@ -25,7 +25,8 @@ if [[ "${1:-}" != "--inside-x" ]]; then
   stage "minbase tarball ready"
 
   # The build: a fresh copy of the tracked files, built as a fresh clone is.
-  build=$(chroot_new)
+  chroot_new
+  build=$chroot_dir
   mkdir -p "$build/src/morvane"
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
      while IFS= read -r -d '' f; do [[ -e "$f" ]] && printf '%s\0' "$f"; done |
@@ -45,7 +46,8 @@ if [[ "${1:-}" != "--inside-x" ]]; then
 
   # morvane-cli alone on a clean system: no desktop comes with it, and it
   # reads a receiver's software from the installed emulator.
-  install=$(chroot_new)
+  chroot_new
+  install=$chroot_dir
   cp "$cli_deb" "$install/tmp/"
   chroot_run "$install" apt-get update -qq
   chroot_run "$install" apt-get install -y -qq "/tmp/${cli_deb##*/}" >/dev/null

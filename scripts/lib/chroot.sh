@@ -31,15 +31,23 @@ chroot_ensure_tarball() {
   echo "chroot: minbase tarball made in $((SECONDS - start)) s: $chroot_tarball"
 }
 
-# Unpacks a new chroot and prints its folder; /proc, /sys and /dev (with
-# /dev/pts, which the serial tests' pseudo-terminals need) are mounted in it.
+# Unpacks a new chroot into a new folder, named in $chroot_dir; /proc, /sys
+# and /dev (with /dev/pts, which the serial tests' pseudo-terminals need) are
+# mounted in it. (Not called in $(...): the list of chroots to remove is kept
+# in this shell.)
 chroot_new() {
-  chroot_ensure_tarball >&2
+  chroot_ensure_tarball
   local dir
   dir=$(mktemp -d /var/tmp/morvane-chroot.XXXXXX)
-  chmod 755 "$dir"
   chroot_dirs+=("$dir")
   tar -C "$dir" -xf "$chroot_tarball"
+  # Its root as any system's, open to every user (the tarball keeps the
+  # mode of the temporary folder debootstrap ran in).
+  chmod 755 "$dir"
+  # Its root a mount point of its own, as a build daemon's chroot is: a test
+  # may then make the mounts below / private in a namespace of its own.
+  mount --bind "$dir" "$dir"
+  mount --make-private "$dir"
   mount -t proc proc "$dir/proc"
   mount -t sysfs sysfs "$dir/sys"
   mount --rbind /dev "$dir/dev"
@@ -48,7 +56,7 @@ chroot_new() {
   # No daemon starts in the chroot when a package is installed.
   printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
   chmod 755 "$dir/usr/sbin/policy-rc.d"
-  echo "$dir"
+  chroot_dir=$dir
 }
 
 # Runs a command as root in the chroot $1.
@@ -62,10 +70,12 @@ chroot_run() {
 chroot_cleanup() {
   local dir
   for dir in "${chroot_dirs[@]}"; do
-    umount -R "$dir/dev" "$dir/sys" "$dir/proc" 2>/dev/null || umount -lR "$dir/dev" 2>/dev/null || true
-    umount "$dir/sys" "$dir/proc" 2>/dev/null || true
+    # Deepest first (dev/pts before dev, everything before the root's bind).
+    findmnt -rn -o TARGET | grep -E "^$dir(/|\$)" | sort -ru | while IFS= read -r mount; do
+      umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+    done
     # Nothing of the host is left mounted under it before it goes.
-    if findmnt -rn -o TARGET | grep -q "^$dir/"; then
+    if findmnt -rn -o TARGET | grep -q "^$dir\(/\|\$\)"; then
       echo "chroot: $dir still has mounts; left in place, remove it by hand" >&2
     else
       rm -rf --one-file-system "$dir"

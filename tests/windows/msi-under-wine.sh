@@ -63,15 +63,9 @@ panel_closed() {
   sleep 0.5
   [[ -z "$(xdotool search --onlyvisible --name '^Morvane 1\.0$' 2>/dev/null)" ]]
 }
-# Starts the Start-menu shortcut (with the environment changes given, as
-# NAME=VALUE) and closes the program once its panel is up.
+# Starts the Start-menu shortcut and closes the program once its panel is up.
 start_shortcut() {
-  local sets=""
-  for set in "$@"; do sets+="set $set&& "; done
-  # cmd's start takes a quoted first word for a title: the shortcut is
-  # started from a copy at a path without blanks.
-  cp "$lnk" "$work/Morvane.lnk"
-  (exec "$wine_run" "$prefix" cmd /c "${sets}start /unix $work/Morvane.lnk") >"$work/start.log" 2>&1 &
+  (exec "$wine_run" "$prefix" start /unix "$lnk") >"$work/start.log" 2>&1 &
   program=$!
   wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
   wait_until 30 "the panel to close" panel_closed
@@ -121,11 +115,24 @@ wait "$program" || true
 program=
 [[ ! -e "$installed/Tovel.cfg" ]] || fail "Tovel.cfg was written in Program Files"
 
-echo "another user starts it from the shortcut"
+echo "another user starts it as the shortcut does"
+# Wine takes the user's name from USER: another name is another user, with a
+# profile of their own (C:\users\second, its Documents linked to their HOME).
+# Wine opens the shortcut itself only for the user it was made for ("no
+# program configured to open this type of file" for another), so the program
+# is started as the shortcut starts it: its target, in its working folder,
+# both read from the installer's Shortcut table.
+msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F '\t' 'NR > 3 { print $5 "|" $12 }' | grep -qx '\[INSTALLDIR\]morvane.exe|INSTALLDIR' ||
+  fail "the shortcut does not start [INSTALLDIR]morvane.exe in INSTALLDIR: $(msiinfo export "$msi" Shortcut | tail -n 1)"
 rm -f "$settings"
-mkdir -p "$prefix/drive_c/users/second/Documents"
-start_shortcut 'USERPROFILE=C:\users\second'
-wait_until 30 "Tovel.cfg in the second user's Documents" test -f "$prefix/drive_c/users/second/Documents/Tovel.cfg"
+mkdir -p "$work/home2"
+(exec env USER=second LOGNAME=second HOME="$work/home2" "$wine_run" "$prefix" start /d 'C:\Program Files\Morvane' \
+  'C:\Program Files\Morvane\morvane.exe') >"$work/start.log" 2>&1 &
+program=$!
+wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
+wait_until 30 "the panel to close" panel_closed
+second=$prefix/drive_c/users/second/Documents/Tovel.cfg
+wait_until 30 "Tovel.cfg in the second user's Documents" test -f "$second"
 wait "$program" || true
 program=
 [[ ! -e "$settings" ]] || fail "the second user's Tovel.cfg went to the first user's Documents"
