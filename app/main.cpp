@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/globals.h"
+#include "app/start_folder.h"
 #include "link/port_release.h"
 #include "ui/application.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *exitCode;
   // Killed with a dialog's port open, the program still leaves the port as it found it.
   ReleasePortsOnStopSignals();
+  // Installed on Windows, the program starts in the user's own Documents.
+  MoveToUsersFolderWhenStartedInstalled();
   // Only the program name reaches the toolkit: its own options are not the program's.
   return RunApplication(argc > 0 ? 1 : 0, argv, g_app);
 }

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows download: one zip with a folder holding the program, the
-# command-line program and a readme for Windows users, the programs stripped.
+# command-line program, a readme for Windows users and the licence, the
+# programs stripped.
 # `cmake --build build/windows --target morvane-zip`
 set(MORVANE_ZIP_NAME morvane-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
@@ -9,8 +10,11 @@ set(zip_file ${CMAKE_BINARY_DIR}/${MORVANE_ZIP_NAME}.zip)
 # Notepad and every other Windows editor read CRLF line ends.
 set(MORVANE_WINDOWS_README ${CMAKE_BINARY_DIR}/windows/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${MORVANE_WINDOWS_README} @ONLY NEWLINE_STYLE CRLF)
+# The GPL's text as LICENSE.txt, which Windows opens in Notepad.
+set(MORVANE_WINDOWS_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${MORVANE_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
 
-set(zip_inputs ${MORVANE_WINDOWS_README})
+set(zip_inputs ${MORVANE_WINDOWS_README} ${MORVANE_WINDOWS_LICENSE})
 set(zip_programs)
 set(zip_depends)
 foreach(program morvane morvane-cli)

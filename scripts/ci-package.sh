@@ -1,34 +1,86 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI: builds the Debian package, installs it with apt-get, starts the installed
-# program (through its desktop entry) and the installed emulator once under a
-# virtual X server, checks the connection with the keyboard, then removes the
-# package again. Run as root on a machine where the package may be installed.
+# CI: builds the Debian packages the README's way (scripts/package.sh, tests
+# and lintian included) in a clean Debian 12 chroot whose only additions are
+# the Build-Depends (apt-get build-dep) and the packaging tools. In a second
+# clean chroot it installs morvane-cli alone, checks that it brought no Qt and
+# reads a receiver's software with it from the installed emulator. Then it
+# installs both packages here, checks the desktop entry and metainfo, starts
+# the installed program (through its desktop entry) and the installed
+# emulator under a virtual X server, checks the connection with the keyboard,
+# and purges the packages again. Run as root on a machine where the packages
+# may be installed. The packages land in build/package/.
 # Usage: scripts/ci-package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [[ "${1:-}" != "--inside-x" ]]; then
   source "$root/scripts/packages.sh"
-  "$root/scripts/deps.sh" "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-  # The suite has run in the earlier stages: the package build skips it here.
-  DEB_BUILD_OPTIONS="nocheck parallel=2" "$root/scripts/package.sh"
-  deb=$(ls "$root"/build/package/morvane_*.deb)
+  "$root/scripts/deps.sh" "${CI_PACKAGE_PACKAGES[@]}"
+  source "$root/scripts/lib/chroot.sh"
+  trap chroot_cleanup EXIT
+  stage() { echo "ci-package: $1 ($((SECONDS - stage_start)) s)"; stage_start=$SECONDS; }
+  stage_start=$SECONDS
+  chroot_ensure_tarball
+  stage "minbase tarball ready"
+
+  # The build: a fresh copy of the tracked files, built as a fresh clone is.
+  chroot_new
+  build=$chroot_dir
+  mkdir -p "$build/src/morvane"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' f; do [[ -e "$f" ]] && printf '%s\0' "$f"; done |
+     tar --null -T - -cf -) | tar -xf - -C "$build/src/morvane"
+  status=0
+  chroot_run "$build" env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2}" \
+    /src/morvane/scripts/package.sh || status=$?
+  rm -rf "$root/build/package"
+  mkdir -p "$root/build/package"
+  cp -a "$build/src/morvane/build/package/." "$root/build/package/" 2>/dev/null || true
+  ((status == 0)) || { echo "ci-package: the package build in the clean chroot failed (exit $status)" >&2; exit "$status"; }
+  stage "built, tested and checked with lintian in a clean chroot"
+
+  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+  cli_deb=$root/build/package/morvane-cli_${version}_amd64.deb
+  gui_deb=$root/build/package/morvane_${version}_amd64.deb
+
+  # morvane-cli alone on a clean system: no desktop comes with it, and it
+  # reads a receiver's software from the installed emulator.
+  chroot_new
+  install=$chroot_dir
+  cp "$cli_deb" "$install/tmp/"
+  chroot_run "$install" apt-get update -qq
+  chroot_run "$install" apt-get install -y -qq "/tmp/${cli_deb##*/}" >/dev/null
+  qt=$(chroot_run "$install" dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" && $2 ~ /qt|libgl|mesa|gtk/ {print $2}')
+  [[ -z "$qt" ]] || { echo "ci-package: installing morvane-cli alone brought in: $qt" >&2; exit 1; }
+  chroot_run "$install" sh -ec '
+    cd /tmp
+    morvane-receiver --fast --variant 3 --link /tmp/com1 >/tmp/receiver.log 2>&1 &
+    i=0; while [ ! -e /tmp/com1 ]; do i=$((i + 1)); [ $i -lt 300 ] || exit 1; sleep 0.1; done
+    MORVANE_COM1=/tmp/com1 morvane-cli read rom.bin -p COM1
+    kill $!
+    [ "$(stat -c %s rom.bin)" -eq 2097165 ]'
+  chroot_run "$install" apt-get purge -y -qq morvane-cli >/dev/null
+  left=$(chroot_run "$install" dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' morvane-cli 2>/dev/null || true)
+  [[ -z "$left" ]] || { echo "ci-package: purging morvane-cli left: $left" >&2; exit 1; }
+  stage "morvane-cli installed alone in a clean chroot: no Qt, read 2097165 bytes from morvane-receiver, purged"
+
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq "$deb"
-  trap 'apt-get remove -y -qq --purge morvane' EXIT
+  apt-get install -y -qq "$gui_deb" "$cli_deb"
+  trap 'apt-get remove -y -qq --purge morvane morvane-cli; chroot_cleanup' EXIT
   [[ -z "$(desktop-file-validate /usr/share/applications/org.morvane.morvane.desktop)" ]] ||
     { desktop-file-validate /usr/share/applications/org.morvane.morvane.desktop; exit 1; }
   appstream=$(appstreamcli validate --pedantic --no-net /usr/share/metainfo/org.morvane.morvane.metainfo.xml) ||
     { echo "$appstream"; exit 1; }
   [[ "$appstream" == "✔ Validation was successful." ]] || { echo "$appstream"; exit 1; }
   for program in morvane morvane-cli morvane-receiver; do
-    [[ "$("$program" --version)" == "$program $(dpkg-query -W -f '${Version}' morvane)" ]] ||
+    [[ "$("$program" --version)" == "$program $version" ]] ||
       { echo "ci-package: $program --version does not give the package's version" >&2; exit 1; }
   done
   # A session bus of its own carries the accessibility bus that shows the texts.
   dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside-x
   echo "ci-package: the installed program said \"connect ok!\""
+  stage "installed here and tried under Xvfb"
   exit 0
 fi
 

@@ -17,14 +17,18 @@ BUILD_PACKAGES+=("${CLI_TEST_PACKAGES[@]}")
 # images, FAT through FUSE where the kernel has no vfat.
 FILE_TEST_PACKAGES=(btrfs-progs xfsprogs dosfstools fusefat)
 BUILD_PACKAGES+=("${FILE_TEST_PACKAGES[@]}")
-# Building the Debian package (scripts/package.sh) and trying it installed
-# under a virtual X server (scripts/ci-package.sh).
-PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
-                  xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
+# Building the Debian packages (scripts/package.sh; what the build itself
+# needs is debian/control's Build-Depends).
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
+# CI's package stage (scripts/ci-package.sh): the build and the install in
+# clean chroots, then the installed program tried under a virtual X server.
+CI_PACKAGE_PACKAGES=(debootstrap desktop-file-utils appstream
+                     xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi)
 # The Windows build: the mingw-w64 cross compiler (POSIX threads flavour),
 # GoogleTest's source to build it with, Wine to run the tests, zip to pack,
-# unzip to check the zip, wixl (msitools) to build the installer.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip wixl)
+# unzip to check the zip, wixl and msitools (msibuild, msiinfo) to build the
+# installer and look into it.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip wixl msitools)
 # The desktop test: a real X server, a window manager, key presses through
 # XTEST and the accessibility bus read from Python.
 DESKTOP_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils dbus-daemon at-spi2-core python3-pyatspi fonts-arphic-uming)

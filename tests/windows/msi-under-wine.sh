@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The installer under Wine, in a prefix of its own: msiexec /i installs into
-# Program Files\Morvane with a Start-menu shortcut and an Add/Remove Programs
-# entry; the shortcut starts the program in Documents, where it writes
-# Tovel.cfg; a later version installs over it in place; msiexec /x leaves no
-# installed file. Needs an X display with a window manager (on_desktop.sh).
+# The installer under Wine, in a prefix of its own: msiexec /i /qn installs
+# silently into Program Files\Morvane the programs (morvane.exe with its
+# manifest, morvane-cli.exe with its version), README.txt and LICENSE.txt,
+# with a Start-menu shortcut, the folder on the system PATH and one Add/Remove
+# Programs entry with its install location and links; the shortcut starts the
+# program in the Documents folder of whoever starts it, where it writes
+# Tovel.cfg; a rebuild of the same version and a later version each install
+# over it in place; msiexec /x leaves no installed file and takes the folder
+# off PATH; without /qn the installer shows its licence, folder and finish
+# windows and installs through them. Needs an X display with a window
+# manager (on_desktop.sh).
 # Usage: msi-under-wine.sh WINE_RUN MSI WXS STAGE WORK_DIR
 set -euo pipefail
 wine_run=$1 msi=$2 wxs=$3 stage=$4 work=$5
+build_msi=$(dirname "$0")/../../windows/build-msi.sh
 
 fail() {
   echo "FAIL: $*" >&2
@@ -39,23 +46,15 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 entries() { wine reg query "$uninstall_key" /s | tr -d '\r' | grep -cE 'DisplayName +REG_SZ +Morvane$' || true; }
 entry_version() { wine reg query "$uninstall_key" /s | tr -d '\r' | grep -A30 -E 'DisplayName +REG_SZ +Morvane$' |
   sed -n 's/^ *DisplayVersion *REG_SZ *//p' | head -n 1; }
+entry_value() { wine reg query "$uninstall_key" /s | tr -d '\r' | grep -A30 -E 'DisplayName +REG_SZ +Morvane$' |
+  sed -n "s/^ *$1 *REG_SZ *//p" | head -n 1; }
 shortcut() { find "$prefix/drive_c" -name 'Morvane.lnk' 2>/dev/null | head -n 1; }
-
-echo "install"
-wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i exited $?"
-for file in morvane.exe morvane-cli.exe README.txt; do
-  [[ -f "$installed/$file" ]] || fail "no $file in Program Files\\Morvane"
-done
-lnk=$(shortcut)
-[[ -n "$lnk" && "$lnk" == *"/Start Menu/Programs/Morvane.lnk" ]] || fail "no Start-menu shortcut (found: '$lnk')"
-(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries named Morvane, not 1"
-
-echo "start from the shortcut"
-(exec "$wine_run" "$prefix" start /unix "$lnk") >"$work/start.log" 2>&1 &
-program=$!
-wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
-# Escape on the panel, again while it is still there (a search can meet a
-# window that is just being mapped).
+system_path() { wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v Path |
+  tr -d '\r' | sed -n 's/^ *Path *REG[A-Z_]* *//p'; }
+# How often the install folder is on the system PATH.
+on_path() { system_path | tr ';' '\n' | grep -cxF 'C:\Program Files\Morvane\' || true; }
+# The control panel is up: close it with Escape (again while it is still
+# there: a search can meet a window that is just being mapped).
 panel_closed() {
   local window
   window=$(xdotool search --onlyvisible --name '^Morvane 1\.0$' 2>/dev/null | tail -n 1)
@@ -64,17 +63,91 @@ panel_closed() {
   sleep 0.5
   [[ -z "$(xdotool search --onlyvisible --name '^Morvane 1\.0$' 2>/dev/null)" ]]
 }
-wait_until 30 "the panel to close" panel_closed
+# Starts the Start-menu shortcut and closes the program once its panel is up.
+start_shortcut() {
+  (exec "$wine_run" "$prefix" start /unix "$lnk") >"$work/start.log" 2>&1 &
+  program=$!
+  wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
+  wait_until 30 "the panel to close" panel_closed
+}
+
+echo "install"
+wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i exited $?"
+for file in morvane.exe morvane-cli.exe README.txt LICENSE.txt; do
+  [[ -f "$installed/$file" ]] || fail "no $file in Program Files\\Morvane"
+done
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$installed/LICENSE.txt" || fail "LICENSE.txt is not the GPL's text"
+if grep -q $'[^\r]$' "$installed/LICENSE.txt"; then fail "LICENSE.txt has a line without CR"; fi
+lnk=$(shortcut)
+[[ -n "$lnk" && "$lnk" == *"/Start Menu/Programs/Morvane.lnk" ]] || fail "no Start-menu shortcut (found: '$lnk')"
+(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries named Morvane, not 1"
+[[ "$(entry_value InstallLocation)" == 'C:\Program Files\Morvane\' ]] ||
+  fail "the entry's InstallLocation is '$(entry_value InstallLocation)'"
+for link in HelpLink URLInfoAbout; do
+  [[ "$(entry_value "$link")" == 'C:\Program Files\Morvane\README.txt' ]] ||
+    fail "the entry's $link is '$(entry_value "$link")'"
+done
+
+echo "manifest, version, icon"
+# The manifest is UTF-8 text in the resources: its three settings are there.
+for setting in 'level="asInvoker"' 'PerMonitorV2' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
+  grep -qF "$setting" "$installed/morvane.exe" || fail "morvane.exe's manifest lacks $setting"
+done
+grep -qF 'level="asInvoker"' "$installed/morvane-cli.exe" || fail "morvane-cli.exe has no manifest"
+# Version strings are UTF-16.
+strings -el "$installed/morvane-cli.exe" | grep -qx 'Morvane command line' || fail "morvane-cli.exe has no version resource"
+strings -el "$installed/morvane-cli.exe" | grep -qx 'ProductVersion' || fail "morvane-cli.exe has no product version"
+
+echo "PATH"
+(($(on_path) == 1)) || fail "the install folder is $(on_path) times on PATH: $(system_path)"
+# A new command prompt finds morvane-cli by its name.
+version=$(wine cmd /c morvane-cli --version | tr -d '\r')
+[[ "$version" == "morvane-cli $(basename "$msi" | sed -E 's/^morvane-([0-9.]+)-x64\.msi$/\1/')" ]] ||
+  fail "morvane-cli --version from PATH said '$version'"
+
+echo "start from the shortcut"
+start_shortcut
 # Documents may be a link (to $HOME): looked up by path, not searched for.
-settings() { ls "$prefix"/drive_c/users/*/Documents/Tovel.cfg 2>/dev/null | head -n 1; }
-wait_until 30 "Tovel.cfg in Documents" test -n "$(settings)"
+user_profile=$(wine cmd /c echo %USERPROFILE% | tr -d '\r')
+settings=$prefix/drive_c/users/${user_profile##*\\}/Documents/Tovel.cfg
+wait_until 30 "Tovel.cfg in Documents" test -f "$settings"
 wait "$program" || true
 program=
 [[ ! -e "$installed/Tovel.cfg" ]] || fail "Tovel.cfg was written in Program Files"
 
+echo "another user starts it as the shortcut does"
+# Wine takes the user's name from USER: another name is another user, with a
+# profile of their own (C:\users\second, its Documents linked to their HOME).
+# Wine opens the shortcut itself only for the user it was made for ("no
+# program configured to open this type of file" for another), so the program
+# is started as the shortcut starts it: its target, in its working folder,
+# both read from the installer's Shortcut table.
+msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F '\t' 'NR > 3 { print $5 "|" $12 }' | grep -qx '\[INSTALLDIR\]morvane.exe|INSTALLDIR' ||
+  fail "the shortcut does not start [INSTALLDIR]morvane.exe in INSTALLDIR: $(msiinfo export "$msi" Shortcut | tail -n 1)"
+rm -f "$settings"
+mkdir -p "$work/home2"
+(exec env USER=second LOGNAME=second HOME="$work/home2" "$wine_run" "$prefix" start /d 'C:\Program Files\Morvane' \
+  'C:\Program Files\Morvane\morvane.exe') >"$work/start.log" 2>&1 &
+program=$!
+wait_until 60 "the control panel" xdotool search --onlyvisible --name '^Morvane 1\.0$'
+wait_until 30 "the panel to close" panel_closed
+second=$prefix/drive_c/users/second/Documents/Tovel.cfg
+wait_until 30 "Tovel.cfg in the second user's Documents" test -f "$second"
+wait "$program" || true
+program=
+[[ ! -e "$settings" ]] || fail "the second user's Tovel.cfg went to the first user's Documents"
+[[ ! -e "$installed/Tovel.cfg" ]] || fail "Tovel.cfg was written in Program Files"
+
+echo "rebuild of the same version over it"
+same_version=$(basename "$msi" | sed -E 's/^morvane-([0-9.]+)-x64\.msi$/\1/')
+(cd "$stage" && "$build_msi" "$wxs" "$same_version" "$work/same.msi") || fail "build-msi.sh could not rebuild $same_version"
+wine msiexec /i "$(windows_path "$work/same.msi")" /qn || fail "msiexec /i of the rebuilt $same_version exited $?"
+(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the same-version rebuild, not 1"
+(($(on_path) == 1)) || fail "the install folder is $(on_path) times on PATH after the rebuild: $(system_path)"
+
 echo "upgrade in place"
-newer_version=$(basename "$msi" | sed -E 's/^morvane-([0-9.]+)-x64\.msi$/\1/').1
-(cd "$stage" && wixl -a x64 -D Version="$newer_version" -o "$work/newer.msi" "$wxs") || fail "wixl could not build $newer_version"
+newer_version=$same_version.1
+(cd "$stage" && "$build_msi" "$wxs" "$newer_version" "$work/newer.msi") || fail "build-msi.sh could not build $newer_version"
 wine msiexec /i "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /i of $newer_version exited $?"
 (($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the upgrade, not 1"
 [[ "$(entry_version)" == "$newer_version" ]] || fail "the entry shows version '$(entry_version)', not $newer_version"
@@ -86,4 +159,35 @@ wine msiexec /x "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /x exit
 [[ -z "$(shortcut)" ]] || fail "the Start-menu shortcut is still there"
 (($(entries) == 0)) || fail "the Add/Remove Programs entry is still there"
 if wine reg query 'HKLM\Software\Morvane' >/dev/null 2>&1; then fail "HKLM\\Software\\Morvane is still there"; fi
+(($(on_path) == 0)) || fail "the install folder is still on PATH: $(system_path)"
+
+echo "install through the installer's windows"
+(exec "$wine_run" "$prefix" msiexec /i "$(windows_path "$msi")") >"$work/ui.log" 2>&1 &
+installer=$!
+# The windows share their title; each is driven by its buttons' mnemonics.
+setup="^Morvane $same_version Setup\$"
+wait_until 60 "the licence window" xdotool search --onlyvisible --name "$setup"
+window=$(xdotool search --onlyvisible --name "$setup" | tail -n 1)
+xdotool windowactivate --sync "$window"
+# Next is disabled until the licence is accepted: its mnemonic does nothing,
+# and Install (on the next window) cannot be reached.
+xdotool key --clearmodifiers alt+n
+sleep 1
+xdotool key --clearmodifiers alt+i
+sleep 1
+[[ ! -d "$installed" ]] || fail "the installer went on with the licence not accepted"
+xdotool key --clearmodifiers alt+a   # tick "I accept"
+sleep 0.5
+xdotool key --clearmodifiers alt+n   # Next: the folder window
+sleep 1
+xdotool key --clearmodifiers alt+i   # Install
+wait_until 60 "the installation" test -f "$installed/morvane.exe"
+sleep 1
+window=$(xdotool search --onlyvisible --name "$setup" | tail -n 1)
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+f   # Finish
+wait_until 30 "the installer to end" sh -c "! kill -0 $installer 2>/dev/null"
+wait "$installer" || fail "msiexec /i through its windows exited $?"
+(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the install through the windows, not 1"
+wine msiexec /x "$(windows_path "$msi")" /qn || fail "msiexec /x exited $?"
+[[ ! -e "$installed" ]] || fail "left behind: $(find "$installed" | tr '\n' ' ')"
 echo "PASS"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Windows zip holds the two programs, stripped, and the Windows readme
-# with CRLF line ends; nothing written for Linux users.
+# The Windows zip holds the two programs, stripped, the Windows readme and the
+# licence, both with CRLF line ends; the readme names the licence and where
+# the source is, and nothing written for Linux users.
 # Usage: zip-contents.sh OBJDUMP ZIP
 set -euo pipefail
 objdump=$1
@@ -18,14 +19,19 @@ fail() {
   failures=$((failures + 1))
 }
 listing=$(cd "$work/$folder" && ls | sort | tr '\n' ' ')
-[[ "$listing" == "README.txt morvane-cli.exe morvane.exe " ]] || fail "the folder holds: $listing"
+[[ "$listing" == "LICENSE.txt README.txt morvane-cli.exe morvane.exe " ]] || fail "the folder holds: $listing"
 for exe in morvane.exe morvane-cli.exe; do
   if "$objdump" -h "$work/$folder/$exe" | grep -q '\.debug_'; then fail "$exe carries debug sections"; fi
   if "$objdump" -t "$work/$folder/$exe" | grep -q 'main'; then fail "$exe carries a symbol table"; fi
 done
+for text in README.txt LICENSE.txt; do
+  grep -q $'\r$' "$work/$folder/$text" || fail "$text has no CRLF line ends"
+  if grep -q $'[^\r]$' "$work/$folder/$text"; then fail "$text has a line without CR"; fi
+done
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$work/$folder/LICENSE.txt" || fail "LICENSE.txt is not the GPL's text"
 readme=$work/$folder/README.txt
-grep -q $'\r$' "$readme" || fail "README.txt has no CRLF line ends"
-if grep -q $'[^\r]$' "$readme"; then fail "README.txt has a line without CR"; fi
+grep -q 'GNU General Public License' "$readme" || fail "README.txt does not name the licence"
+grep -q 'source code' "$readme" || fail "README.txt does not say where the source is"
 for linux_only in dialout /dev/tty apt-get; do
   if grep -q "$linux_only" "$readme"; then fail "README.txt speaks of $linux_only"; fi
 done

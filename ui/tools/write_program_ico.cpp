@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time host tool: writes the program icon as a Windows .ico file (16,
-// 32 and 48 px images, 16 colours, 4 bits per pixel with a transparency mask)
-// for the resource compiler. Usage: write_program_ico OUTPUT.ico
+// 32, 48 and 256 px images, 16 colours, 4 bits per pixel with a transparency
+// mask) for the resource compiler. Usage: write_program_ico OUTPUT.ico
 
 #include <algorithm>
 #include <cstdint>
@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
   };
 
   // Each size the system asks for has an image of its own, so none is scaled
-  // by the system; the smaller and larger ones sample the drawn one.
-  constexpr std::uint32_t SIZES[] = {16, 32, 48};
+  // by the system; the smaller and larger ones sample the drawn one. 256 px
+  // is the size Explorer shows for large icons and tiles.
+  constexpr std::uint32_t SIZES[] = {16, 32, 48, 256};
   constexpr std::uint32_t COUNT = sizeof SIZES / sizeof SIZES[0];
   // Rows of colour bits and of mask bits are padded to whole 32-bit words.
   auto rowBytes = [](std::uint32_t bits) { return (bits + 31) / 32 * 4; };
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
   out.U16(COUNT);
   std::uint32_t offset = 6 + 16 * COUNT;
   for (std::uint32_t size : SIZES) {
-    out.U8(size);
-    out.U8(size);
+    out.U8(size % 256);  // 0 stands for 256
+    out.U8(size % 256);
     out.U8(16);  // colours
     out.U8(0);
     out.U16(1);  // planes

@@ -234,7 +234,7 @@ TEST(Win32Dialog, ToolTipsHoldTheirLineBreaksAsCrLf) {
 }
 
 // Every size the system asks for is drawn, none scaled from another.
-TEST(Win32Dialog, TheProgramIconResourceHoldsSixteenThirtyTwoAndFortyEightPixelImages) {
+TEST(Win32Dialog, TheProgramIconResourceHoldsSixteenThirtyTwoFortyEightAnd256PixelImages) {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(PROGRAM_ICON_ID), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   ASSERT_NE(group, nullptr);
@@ -243,7 +243,7 @@ TEST(Win32Dialog, TheProgramIconResourceHoldsSixteenThirtyTwoAndFortyEightPixelI
   const int count = bytes[4] | bytes[5] << 8;
   std::vector<int> widths;
   for (int i = 0; i < count; ++i) widths.push_back(bytes[6 + 14 * i] == 0 ? 256 : bytes[6 + 14 * i]);
-  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48}));
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48, 256}));
 }
 
 int IconWidth(HICON icon) {
