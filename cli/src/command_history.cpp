@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "command_support.h"
 #include "record/record_json.h"
@@ -180,22 +181,6 @@ bool Candidate(const Filters& f, std::string_view line) {
   return true;
 }
 
-// Control bytes from the record, escaped for a terminal.
-std::string Visible(const std::string& text) {
-  std::string out;
-  char escaped[8];
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The fixed columns of a row; a longer value pushes the rest right, it is never cut.
 std::string Columns(const std::string& time, const std::string& operation, const std::string& port,
                     const std::string& variant, const std::string& result, const std::string& blocks) {
@@ -219,10 +204,10 @@ void PrintRow(std::ostream& out, const FlatJsonObject& line) {
   const std::string message = Value(line, "message");
   if (!message.empty()) what += what.empty() ? message : " - " + message;
   const std::string variant = Value(line, "variant");
-  out << Visible(Columns(time, Value(line, "operation"), Value(line, "port"), variant, Value(line, "result"), blocks));
+  out << TerminalText(Columns(time, Value(line, "operation"), Value(line, "port"), variant, Value(line, "result"), blocks));
   const std::string label = Value(line, "label");
-  if (!label.empty()) out << "[" << Visible(label) << "] ";
-  out << Visible(what) << "\n";
+  if (!label.empty()) out << "[" << TerminalText(label) << "] ";
+  out << TerminalText(what) << "\n";
 }
 
 struct OpenedRecord {
@@ -256,7 +241,7 @@ void OpenRecord(const CliRequest& request, OpenedRecord& opened) {
   opened.owned = true;
   opened.name = path;
   if (opened.file == nullptr) {
-    FailEarly(EXIT_FILE, "cannot read the service record " + Visible(path) + " (" + std::strerror(errno) + ").");
+    FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(path) + " (" + std::strerror(errno) + ").");
   }
 }
 
@@ -281,16 +266,16 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
     while (reader.Next(line)) {
       if (chain.Feed(line, object) == RecordChain::Verdict::Broken) {
         ++breaks;
-        streams.err << "morvane-cli: " << Visible(opened.name) << " line " << chain.Lines()
+        streams.err << "morvane-cli: " << TerminalText(opened.name) << " line " << chain.Lines()
                     << ": it does not carry the hash of the line before it: the record was cut or edited there.\n";
       }
     }
     const std::uint64_t whole = chain.Lines() - chain.TornLines();
-    streams.out << Visible(opened.name) << ": " << whole << (whole == 1 ? " line" : " lines");
+    streams.out << TerminalText(opened.name) << ": " << whole << (whole == 1 ? " line" : " lines");
     if (chain.TornLines() > 0) streams.out << ", " << chain.TornLines() << " torn (skipped)";
     streams.out << (breaks == 0 ? ", chain whole\n" : ", chain broken in " + std::to_string(breaks) + " place" +
                                                           (breaks == 1 ? "" : "s") + "\n");
-    if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + Visible(opened.name) + ".");
+    if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
     return breaks == 0 ? EXIT_OK : EXIT_FILE;
   }
 
@@ -316,9 +301,9 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   }
   if (torn > 0) {
     streams.err << "morvane-cli: " << torn << (torn == 1 ? " torn line" : " torn lines") << " in "
-                << Visible(opened.name) << " skipped (a writer was stopped mid-line).\n";
+                << TerminalText(opened.name) << " skipped (a writer was stopped mid-line).\n";
   }
-  if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + Visible(opened.name) + ".");
+  if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
   return EXIT_OK;
 }
 

@@ -5,44 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/utf8.h"
+#include "record/record_json.h"
+
 namespace morvane {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0; its code point in `code`.
-std::size_t Utf8Length(std::string_view text, std::size_t at, std::uint32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  code = lead;
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  code = lead & (0x7FU >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3FU);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  std::uint32_t ignored = 0;
-  return Utf8Length(text, at, ignored);
-}
 
 // Where the character after the one at `at` starts; a stray byte is a character of its own.
 std::size_t NextCharacter(std::string_view text, std::size_t at) {
@@ -110,42 +78,8 @@ std::string TerminalText(std::string_view text) { return Escaped(text, false); }
 
 std::string TerminalLines(std::string_view text) { return Escaped(text, true); }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  char escaped[8];
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const auto byte = static_cast<unsigned char>(c);
-    const std::size_t length = Utf8Length(text, at);
-    if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
-      out += escaped;
-      ++at;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    ++at;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+// One JSON string writer for the output and the service record.
+std::string JsonString(const std::string& text) { return RecordJsonString(text); }
 
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;

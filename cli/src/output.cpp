@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "record/service_record.h"
+
 namespace morvane {
 
 Output::Line& Output::LineOf(const std::string& port) {
@@ -77,21 +79,7 @@ std::string DurationText(double seconds) {
   return text;
 }
 
-std::string JsonTime() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
-  char text[96];
-  std::snprintf(text, sizeof text, "\"time\":\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
-  return text;
-}
+std::string JsonTime() { return "\"time\":\"" + RecordTimeNow() + "\""; }
 
 std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message) {
   return "{\"event\":\"result\"," + JsonTime() + ",\"operation\":" + JsonString(operation) +
