@@ -89,6 +89,8 @@ std::span<const std::uint8_t> RomImage::Block(std::size_t i) const {
 RomImageFile::RomImageFile() = default;
 RomImageFile::~RomImageFile() = default;
 
+void RomImageFile::Discard() { file.reset(); }
+
 bool RomImageFile::Open(const std::string& destination, Replace replace, RomMessages& messages) {
   path = destination;
   keptAs.clear();

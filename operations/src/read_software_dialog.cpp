@@ -84,6 +84,9 @@ void ReadSoftwareDialog::OnOK() {}
 void ReadSoftwareDialog::OnCancel() {
   KillTimer(TIMER_IDENT);
   KillTimer(TIMER_BLOCKS);
+  // A read that ends before its file is saved leaves nothing in the folder,
+  // even while the dialog object lives on.
+  destination.Discard();
   Dialog::OnCancel();
 }
 

@@ -207,7 +207,10 @@ TEST_P(ReplyFailureTest, SendsStopEndsThenShowsTheMessage) {
   options.silent = c.silent;
   options.replyFault = c.fault;
   StartEmulator(1, options);
+  // A link to a file yet to be made: the file is claimed when the dialog opens
+  // it, and must be gone as soon as the read fails, not when the dialog goes.
   const std::string dest = Path("rom.bin");
+  std::filesystem::create_symlink("target.bin", dest);
   prompts.QueueFile(dest);
   bool stopBeforeMessage = false;
   prompts.OnMessage([&](const uitest::MessageRecord&) {
@@ -236,6 +239,7 @@ TEST_P(ReplyFailureTest, SendsStopEndsThenShowsTheMessage) {
   EXPECT_FALSE(m.ownerVisible);
   EXPECT_TRUE(stopBeforeMessage);
   EXPECT_EQ(ReceivedAfter("frame CMD_STOP"), Concat({W_READ, W_STOP}));
+  EXPECT_FALSE(std::filesystem::exists(Path("target.bin")));
   EXPECT_FALSE(std::filesystem::exists(dest));
 }
 

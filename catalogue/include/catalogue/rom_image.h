@@ -72,6 +72,10 @@ class RomImageFile {
   // replaced: the image is kept under KeptAs() and the message says so. A
   // complete image whose final step fails is kept under KeptAs() as well.
   bool Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages);
+  // Gives up a file that was opened but not saved: its temporary file and a
+  // name claimed for it go at once, not when the owner goes. After Save it
+  // changes nothing.
+  void Discard();
   // Where the image went instead of its name; empty otherwise.
   const std::string& KeptAs() const { return keptAs; }
   // Why the last Open or Save failed, in the system's words ("No space left
