@@ -86,7 +86,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
         refused.message = VersionMismatchText(image->variant, asked.variant) + " (the receiver holds " +
                           std::string(DisplayName(asked.variant)) + ", the image is for " +
                           std::string(DisplayName(image->variant)) +
-                          "). Nothing was read, and the receiver was not written.";
+                          "). Nothing was read. The receiver was not written.";
       } else if (asked.exitCode == EXIT_RECEIVER) {
         refused.message = ExplainReadFailure(asked.message, 0, 0) + ". The receiver was not written.";
       } else if (asked.exitCode == EXIT_INTERRUPTED) {
