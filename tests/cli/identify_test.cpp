@@ -105,6 +105,7 @@ TEST_F(CliTest, UpgradeRefusesAnImageOfAnotherVariantBeforeAnyBlockIsReadOrWritt
     EXPECT_EQ(receiver.FramesReceived(), ReadThenStop());
     EXPECT_EQ(receiver.ReceivedBytes().size(), 2 * sizeof(Frame12));
     EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // the image alone, no temporary file
   }
 }
 
