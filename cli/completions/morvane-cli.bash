@@ -10,7 +10,7 @@ _morvane_cli() {
   local cur prev command="" word i
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="ports connect read verify upgrade info key history"
+  local commands="ports connect identify read verify upgrade info key history"
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case " $commands " in *" $word "*) command="$word"; break ;; esac
@@ -24,7 +24,7 @@ _morvane_cli() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
     --operation)
-      mapfile -t COMPREPLY < <(compgen -W "connect read verify backup upgrade key" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "connect identify read verify backup upgrade key" -- "$cur")
       return ;;
     --delay|--label|--variant|--since|--until|--sha256)
       return ;;
@@ -36,7 +36,7 @@ _morvane_cli() {
     "")
       mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       return ;;
-    connect) options+=" -p --port $record" ;;
+    connect|identify) options+=" -p --port $record" ;;
     read) options+=" -p --port -f --force $record" ;;
     verify) options+=" -p --port $record" ;;
     upgrade) options+=" -p --port --backup -f --force --ignore-size $record" ;;

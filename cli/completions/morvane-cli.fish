@@ -2,7 +2,7 @@
 # fish completion for morvane-cli: commands, options, remote key names, and
 # the ports `morvane-cli ports` lists (their Com names and devices).
 
-set -l commands ports connect read verify upgrade info key history
+set -l commands ports connect identify read verify upgrade info key history
 function __morvane_cli_ports
     morvane-cli ports 2>/dev/null | awk -F'\t' '{ if ($1 != "-") print $1 "\t" $3; print $2 "\t" $3 }'
 end
@@ -14,13 +14,14 @@ complete -c morvane-cli -s h -l help -d 'print the help'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'print the version'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a ports -d 'list the serial ports'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a connect -d 'check that the receiver answers'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a identify -d 'name the receiver software variant; nothing is read or written'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a read -d 'read the software into a ROM image file'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'compare the software with a ROM image file'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a upgrade -d 'write a ROM image file into the receiver'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'describe ROM image files'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d 'send remote-control keys'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'search the service record'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key" -s p -l port -x \
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -s p -l port -x \
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l ignore-size -d 'send an image larger than its signature names'
@@ -29,11 +30,11 @@ complete -c morvane-cli -n "__fish_seen_subcommand_from read verify upgrade info
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l delay -x -d 'milliseconds between two keys'
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l list -d 'print the key names'
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -a '(morvane-cli key --list 2>/dev/null | string replace -r "\t.*" "")'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key history" -l record -r -F -d 'the service record'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key" -l no-record -d 'append nothing to the service record'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect read verify upgrade key history" -l label -x -d 'label'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history" -l record -r -F -d 'the service record'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -l no-record -d 'append nothing to the service record'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history" -l label -x -d 'label'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -s p -l port -x -a '(__morvane_cli_ports)' -d 'lines of this port'
-complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l operation -x -a 'connect read verify backup upgrade key'
+complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l operation -x -a 'connect identify read verify backup upgrade key'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l variant -x -d 'lines of this variant'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l failed -d 'operations that did not succeed'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l since -x -d 'from this date or age'

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* PORT_HELP =
     "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
-constexpr const char* COMMANDS[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key", "history"};
+constexpr const char* COMMANDS[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
 
 // The options that take a value, and what the value is, for the message when it is missing.
 struct ValueOption {
@@ -81,7 +81,7 @@ void AddHistoryOptions(CLI::App& history, CliRequest& request) {
   history.add_option("--label", request.history.label, "lines whose label contains TEXT")->type_name("TEXT");
   history.add_option("--variant", request.history.variant, "lines of this software variant, 0 to 15")->type_name("N");
   history.add_option("--operation", request.history.operation,
-                     "connect, read, verify, backup, upgrade or key")->type_name("NAME");
+                     "connect, identify, read, verify, backup, upgrade or key")->type_name("NAME");
   history.add_flag("--failed", request.history.failed, "only operations that did not succeed");
   history.add_option("--since", request.history.since, "from this date or time (2026-12-01, 2026-12-01T14:00) or age (\"2 days\")")
       ->type_name("WHEN");
@@ -286,6 +286,9 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   auto* ports = app.add_subcommand("ports", "list the serial ports, their Com numbers and whether they can be opened");
   auto* connect = app.add_subcommand("connect", "check that the receiver answers");
   AddPorts(*connect, request);
+  auto* identify = app.add_subcommand("identify", "name the receiver's software variant, family, flash and size; "
+                                                  "nothing is read or written");
+  AddPorts(*identify, request);
 
   auto* read = app.add_subcommand("read", "read the receiver's software into a ROM image file");
   read->add_option("FILE", request.files,
@@ -329,7 +332,8 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     const char* positional;  // as the usage line shows it
   };
   const Command commands[] = {
-      {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""}, {read, CliCommand::Read, "FILE"},
+      {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""},
+      {identify, CliCommand::Identify, ""},  {read, CliCommand::Read, "FILE"},
       {verify, CliCommand::Verify, "FILE"}, {upgrade, CliCommand::Upgrade, "FILE"},
       {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."},     {history, CliCommand::History, "[RECORD]"}};
   for (const auto& [sub, command, positional] : commands) {

@@ -15,7 +15,7 @@ namespace morvane {
 
 namespace {
 
-constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "read", "verify", "upgrade", "info", "key", "history"};
+constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
 
 // What a command line that did not parse asked for: --json before "--", and its command.
 void Guess(int argc, const char* const* argv, bool& json, std::string& command) {
@@ -39,6 +39,7 @@ int Dispatch(const CliRequest& request, OutputStreams streams) {
   switch (request.command) {
     case CliCommand::Ports: return RunPorts(request, streams);
     case CliCommand::Connect: return RunConnect(request, streams);
+    case CliCommand::Identify: return RunIdentify(request, streams);
     case CliCommand::Read: return RunRead(request, streams);
     case CliCommand::Verify: return RunVerify(request, streams);
     case CliCommand::Upgrade: return RunUpgrade(request, streams);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 
 namespace morvane {
@@ -108,6 +109,7 @@ const char* CommandName(CliCommand command) {
   switch (command) {
     case CliCommand::Ports: return "ports";
     case CliCommand::Connect: return "connect";
+    case CliCommand::Identify: return "identify";
     case CliCommand::Read: return "read";
     case CliCommand::Verify: return "verify";
     case CliCommand::Upgrade: return "upgrade";
@@ -117,5 +119,17 @@ const char* CommandName(CliCommand command) {
   }
   return "";
 }
+
+const char* FamilyName(int variant) {
+  switch (VariantRow(variant).family) {
+    case ReceiverFamily::Fta: return "Fta";
+    case ReceiverFamily::CI: return "CI";
+    case ReceiverFamily::HCI: return "HCI";
+    case ReceiverFamily::T: return "T";
+  }
+  return "";
+}
+
+const char* FlashName(int variant) { return VariantRow(variant).flash == FlashType::AMD ? "AMD" : "SST"; }
 
 }  // namespace morvane

@@ -71,10 +71,40 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   PortRecorder recorder(request, streams.err, targets, "upgrade", file,
                         Sha256Hex(blocks.subspan(std::min(blocks.size(), ROM_SIGNATURE_LENGTH))), true);
   const auto results = RunOnPorts(targets, request.backup ? "backup" : "upgrade", [&](const PortTarget& target, Output& out) {
+    // The receiver names its variant first, in an exchange of its own (the
+    // read command, its answer, the stop, then a quiet line): an image for
+    // another variant is refused before a backup is read or a block is sent.
+    // The backup's read or the upgrade then opens the port anew. With a
+    // backup it runs once the backup file is open, so that a destination that
+    // cannot be written still fails before anything is sent.
+    const BeforeRead identify = [&]() -> std::optional<PortResult> {
+      const TransferOutcome asked = IdentifyReceiver(target, out, "upgrade");
+      if (asked.exitCode == EXIT_OK && asked.variant == image->variant) return std::nullopt;
+      PortResult refused = MakeResult("upgrade", asked.exitCode, asked.message);
+      refused.file = file;
+      refused.variant = asked.variant;
+      refused.receiverWritten = 0;
+      if (asked.exitCode == EXIT_OK) {
+        refused.exitCode = EXIT_RECEIVER;
+        refused.message = VersionMismatchText(image->variant, asked.variant) + " (the receiver holds " +
+                          std::string(DisplayName(asked.variant)) + ", the image is for " +
+                          std::string(DisplayName(image->variant)) + "). Nothing was read. The receiver was not written.";
+      } else if (asked.exitCode == EXIT_RECEIVER) {
+        refused.message = ExplainReadFailure(asked.message, 0, 0) + ". The receiver was not written.";
+      } else if (asked.exitCode == EXIT_INTERRUPTED) {
+        refused.message += ": the receiver was not written.";
+      }
+      return refused;
+    };
+    if (!request.backup) {
+      if (std::optional<PortResult> refused = identify()) return *refused;
+    }
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
       const auto started = std::chrono::steady_clock::now();
-      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out);
+      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out, identify);
+      // Refused at the identification: the upgrade's own result, no backup line.
+      if (backup.operation == "upgrade") return backup;
       backup.port = target.label;
       recorder.EndedPart(target, backup,
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

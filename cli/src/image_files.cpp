@@ -62,7 +62,8 @@ RomImage LoadImage(const std::string& path) {
 }
 
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
-                      const std::string& operation, bool force, std::ostream& stdOut) {
+                      const std::string& operation, bool force, std::ostream& stdOut,
+                      const BeforeRead& beforeRead) {
   CollectedMessages messages;
   RomImageFile file;
   if (path != STANDARD_STREAM &&
@@ -70,6 +71,9 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
     PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(path + ": " + messages.last, file.Reason()));
     refused.file = path;
     return refused;
+  }
+  if (beforeRead) {
+    if (std::optional<PortResult> ended = beforeRead()) return *ended;
   }
   TransferOutcome read = ReadReceiver(target, output, operation);
   PortResult result = MakeResult(operation, read.exitCode, read.message);

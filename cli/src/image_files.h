@@ -3,6 +3,8 @@
 // The files the receiver commands read and write: an image to send, a
 // receiver's software saved where the user asked, standard streams for "-".
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,8 +30,12 @@ RomImage LoadImage(const std::string& path);
 // Reads a receiver into `path`, or `stdOut` for "-"; the file appears only when every block came.
 // The file is opened first, so a destination that cannot be written is known
 // before anything goes to the receiver; without `force` nothing that appears
-// at `path` meanwhile is replaced.
+// at `path` meanwhile is replaced. `beforeRead`, when given, runs once the
+// file is open and before the read command: a result from it ends the read
+// there, and no file is left.
+using BeforeRead = std::function<std::optional<PortResult>()>;
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
-                      const std::string& operation, bool force, std::ostream& stdOut);
+                      const std::string& operation, bool force, std::ostream& stdOut,
+                      const BeforeRead& beforeRead = {});
 
 }  // namespace morvane

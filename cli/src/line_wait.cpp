@@ -2,6 +2,7 @@
 #include "cli/line_wait.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "cli/stop_request.h"
@@ -37,6 +38,19 @@ WaitOutcome AwaitBytes(SerialPort& port, std::uint32_t count, std::uint32_t limi
       return WaitOutcome::Arrived;
     }
   }
+}
+
+bool DrainUntilQuiet(SerialPort& port) {
+  constexpr std::uint32_t QUIET_MS = 100;
+  const auto start = Clock::now();
+  std::array<std::uint8_t, 4096> sink{};
+  while (MsSince(start) < QUIET_LIMIT_MS) {
+    if (StopRequested()) return false;
+    if (!port.WaitForBytes(1, QUIET_MS)) return !StopRequested();
+    const std::uint32_t waiting = std::min<std::uint32_t>(port.BytesWaiting(), sink.size());
+    if (waiting == 0 || port.Read(sink.data(), waiting) == 0) return true;
+  }
+  return true;
 }
 
 bool PauseUnlessStopped(std::uint32_t ms) {

@@ -8,7 +8,9 @@
 
 #include "catalogue/variants.h"
 #include "cli/exit_codes.h"
+#include "catalogue/rom_image.h"
 #include "cli/output.h"
+#include "command_support.h"
 
 namespace morvane {
 
@@ -237,6 +239,11 @@ class JsonOutput : public Output {
     if (r.variant >= 0) {
       streams.out << ",\"variant\":" << r.variant
                   << ",\"variant_name\":" << JsonString(std::string(DisplayName(r.variant)));
+    }
+    if (r.operation == "identify" && r.variant >= 0) {
+      streams.out << ",\"family\":\"" << FamilyName(r.variant) << "\",\"flash\":\"" << FlashName(r.variant)
+                  << "\",\"total\":" << BlockCount(r.variant)
+                  << ",\"bytes\":" << std::uint64_t{BlockCount(r.variant)} * ROM_BLOCK_SIZE;
     }
     streams.out << ",\"blocks\":" << r.blocks;
     if (r.receiverWritten >= 0) streams.out << ",\"receiver_written\":" << (r.receiverWritten ? "true" : "false");

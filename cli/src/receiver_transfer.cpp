@@ -42,8 +42,12 @@ Start OpenAndStart(ReceiverChannel& channel, const std::string& device, std::uin
 
 }  // namespace
 
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
-                             SoftwareVariant expected) {
+namespace {
+
+// Reads the whole software, or with `identifyOnly` only the receiver's first
+// answer; see ReadReceiver and IdentifyReceiver.
+TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const std::string& operation,
+                               SoftwareVariant expected, bool identifyOnly) {
   TransferOutcome outcome;
   ReceiverChannel channel;
   const Start start = OpenAndStart(channel, target.device, CMD_READ);
@@ -82,9 +86,19 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
         break;
       case ReadEvent::Identified:
         outcome.variant = read.Variant();
-        if (expected != NO_VARIANT && outcome.variant != expected) {
+        if (identifyOnly || (expected != NO_VARIANT && outcome.variant != expected)) {
           channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0, 0);
-          outcome.exitCode = EXIT_DIFFERENT;
+          // Block 0 comes unasked right behind the answer, and a receiver stopped
+          // in a block still sends the rest of it. That rest is taken here, before
+          // the port closes, so that it never reaches the next exchange on this
+          // port as its reply: the next open's own discard cannot see bytes still
+          // on their way (on Windows it clears only what has already arrived).
+          if (!DrainUntilQuiet(channel)) {
+            outcome.exitCode = EXIT_INTERRUPTED;
+            outcome.message = MSG_INTERRUPTED;
+            return outcome;
+          }
+          outcome.exitCode = identifyOnly ? EXIT_OK : EXIT_DIFFERENT;
           return outcome;
         }
         output.Start(target.label, operation, read.BlockCount());
@@ -107,6 +121,17 @@ TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std
         return outcome;
     }
   }
+}
+
+}  // namespace
+
+TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+                             SoftwareVariant expected) {
+  return ReadOrIdentify(target, output, operation, expected, false);
+}
+
+TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation) {
+  return ReadOrIdentify(target, output, operation, NO_VARIANT, true);
 }
 
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -17,6 +18,14 @@ namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
+
+// CMD_STOP frames other than the one that ends an upgrade's identification
+// (its first two frames: CMD_READ, CMD_STOP).
+int StopsAfterTheIdentification(const ReceiverEmulator& receiver) {
+  const auto frames = receiver.FramesReceived();
+  const bool identified = frames.size() >= 2 && frames[0] == F_READ && frames[1] == F_STOP;
+  return static_cast<int>(std::count(frames.begin() + (identified ? 2 : 0), frames.end(), F_STOP));
+}
 
 // Stops the run as Ctrl-C would once the emulator reports `event`.
 EmulatorOptions StopAt(const std::string& event) {
@@ -49,10 +58,11 @@ TEST_F(CliTest, StoppedUpgradeSendsNothingMoreAsACancelDoes) {
   const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_INTERRUPTED);
   // Whatever was still in the line has reached the emulator by then: the
-  // command and at most the block that was on its way when the stop came.
+  // identification's read and stop, the command and at most the block that
+  // was on its way when the stop came.
   std::this_thread::sleep_for(200ms);
-  EXPECT_LE(receiver.ReceivedBytes().size(), 12 + 42 * 4096u);
-  EXPECT_FALSE(HasFrame(receiver, F_STOP));
+  EXPECT_LE(receiver.ReceivedBytes().size(), 3 * 12 + 42 * 4096u);
+  EXPECT_EQ(StopsAfterTheIdentification(receiver), 0);
   EXPECT_TRUE(PortIsFree(receiver.LinkPath()));
 }
 
@@ -68,7 +78,7 @@ TEST_F(CliTest, CtrlCInTheMiddleOfARealReadAndUpgrade) {
     ASSERT_TRUE(cli.WaitForOutput("\"blocks\":20,", 10s));
     EXPECT_EQ(cli.Finish(SIGINT), EXIT_INTERRUPTED);
     EXPECT_TRUE(PortIsFree(receiver.LinkPath()));
-    EXPECT_FALSE(HasFrame(receiver, F_STOP));
+    EXPECT_EQ(StopsAfterTheIdentification(receiver), 0);
     EXPECT_FALSE(receiver.WaitForEvent("complete", 300ms));
     if (command == "read") {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);  // no file, no temporary file

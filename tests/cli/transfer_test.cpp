@@ -183,6 +183,13 @@ TEST_P(UpgradeFaults, EndWithTheProgramsMessageAndAStop) {
   EXPECT_FALSE(receiver.WaitForEvent("upgrade-complete", 0ms));
 }
 
+// Answers the read command as it should, but the upgrade command with `reply`.
+EmulatorOptions AnswersTheUpgradeCommand(UpgradeReply reply) {
+  EmulatorOptions o;
+  o.upgradeReplies = {reply};
+  return o;
+}
+
 EmulatorOptions AnswersVariant(int v) {
   EmulatorOptions o;
   o.answerVariant = v;
@@ -196,12 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
                      // The message's CR LF line ends reach a terminal or a pipe as line feeds.
                      "software version incorrect！\npls send below information to your provider！\n\n"
                      "\"error version <Fta 29 1> to <T 29 1>\"", "The receiver was not written."},
-        UpgradeFault{"UnacceptedReplyFtaImage", 2, BadReply(),
+        UpgradeFault{"UnacceptedReplyFtaImage", 2, AnswersTheUpgradeCommand(UpgradeReply::CodeF0),
                      "no answer F！ (the receiver's answer to the upgrade command is not one it may send)",
                      "The receiver was not written."},
-        UpgradeFault{"UnacceptedReplyCiImage", 4, BadReply(), "no answer C！ (the receiver's answer to the upgrade",
+        UpgradeFault{"UnacceptedReplyCiImage", 4, AnswersTheUpgradeCommand(UpgradeReply::PlainAck), "no answer C！ (the receiver's answer to the upgrade",
                      "The receiver was not written."},
-        UpgradeFault{"Silence", 0, Silent(), "no answer1！ (the receiver did not answer the upgrade command within 3 s)",
+                // The upgrade asks for the receiver's variant first: a silent one fails there.
+        UpgradeFault{"Silence", 0, Silent(), "no answer2！ (the receiver did not answer the read command within 3 s)",
                      "The receiver was not written."},
         UpgradeFault{"StopAfter20Blocks", 0, StopAfter(20), "no answer1！ (the receiver did not answer block 21 within 3 s)",
                      "20/256 blocks written: the receiver now holds incomplete software; upgrade it again before you "

@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-enum class CliCommand { Ports, Connect, Read, Verify, Upgrade, Info, Key, History };
+enum class CliCommand { Ports, Connect, Identify, Read, Verify, Upgrade, Info, Key, History };
 enum class OutputMode { Normal, Quiet, Json };
 
 struct CliRequest {

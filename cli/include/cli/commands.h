@@ -9,6 +9,7 @@ namespace morvane {
 
 int RunPorts(const CliRequest& request, OutputStreams streams);
 int RunConnect(const CliRequest& request, OutputStreams streams);
+int RunIdentify(const CliRequest& request, OutputStreams streams);
 int RunRead(const CliRequest& request, OutputStreams streams);
 int RunVerify(const CliRequest& request, OutputStreams streams);
 int RunUpgrade(const CliRequest& request, OutputStreams streams);

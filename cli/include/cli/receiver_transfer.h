@@ -28,6 +28,10 @@ struct TransferOutcome {
 // once (EXIT_DIFFERENT, `variant` set, no message): no need to read it all.
 TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
                              SoftwareVariant expected = NO_VARIANT);
+// Asks the receiver for its variant and ends the exchange at once: CMD_READ,
+// its answer, CMD_STOP, then the rest of anything it still sends is taken
+// until the line is quiet. `variant` is set on success; no progress is shown.
+TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation);
 // Sends a loaded image. Stopped: nothing more is sent, the port is closed.
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image);
 

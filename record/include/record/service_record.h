@@ -20,7 +20,7 @@ inline constexpr std::uint64_t RECORD_ROTATE_BYTES = 64ULL * 1024 * 1024;
 struct RecordEntry {
   std::string time;        // UTC, ISO 8601; RecordTimeNow() when empty
   std::string program;     // "morvane-cli", "morvane"
-  std::string operation;   // connect, read, verify, backup, upgrade, key
+  std::string operation;   // connect, identify, read, verify, backup, upgrade, key
   std::string event;       // "started" or "ended"
   std::string port;        // as named: "COM1" or a path
   std::string device;      // what it resolved to

@@ -33,6 +33,8 @@ if command -v fish >/dev/null; then
   expect "fish: --version" "$(fish_words 'morvane-cli --v')" --version
   expect "fish: key names" "$(fish_words 'morvane-cli key CH_')" CH_UP
   expect "fish: ports" "$(fish_words 'morvane-cli read x -p CO')" COM1
+  expect "fish: identify" "$(fish_words 'morvane-cli iden')" identify
+  expect "fish: identify's port" "$(fish_words 'morvane-cli identify -p CO')" COM1
 else
   echo "FAIL: no fish"; failures=$((failures + 1))
 fi
@@ -49,6 +51,9 @@ expect "upgrade's --ignore-size" "$(complete_words upgrade new.bin --ig)" --igno
 expect "upgrade's options" "$(complete_words upgrade new.bin --b)" --backup
 expect "key's options" "$(complete_words key --l)" --list
 expect "key names" "$(complete_words key -p COM1 ch_u)" CH_UP
+expect "identify" "$(complete_words iden)" identify
+expect "identify's options" "$(complete_words identify --p)" --port
+expect "history's identify" "$(complete_words history --operation ide)" identify
 expect "ports by Com name" "$(complete_words read x.bin -p CO)" COM1
 expect "ports by device" "$(complete_words read x.bin -p /dev/morvane-comp)" /dev/morvane-completion-test
 
