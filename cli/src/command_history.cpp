@@ -197,7 +197,10 @@ std::string Columns(const std::string& time, const std::string& operation, const
 
 void PrintRow(std::ostream& out, const FlatJsonObject& line) {
   std::string blocks = Value(line, "blocks");
-  if (!blocks.empty() && !Value(line, "blocks_total").empty()) blocks += "/" + Value(line, "blocks_total");
+  if (!blocks.empty() && !Value(line, "blocks_total").empty()) {
+    blocks += '/';
+    blocks += Value(line, "blocks_total");
+  }
   std::string time = Value(line, "time");
   if (time.size() > 19) time = time.substr(0, 19);
   std::string what = Value(line, "file");

@@ -4,6 +4,7 @@
 #include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
@@ -16,19 +17,22 @@ namespace morvane {
 
 namespace {
 
-// "1,048,576"
-std::string Grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
-}
-
 // "Fta 29 1 (variant 0): family Fta, AMD flash, 256 blocks (1,048,576 bytes)"
 std::string IdentityText(int variant) {
   const std::uint32_t blocks = BlockCount(variant);
-  return std::string(DisplayName(variant)) + " (variant " + std::to_string(variant) + "): family " +
-         FamilyName(variant) + ", " + FlashName(variant) + " flash, " + std::to_string(blocks) + " blocks (" +
-         Grouped(std::uint64_t{blocks} * ROM_BLOCK_SIZE) + " bytes)";
+  std::string text(DisplayName(variant));
+  text += " (variant ";
+  text += std::to_string(variant);
+  text += "): family ";
+  text += FamilyName(variant);
+  text += ", ";
+  text += FlashName(variant);
+  text += " flash, ";
+  text += std::to_string(blocks);
+  text += " blocks (";
+  text += Grouped(std::uint64_t{blocks} * ROM_BLOCK_SIZE);
+  text += " bytes)";
+  return text;
 }
 
 }  // namespace

@@ -150,4 +150,14 @@ std::string WrapColumns(const std::string& text, std::size_t columns, const std:
   return out;
 }
 
+std::string Grouped(std::uintmax_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
 }  // namespace morvane

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image_input.h"
 
+#include "cli/display_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,12 +23,6 @@ constexpr const char* STANDARD_INPUT = "standard input";
 constexpr const char* STANDARD_STREAM_NAME = "-";
 // The loader's text for a read that failed, with the system's reason after it.
 constexpr const char* MSG_READ_FILE_DATA_ERROR = "read file data error！";
-
-std::string Grouped(std::uintmax_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
 
 std::string With(const std::string& text, const std::string& detail) {
   return detail.empty() ? text : text + " (" + detail + ")";

@@ -44,7 +44,8 @@ std::string Summary(const std::vector<PortResult>& results, std::size_t portColu
   for (const PortResult& r : results) {
     const std::string entry = "  " + ShortenMiddle(TerminalText(r.port), portColumns) + ": " +
                               (r.exitCode == EXIT_OK ? "ok" : "failed") + " - " + TerminalText(FirstLine(r.message));
-    text += "\n" + WrapColumns(entry, columns, "    ");
+    text += '\n';
+    text += WrapColumns(entry, columns, "    ");
   }
   return text + "\n";
 }

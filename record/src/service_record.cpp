@@ -78,8 +78,12 @@ std::string AsideName(const std::string& path, int attempt) {
 #endif
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  std::string suffix = std::string("-") + stamp;
-  if (attempt > 0) suffix += "-" + std::to_string(attempt + 1);
+  std::string suffix = "-";
+  suffix += stamp;
+  if (attempt > 0) {
+    suffix += '-';
+    suffix += std::to_string(attempt + 1);
+  }
   const std::size_t slash = path.find_last_of("/\\");
   const std::size_t dot = path.rfind('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);

@@ -49,7 +49,12 @@ bool KernelHas(const std::string& type) {
   return listed() || (Run("modprobe " + type) && listed());
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
 // An empty image file of `size` (sparse) in `images`, made into `kind`.
 std::string MakeImage(const std::string& mkfs, const std::string& size, const fs::path& images, fs::path& image) {

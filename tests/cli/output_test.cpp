@@ -216,7 +216,9 @@ std::string Joined(const std::vector<std::string>& rows) {
   std::string text;
   for (const std::string& row : rows) {
     const std::size_t start = row.find_first_not_of(' ');
-    if (start != std::string::npos) text += (text.empty() ? "" : " ") + row.substr(start);
+    if (start == std::string::npos) continue;
+    if (!text.empty()) text += ' ';
+    text += row.substr(start);
   }
   return text;
 }

@@ -7,6 +7,7 @@
 // between characters.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,8 @@ std::string ShortenMiddle(const std::string& text, std::size_t columns);
 // `text` broken at spaces into rows of at most `columns` columns, rows
 // after the first led by `indent`; a word longer than a row stays whole.
 std::string WrapColumns(const std::string& text, std::size_t columns, const std::string& indent = "");
+
+// "1,048,576": a number of bytes or blocks with its thousands marked.
+std::string Grouped(std::uintmax_t value);
 
 }  // namespace morvane
