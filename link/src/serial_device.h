@@ -19,7 +19,8 @@ class SerialDevice {
   SerialDevice& operator=(const SerialDevice&) = delete;
 
   // Opens `device` exclusively, sets a raw 8-bit line at `baud` and discards
-  // the input that came before. On failure nothing stays open and `error`
+  // the input the driver holds (SerialPort then waits for the line to fall
+  // quiet, the same on every platform). On failure nothing stays open and `error`
   // says why in a few words for the user.
   bool Open(const std::string& device, std::uint32_t baud, std::string& error);
   // Puts back what Open changed where the platform allows it and releases the

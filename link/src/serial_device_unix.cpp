@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -77,23 +76,6 @@ std::string OpenFailure(int err, const std::string& device) {
       return "not a serial port";
     default:
       return std::strerror(err);
-  }
-}
-
-// A receiver stopped in the middle of a block still sends the rest of it, up
-// to 4096 bytes (355 ms at 115200 baud), and a USB adapter hands over what it
-// holds only every few milliseconds: input is discarded until the line has
-// been quiet for 100 ms, for at most a second.
-void DiscardUntilQuiet(int fd) {
-  constexpr int QUIET_MS = 100;
-  const auto limit = Clock::now() + std::chrono::milliseconds(1000);
-  std::array<std::uint8_t, 4096> sink{};
-  while (Clock::now() < limit) {
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, QUIET_MS);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
-    if (::read(fd, sink.data(), sink.size()) <= 0) return;
   }
 }
 
@@ -195,7 +177,6 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
   // Bytes that came in while no one had the port open (the rest of an
   // interrupted block, line noise) are never the reply to what we send next.
   ::tcflush(fd.Get(), TCIFLUSH);
-  DiscardUntilQuiet(fd.Get());
 
   RegisterOpenPort(fd.Get(), saved);
   state->fd = std::move(fd);

@@ -22,6 +22,8 @@ class DriverBackend : public SerialPortBackend {
   // One line per run: the rig runs the suite on each of its devices in turn.
   std::string SecondReceiver() const override { return ""; }
   int SecondVariant() const override { return -1; }
+  // The rig's receivers run --fast: a block is never still coming at an open.
+  std::string PacedReceiver() const override { return ""; }
   std::string SilentReceiver() const override { return ""; }
   std::string AbsentDevice() const override { return "/dev/no-such-device"; }
 

@@ -18,10 +18,10 @@ namespace {
 
 constexpr int SECOND_VARIANT = 2;
 
-EmulatorOptions Options(int variant, bool silent) {
+EmulatorOptions Options(int variant, bool silent, bool fast = true) {
   EmulatorOptions options;
   options.variant = variant;
-  options.fast = true;
+  options.fast = fast;
   options.silent = silent;
   return options;
 }
@@ -29,8 +29,11 @@ EmulatorOptions Options(int variant, bool silent) {
 class PtyBackend : public SerialPortBackend {
  public:
   PtyBackend()
-      : receiver_(Options(1, false)), second_(Options(SECOND_VARIANT, false)), silent_(Options(0, true)) {
-    for (ReceiverEmulator* emulator : {&receiver_, &second_, &silent_}) {
+      : receiver_(Options(1, false)),
+        second_(Options(SECOND_VARIANT, false)),
+        paced_(Options(1, false, false)),
+        silent_(Options(0, true)) {
+    for (ReceiverEmulator* emulator : {&receiver_, &second_, &paced_, &silent_}) {
       std::string error;
       started_ = started_ && emulator->Start(error);
       EXPECT_TRUE(error.empty()) << error;
@@ -40,6 +43,7 @@ class PtyBackend : public SerialPortBackend {
   std::string Receiver() const override { return started_ ? receiver_.DevicePath() : ""; }
   std::string SecondReceiver() const override { return second_.DevicePath(); }
   int SecondVariant() const override { return SECOND_VARIANT; }
+  std::string PacedReceiver() const override { return paced_.DevicePath(); }
   std::string SilentReceiver() const override { return silent_.DevicePath(); }
   std::string AbsentDevice() const override { return "/dev/no-such-device"; }
 
@@ -47,7 +51,7 @@ class PtyBackend : public SerialPortBackend {
     return LeaveReplyUnreadOnTty(device);
   }
   bool ReceiverReported(const std::string& device, const std::string& text) override {
-    for (const ReceiverEmulator* emulator : {&receiver_, &second_, &silent_}) {
+    for (const ReceiverEmulator* emulator : {&receiver_, &second_, &paced_, &silent_}) {
       if (emulator->DevicePath() == device) return emulator->WaitForEvent(text, std::chrono::seconds(5));
     }
     return false;
@@ -56,6 +60,7 @@ class PtyBackend : public SerialPortBackend {
  private:
   ReceiverEmulator receiver_;
   ReceiverEmulator second_;
+  ReceiverEmulator paced_;
   ReceiverEmulator silent_;
   bool started_ = true;
 };

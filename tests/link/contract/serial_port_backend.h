@@ -20,6 +20,9 @@ class SerialPortBackend {
   // backend has one line only.
   virtual std::string SecondReceiver() const = 0;
   virtual int SecondVariant() const = 0;
+  // A device whose receiver sends no faster than the line (115200 baud), so
+  // that a block takes about a third of a second; "" where there is none.
+  virtual std::string PacedReceiver() const = 0;
   // A device whose receiver answers nothing; "" where there is none.
   virtual std::string SilentReceiver() const = 0;
   // A name that no device has.

@@ -173,6 +173,24 @@ TEST_F(SerialPortContract, InputFromBeforeTheOpenIsNeverTakenForAReply) {
   ExpectExactlyOnePlainAck(port);
 }
 
+// A receiver stopped in the middle of a block still sends the rest of it.
+// A port opened meanwhile (the same program starting over) waits for the line
+// to fall quiet, and never takes that rest for the reply to its command.
+TEST_F(SerialPortContract, TheRestOfABlockStillComingAtTheOpenIsNeverTakenForAReply) {
+  const std::string device = backend->PacedReceiver();
+  if (device.empty()) GTEST_SKIP() << "no receiver that keeps the line's pace";
+  SerialPort port;
+  ASSERT_TRUE(port.OpenDevice(device, BAUD));
+  ASSERT_EQ(Send(port, CMD_READ), FRAME_SIZE);
+  ASSERT_TRUE(IsVariantFrame(ReadReply(port)));
+  // The first block is on its way: leave it after its first bytes.
+  ASSERT_TRUE(port.WaitForBytes(64, REPLY_WAIT_MS));
+  port.Close();
+  ASSERT_TRUE(port.OpenDevice(device, BAUD));
+  EXPECT_EQ(port.BytesWaiting(), 0U);
+  ExpectExactlyOnePlainAck(port);
+}
+
 // As the read dialog waits: a block is read only once all 4096 bytes are
 // counted waiting, though a driver may hold fewer (4095 on a pseudo-terminal).
 TEST_F(SerialPortContract, AWholeBlockIsCountedWaitingThoughTheDriverHoldsLess) {

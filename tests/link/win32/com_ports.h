@@ -25,6 +25,7 @@ inline constexpr std::int64_t TWO_MIB_PORT = 1;  // variant 1, 512 blocks from p
 inline constexpr int TWO_MIB_VARIANT = 1;
 inline constexpr std::int64_t SECOND_PORT = 2;   // variant 2
 inline constexpr int SECOND_VARIANT = 2;
+inline constexpr std::int64_t PACED_PORT = 2;    // the same receiver sends at the line's pace
 inline constexpr std::int64_t SILENT_PORT = 3;
 inline constexpr std::int64_t STRAY_BYTE_PORT = 4;
 inline constexpr std::int64_t ABSENT_PORT = 9;

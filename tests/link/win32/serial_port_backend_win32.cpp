@@ -24,6 +24,7 @@ class ComPortBackend : public SerialPortBackend {
   std::string Receiver() const override { return Com(TWO_MIB_PORT); }
   std::string SecondReceiver() const override { return Com(SECOND_PORT); }
   int SecondVariant() const override { return SECOND_VARIANT; }
+  std::string PacedReceiver() const override { return Com(PACED_PORT); }
   std::string SilentReceiver() const override { return Com(SILENT_PORT); }
   std::string AbsentDevice() const override { return Com(ABSENT_PORT); }
 

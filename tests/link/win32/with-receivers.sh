@@ -3,7 +3,7 @@
 # Runs a command (a Windows test under Wine) with emulated receivers on the Wine
 # prefix's COM ports, started fresh for the run and stopped after it:
 #   COM1  variant 1 (2 MiB), serving ports/receiver1.rom: a signature and random blocks
-#   COM2  variant 2
+#   COM2  variant 2, sending no faster than the line (115200 baud)
 #   COM3  silent: answers nothing
 #   COM4  puts a stray byte ahead of every reply
 # COM9 is left without a device. The command finds the ROM file and each
@@ -37,16 +37,21 @@ stop_receivers() {
 }
 trap stop_receivers EXIT
 
+# Every receiver is --fast unless its options start with --paced.
 start_receiver() {
-  local n=$1
+  local n=$1 pace=--fast
   shift
-  "$receiver" --fast --link "$ports/com$n" "$@" >"$ports/receiver$n.events" 2>&1 &
+  if [[ "${1-}" == --paced ]]; then
+    pace=
+    shift
+  fi
+  "$receiver" $pace --link "$ports/com$n" "$@" >"$ports/receiver$n.events" 2>&1 &
   pids+=($!)
 }
 
 { printf 'QD_RomFtaAMD2'; head -c $((512 * 4096)) /dev/urandom; } >"$ports/receiver1.rom"
 start_receiver 1 --variant 1 --rom "$ports/receiver1.rom"
-start_receiver 2 --variant 2
+start_receiver 2 --paced --variant 2
 start_receiver 3 --silent
 start_receiver 4 --stray-byte
 
