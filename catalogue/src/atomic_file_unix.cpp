@@ -1,48 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The POSIX writer: what it keeps while it works, and the steps of Open,
+// Write and Commit. Making the temporary file (temporary_file_unix.cpp) and
+// putting it under its name (file_names_unix.cpp) are files of their own.
 #include "atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "base/unique_fd.h"
+#include "file_names_unix.h"
+#include "temporary_file_unix.h"
 
 namespace morvane {
 
+using namespace unix_files;
+
 namespace {
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The name under which the file open on `fd` can be replaced: `path` itself,
-// or the target of its final symbolic link. The kernel has already decided
-// whether that link may be followed (it opened it); the name found here must
-// lead to the very file it opened.
-bool NameOfOpenedFile(const std::string& path, const struct stat& opened, std::string& name) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  name = path;
-  if (S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, FreeDeleter> resolved(realpath(path.c_str(), nullptr));
-    if (!resolved) return false;
-    name = resolved.get();
-    if (lstat(name.c_str(), &st) != 0) return false;
-  }
-  return SameFile(st, opened);
-}
 
 bool ClearNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -66,109 +45,6 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
   return true;
 }
 
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    // assign(count, char): GCC 12 at -O3 takes a literal here for an
-    // overlapping copy (-Wrestrict) that cannot happen.
-    folder.assign(1, '.');
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
-// Opens a fresh temporary file beside the destination. The kernel applies the
-// umask (and any default ACL) to mode 0666, so the file ends up with the
-// permissions a plain create would have given it.
-int CreateTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  // A short prefix of the name keeps the temporary name within NAME_MAX.
-  const std::string stem = (folder == "/" ? "/" : folder + "/") + "." + name.substr(0, 64);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
-                  counter.fetch_add(1));
-    tempPath = stem + suffix;
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  tempPath.clear();
-  return -1;
-}
-
-// An unnamed file in `folder`, or -1 with errno set. EOPNOTSUPP, EISDIR or
-// EINVAL: the file system (or kernel) has none, and a named one must do.
-int CreateUnnamed(const std::string& folder) {
-#ifdef O_TMPFILE
-  return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-#else
-  (void)folder;
-  errno = EOPNOTSUPP;
-  return -1;
-#endif
-}
-
-bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
-
-// Puts the file named `from` at `to` unless something is there: false with
-// errno EEXIST then. The kernel's own no-replace calls come first; a file
-// system that has neither (FAT through FUSE: link gives EPERM, renameat2
-// EINVAL) gets the name claimed by an exclusive create, and the file is
-// renamed over that claim while it is still the empty file just made.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
-    return true;
-  }
-  if (errno == EEXIST) return false;
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-#endif
-  UniqueFd claim(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!claim.Valid()) return false;
-  struct stat claimed {};
-  const bool known = fstat(claim.Get(), &claimed) == 0;
-  claim.Reset();
-  struct stat now {};
-  if (!known || lstat(to.c_str(), &now) != 0 || !SameFile(now, claimed) || now.st_size != 0) {
-    errno = EEXIST;
-    return false;
-  }
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
-  const int err = errno;
-  if (lstat(to.c_str(), &now) == 0 && SameFile(now, claimed)) unlink(to.c_str());
-  errno = err;
-  return false;
-}
-
-// A name beside `destination` for a new image that may not take its place.
-// Returns false when none could be had.
-template <typename Place>
-bool KeepBeside(const std::string& destination, std::string& kept, Place place) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    kept = destination + (attempt == 0 ? std::string(".new") : ".new" + std::to_string(attempt));
-    if (place(kept)) return true;
-    if (errno != EEXIST) break;
-  }
-  kept.clear();
-  return false;
-}
-
-void SyncFolderOf(const std::string& path) {
-  std::string folder;
-  std::string name;
-  SplitPath(path, folder, name);
-  const UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The file is already in place; a folder that cannot be flushed does not
-  // turn the save into a failure.
-  if (dirFd.Valid() && fsync(dirFd.Get()) != 0) {
-  }
-}
-
 bool NoRoomOrLeave(int error) { return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
@@ -180,7 +56,6 @@ struct AtomicFile::State {
   Opened Open(const std::string& path, bool replace, std::uint64_t reserve);
   bool Write(std::span<const std::uint8_t> bytes);
   Committed Commit();
-  bool NameUnnamed(const std::string& name);
   bool NameTemporary();
   Committed PlaceTemporary();
   void Discard();
@@ -283,10 +158,10 @@ AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace
     errno = EISDIR;
     return Opened::CannotCreate;
   }
-  fd_.Reset(CreateUnnamed(folder));
+  fd_ = CreateUnnamed(folder);
   mode_ = Mode::Unnamed;
   if (!fd_.Valid() && NoUnnamedFiles(errno)) {
-    fd_.Reset(CreateTemporary(folder, name, temporary_));
+    fd_ = CreateTemporary(folder, name, temporary_);
     mode_ = Mode::Temporary;
   }
   // The room is taken now, so a full disk shows before any work is done.
@@ -334,16 +209,6 @@ bool AtomicFile::State::Write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-// Gives the unnamed file open on fd_ the name `name`; fails with EEXIST when
-// the name is taken.
-bool AtomicFile::State::NameUnnamed(const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != ENOENT) return false;
-  // No /proc: naming the descriptor itself needs a privilege, but may work.
-  return linkat(fd_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
 // Gives an unnamed file a temporary name of its own beside the destination.
 bool AtomicFile::State::NameTemporary() {
   if (mode_ != Mode::Unnamed) return !temporary_.empty();
@@ -352,9 +217,9 @@ bool AtomicFile::State::NameTemporary() {
   SplitPath(destination_, folder, name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string named;
-    if (!UniqueFd(CreateTemporary(folder, name, named)).Valid()) return false;
+    if (!CreateTemporary(folder, name, named).Valid()) return false;
     unlink(named.c_str());
-    if (NameUnnamed(named)) {
+    if (NameUnnamed(fd_.Get(), named)) {
       temporary_ = named;
       mode_ = Mode::Temporary;
       return true;
@@ -375,9 +240,9 @@ AtomicFile::Committed AtomicFile::State::PlaceTemporary() {
     return Committed::Done;
   }
   if (mode_ == Mode::Unnamed) {
-    if (NameUnnamed(destination_)) return Committed::Done;
+    if (NameUnnamed(fd_.Get(), destination_)) return Committed::Done;
     if (errno == EEXIST) {
-      return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return NameUnnamed(n); })
+      return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return NameUnnamed(fd_.Get(), n); })
                  ? Committed::Taken
                  : Committed::Failed;
     }

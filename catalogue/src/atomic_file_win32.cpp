@@ -31,8 +31,8 @@ void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& nam
 
 // Opens a fresh temporary file beside the destination, shared with no one.
 // The leading dot keeps the name clear of the reserved device names (a file
-// "COM1.bin" is the port). An invalid handle and the system's code on failure.
-HANDLE CreateTemporary(const std::wstring& folder, const std::wstring& name, std::wstring& tempPath) {
+// "COM1.bin" is the port). An invalid owner and the system's code on failure.
+UniqueHandle CreateTemporary(const std::wstring& folder, const std::wstring& name, std::wstring& tempPath) {
   static std::atomic<unsigned> counter{0};
   const std::wstring stem = folder + L"." + name.substr(0, 64);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -40,13 +40,13 @@ HANDLE CreateTemporary(const std::wstring& folder, const std::wstring& name, std
     std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lu.%u.tmp", GetCurrentProcessId(),
                   counter.fetch_add(1));
     tempPath = stem + suffix;
-    const HANDLE file =
-        CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return file;
+    UniqueHandle file(
+        CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid()) return file;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   tempPath.clear();
-  return INVALID_HANDLE_VALUE;
+  return UniqueHandle();
 }
 
 // Renames the finished temporary file to `destination`, or beside it as
@@ -130,7 +130,7 @@ AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace
   if (name.empty() || name == L"." || name == L"..") return Opened::CannotCreate;
 
   std::wstring temporary;
-  file_.Reset(CreateTemporary(folder, name, temporary));
+  file_ = CreateTemporary(folder, name, temporary);
   if (!file_.Valid()) {
     // The existing file is never written in place instead.
     const DWORD err = GetLastError();

@@ -13,6 +13,11 @@ class UniqueHandle {
   ~UniqueHandle() { Reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
 
   HANDLE Get() const { return h_; }
   // CreateFile fails with INVALID_HANDLE_VALUE, CreateEvent with null.
