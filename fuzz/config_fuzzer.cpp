@@ -30,15 +30,12 @@
 #include "app/port_settings.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "ui/prompts.h"
 
 using namespace morvane;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> shown;
 
 // A call that has not returned after this long is taken as blocked for ever.
 constexpr auto BLOCKED_AFTER = std::chrono::seconds(3);
@@ -131,11 +128,6 @@ std::int32_t FirstFour(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-int morvane::MessageBox(const std::string& text, const std::string&) {
-  shown.push_back(text);
-  return 1;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path& folder = Folder();
   FuzzInput in(data, size);
@@ -226,9 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PortSettings settings;
   settings.FixConfigPath(folder.string(), false, '/');
   settings.portIndex = 0x3C3C3C3C;
-  shown.clear();
   Unblocked([&] { settings.Load(); });
-  FUZZ_CHECK(shown.empty());
   // Loading takes nothing from a FIFO and reads only a regular file's head.
   if (fifoFd >= 0) FUZZ_CHECK(Queued(fifoFd) == queuedBefore);
   if (shape == Shape::File && readable && head.size() == 4) {
@@ -241,8 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   settings.portIndex = saved;
-  Unblocked([&] { settings.Save(); });
-  for (const std::string& text : shown) FUZZ_CHECK(text == MSG_SAVE_CONFIG_ERROR || text == MSG_SAVE_DATA_ERROR);
+  PortSettings::Stored stored = PortSettings::Stored::Saved;
+  Unblocked([&] { stored = settings.Store(); });
+  // Any failure is one the program tells the user about.
+  const bool told = stored != PortSettings::Stored::Saved;
 
   const auto u = static_cast<std::uint32_t>(saved);
   const std::vector<std::uint8_t> four = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
@@ -251,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // a message, as it was.
   auto savedOrKept = [&](const Snapshot& before, const Snapshot& after) {
     const bool whole = after.type == fs::file_type::regular && after.size == 4 && after.bytes == four;
-    return (whole && shown.empty()) || (after == before && !shown.empty());
+    return (whole && !told) || (after == before && told);
   };
   // A link leads the save only to a file that holds no more than a setting,
   // or to none: a linked document is never written over.

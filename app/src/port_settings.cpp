@@ -7,8 +7,6 @@
 
 #include "app/config_archive.h"
 #include "app/settings_file.h"
-#include "resources/product.h"
-#include "ui/prompts.h"
 
 namespace morvane {
 
@@ -49,23 +47,18 @@ void PortSettings::Load() {
   if (!transferOk) ResetPortIndex();
 }
 
-void PortSettings::Save() {
+PortSettings::Stored PortSettings::Store() {
   // The four bytes are written over the old ones rather than into a truncated
   // file, so a failed write leaves the previous setting in place. Only a
   // regular file takes them (a linked one only if it holds no more than a
   // setting), and nothing here may wait.
   std::FILE* file = OpenRegularFileForWriting(configPath, CONFIG_FILE_SIZE);
-  if (file == nullptr) {
-    MessageBox(MSG_SAVE_CONFIG_ERROR, PRODUCT_TITLE);
-    return;
-  }
+  if (file == nullptr) return Stored::ConfigError;
   bool written = false;
   {
     ConfigArchive archive(file, ConfigArchive::Direction::Store);
     Serialize(archive);
-    written = archive.Close();
-    // A failed store in Serialize has told the user already.
-    if (!written && transferOk) MessageBox(MSG_SAVE_DATA_ERROR, ERROR_CAPTION);
+    written = archive.Close() && transferOk;
   }
   // Bytes after the first four (an older, longer file) are cut off through
   // the open file; should that fail, the value is still saved and later
@@ -73,16 +66,13 @@ void PortSettings::Save() {
   if (written && !CutOpenFile(file, CONFIG_FILE_SIZE)) {
   }
   const bool closed = std::fclose(file) == 0;
-  if (written && !closed) MessageBox(MSG_SAVE_DATA_ERROR, ERROR_CAPTION);
+  return written && closed ? Stored::Saved : Stored::DataError;
 }
 
 void PortSettings::Serialize(ConfigArchive& archive) {
   transferOk = false;
   if (archive.IsStoring()) {
-    if (!archive.WriteInt32(portIndex)) {
-      MessageBox(MSG_SAVE_DATA_ERROR, ERROR_CAPTION);
-      return;
-    }
+    if (!archive.WriteInt32(portIndex)) return;
   } else if (!archive.ReadInt32(portIndex)) {
     return;
   }

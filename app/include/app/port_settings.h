@@ -31,8 +31,15 @@ class PortSettings {
   // white space at both ends go first: only where a folder's name cannot hold them.
   void FixConfigPath(std::string_view directory, bool trimBlanks = true, char separator = DirectorySeparator());
 
+  enum class Stored { Saved, ConfigError, DataError };
+
   void Load();  // portIndex from the first 4 bytes of the file, else 0
-  void Save();  // portIndex as 4 bytes; tells the user when that fails
+  // portIndex as 4 bytes; tells what failed (MSG_SAVE_CONFIG_ERROR: the file
+  // could not be opened, MSG_SAVE_DATA_ERROR: not written), and shows nothing.
+  Stored Store();
+  // Store, and a failure told to the user in a message box (port_settings_save.cpp,
+  // the one part of the settings that needs the dialog layer).
+  void Save();
   virtual void Serialize(ConfigArchive& archive);
   void ResetPortIndex() { portIndex = 0; }
 
