@@ -39,13 +39,13 @@ trap stop_receivers EXIT
 
 # Every receiver is --fast unless its options start with --paced.
 start_receiver() {
-  local n=$1 pace=--fast
+  local n=$1 pace=(--fast)
   shift
   if [[ "${1-}" == --paced ]]; then
-    pace=
+    pace=()
     shift
   fi
-  "$receiver" $pace --link "$ports/com$n" "$@" >"$ports/receiver$n.events" 2>&1 &
+  "$receiver" "${pace[@]}" --link "$ports/com$n" "$@" >"$ports/receiver$n.events" 2>&1 &
   pids+=($!)
 }
 
