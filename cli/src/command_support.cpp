@@ -105,21 +105,6 @@ void MarkWriteFailureReported(std::ostream& out) { out.iword(WriteFailureSlot())
 
 bool WriteFailureReported(std::ostream& out) { return out.iword(WriteFailureSlot()) != 0; }
 
-const char* CommandName(CliCommand command) {
-  switch (command) {
-    case CliCommand::Ports: return "ports";
-    case CliCommand::Connect: return "connect";
-    case CliCommand::Identify: return "identify";
-    case CliCommand::Read: return "read";
-    case CliCommand::Verify: return "verify";
-    case CliCommand::Upgrade: return "upgrade";
-    case CliCommand::Info: return "info";
-    case CliCommand::Key: return "key";
-    case CliCommand::History: return "history";
-  }
-  return "";
-}
-
 const char* FamilyName(int variant) {
   switch (VariantRow(variant).family) {
     case ReceiverFamily::Fta: return "Fta";
