@@ -47,7 +47,7 @@ namespace {
 // Reads the whole software, or with `identifyOnly` only the receiver's first
 // answer; see ReadReceiver and IdentifyReceiver.
 TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const std::string& operation,
-                               SoftwareVariant expected, bool identifyOnly) {
+                               SoftwareVariant expected, bool identifyOnly, std::vector<std::uint8_t> buffer) {
   TransferOutcome outcome;
   ReceiverChannel channel;
   const Start start = OpenAndStart(channel, target.device, CMD_READ);
@@ -58,6 +58,7 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
   }
   ChannelLink link(channel);
   ReadExchange read(link);
+  if (buffer.capacity() > 0) read.ReuseBuffer(std::move(buffer));
   for (;;) {
     const ReadPhase phase = read.Phase();
     // After the last block any single byte is news: the read waits for one
@@ -111,13 +112,16 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
       case ReadEvent::Complete:
         // The last block's progress went out when it was taken.
         outcome.blocks = read.ReceivedBlocks();
-        outcome.image.assign(read.Image().begin(), read.Image().end());
+        outcome.image = read.TakeImage();
         return outcome;
       case ReadEvent::Failed:
       case ReadEvent::Ended:
         outcome.exitCode = EXIT_RECEIVER;
         outcome.message = read.FailureText();
         outcome.blocks = read.ReceivedBlocks();
+        // No image, but its memory goes back with the outcome for a next read.
+        outcome.image = read.TakeImage();
+        outcome.image.clear();
         return outcome;
     }
   }
@@ -126,12 +130,12 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
 }  // namespace
 
 TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
-                             SoftwareVariant expected) {
-  return ReadOrIdentify(target, output, operation, expected, false);
+                             SoftwareVariant expected, std::vector<std::uint8_t> buffer) {
+  return ReadOrIdentify(target, output, operation, expected, false, std::move(buffer));
 }
 
 TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation) {
-  return ReadOrIdentify(target, output, operation, NO_VARIANT, true);
+  return ReadOrIdentify(target, output, operation, NO_VARIANT, true, {});
 }
 
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {
