@@ -79,11 +79,19 @@ std::string DurationText(double seconds) {
   return text;
 }
 
-std::string JsonTime() { return "\"time\":\"" + RecordTimeNow() + "\""; }
+JsonLine JsonEvent(std::string_view event) {
+  JsonLine line;
+  line.Text("event", event).Text("time", RecordTimeNow());
+  return line;
+}
 
 std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message) {
-  return "{\"event\":\"result\"," + JsonTime() + ",\"operation\":" + JsonString(operation) +
-         ",\"ok\":false,\"exit_code\":" + std::to_string(exitCode) + ",\"message\":" + JsonString(message) + "}\n";
+  return JsonEvent("result")
+      .Text("operation", operation)
+      .Bool("ok", false)
+      .Number("exit_code", exitCode)
+      .Text("message", message)
+      .Line();
 }
 
 }  // namespace morvane
