@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  static const bool installed = (UseVirtualLine(), true);
+  (void)installed;
   VirtualLine& line = TheLine();
   line.Reset(script);
   Output output;

@@ -9,7 +9,8 @@
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
-#include "command_support.h"
+#include "early_failure.h"
+#include "write_failure.h"
 
 namespace morvane {
 

@@ -10,11 +10,11 @@
 #include "cli/line_wait.h"
 #include "cli/port_runner.h"
 #include "cli/stop_request.h"
-#include "command_support.h"
 #include "port_recorder.h"
-#include "image_files.h"
 #include "link/receiver_channel.h"
 #include "operations/exchange_texts.h"
+#include "early_failure.h"
+#include "requested_ports.h"
 
 namespace morvane {
 

@@ -10,7 +10,7 @@
 #include "cli/exit_codes.h"
 #include "catalogue/rom_image.h"
 #include "cli/output.h"
-#include "command_support.h"
+#include "variant_names.h"
 
 namespace morvane {
 

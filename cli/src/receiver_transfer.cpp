@@ -2,14 +2,13 @@
 #include "cli/receiver_transfer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
 #include "cli/stop_request.h"
-#include "link/receiver_channel.h"
-#include "operations/byte_link.h"
-#include "operations/command_start.h"
+#include "cli/transfer_line.h"
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
@@ -33,10 +32,10 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
 enum class Start { Sent, PortFailed, Stopped };
 
 // A stop asked while the open waited for a quiet line finds nothing sent.
-Start OpenAndStart(ReceiverChannel& channel, const std::string& device, std::uint8_t command) {
-  if (!OpenForExchange(channel, device)) return Start::PortFailed;
+Start OpenAndStart(TransferLine& line, const std::string& device, std::uint8_t command) {
+  if (!line.OpenForExchange(device)) return Start::PortFailed;
   if (StopRequested()) return Start::Stopped;
-  SendStartCommand(channel, command);
+  line.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
   return Start::Sent;
 }
 
@@ -49,14 +48,15 @@ namespace {
 TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const std::string& operation,
                                SoftwareVariant expected, bool identifyOnly, std::vector<std::uint8_t> buffer) {
   TransferOutcome outcome;
-  ReceiverChannel channel;
+  const std::unique_ptr<TransferLine> owned = MakeTransferLine();
+  TransferLine& channel = *owned;
   const Start start = OpenAndStart(channel, target.device, CMD_READ);
   if (start != Start::Sent) {
     outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
     return outcome;
   }
-  ChannelLink link(channel);
+  ByteLink& link = channel;
   ReadExchange read(link);
   if (buffer.capacity() > 0) read.ReuseBuffer(std::move(buffer));
   for (;;) {
@@ -141,14 +141,15 @@ TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {
   TransferOutcome outcome;
   outcome.variant = image.variant;
-  ReceiverChannel channel;
+  const std::unique_ptr<TransferLine> owned = MakeTransferLine();
+  TransferLine& channel = *owned;
   const Start start = OpenAndStart(channel, target.device, CMD_UPGRADE);
   if (start != Start::Sent) {
     outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
     return outcome;
   }
-  ChannelLink link(channel);
+  ByteLink& link = channel;
   UpgradeExchange upgrade(link);
   upgrade.SetImage(std::move(image));
   output.Start(target.label, "upgrade", upgrade.BlockCount());

@@ -36,6 +36,8 @@ struct PortResult {
   int receiverWritten = -1;
 };
 
+PortResult MakeResult(const std::string& operation, int exitCode, std::string message);
+
 struct OutputStreams {
   std::ostream& out;         // data and JSON
   std::ostream& err;         // progress and messages
