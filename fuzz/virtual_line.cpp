@@ -181,15 +181,18 @@ std::uint32_t VirtualLine::Read(void* buffer, std::uint32_t length) {
 void VirtualLine::Write(const void* buffer, std::uint32_t length) {
   Check(!stopped, "the PC wrote after its last command");
   Check(length == FRAME_SIZE, "the PC wrote something that is not a frame");
+  // Made once: an acknowledgement comes for every block.
+  static const FrameBytes STOP = MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  static const FrameBytes READ_DONE = MakeFrame(CMD_READ_DONE, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  static const FrameBytes READ = MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0).Bytes();
   FrameBytes frame{};
   std::copy_n(static_cast<const std::uint8_t*>(buffer), FRAME_SIZE, frame.begin());
-  if (frame == MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0).Bytes() ||
-      frame == MakeFrame(CMD_READ_DONE, FRAME_KIND_COMMAND, 0, 0).Bytes()) {
+  if (frame == STOP || frame == READ_DONE) {
     stopped = true;
     return;
   }
   askedAtUs = nowUs;
-  if (frame == MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0).Bytes()) {
+  if (frame == READ) {
     Check(!requested, "the PC asked twice");
     requested = true;
     QueueBlock(-1);
