@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
@@ -74,11 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  static const bool installed = (UseVirtualLine(), true);
+  (void)installed;
   VirtualLine& line = TheLine();
   line.Reset(script);
   Output output;
   const PortTarget target{"virtual", "virtual", 0};
-  const TransferOutcome outcome = ReadReceiver(target, output, "read");
+  // The image of the run before is memory this read may use: no fresh 2 MiB a run.
+  static std::vector<std::uint8_t> spare;
+  TransferOutcome outcome = ReadReceiver(target, output, "read", NO_VARIANT, std::move(spare));
 
   const std::uint64_t longestWaitUs = line.RunOutLongestWaitUs();
   FUZZ_CHECK(line.Stopped() || outcome.exitCode != EXIT_OK);
@@ -91,9 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(outcome.exitCode == EXIT_RECEIVER && !outcome.message.empty());
   }
+  spare = std::move(outcome.image);
   // A receiver that keeps to the limit with room to spare is read; one that
   // overruns it clearly is not. The margins absorb the counting in whole ms.
   if (!faulty && longestWaitUs < 2'900'000) FUZZ_CHECK(outcome.exitCode == EXIT_OK);
   if (!faulty && longestWaitUs > 3'100'000) FUZZ_CHECK(outcome.exitCode != EXIT_OK);
+  // The script's maps go with the run: memory held over from one run to the
+  // next makes libFuzzer run the input a second time to look for a leak.
+  line.Reset(LineScript{});
   return 0;
 }

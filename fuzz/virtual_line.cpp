@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "fuzz_pattern.h"
-#include "line_clock.h"
-#include "link/serial_port.h"
+#include "cli/line_clock.h"
+#include "cli/transfer_line.h"
 
 namespace morvane {
 
@@ -179,15 +181,18 @@ std::uint32_t VirtualLine::Read(void* buffer, std::uint32_t length) {
 void VirtualLine::Write(const void* buffer, std::uint32_t length) {
   Check(!stopped, "the PC wrote after its last command");
   Check(length == FRAME_SIZE, "the PC wrote something that is not a frame");
+  // Made once: an acknowledgement comes for every block.
+  static const FrameBytes STOP = MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  static const FrameBytes READ_DONE = MakeFrame(CMD_READ_DONE, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  static const FrameBytes READ = MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0).Bytes();
   FrameBytes frame{};
   std::copy_n(static_cast<const std::uint8_t*>(buffer), FRAME_SIZE, frame.begin());
-  if (frame == MakeFrame(CMD_STOP, FRAME_KIND_COMMAND, 0, 0).Bytes() ||
-      frame == MakeFrame(CMD_READ_DONE, FRAME_KIND_COMMAND, 0, 0).Bytes()) {
+  if (frame == STOP || frame == READ_DONE) {
     stopped = true;
     return;
   }
   askedAtUs = nowUs;
-  if (frame == MakeFrame(CMD_READ, FRAME_KIND_COMMAND, 0, 0).Bytes()) {
+  if (frame == READ) {
     Check(!requested, "the PC asked twice");
     requested = true;
     QueueBlock(-1);
@@ -205,36 +210,44 @@ VirtualLine& TheLine() {
   return line;
 }
 
-// The serial port and the line clock, over the virtual line.
+// The transfer's line and the line clock, over the virtual line.
 
-struct SerialPort::Impl {};
+namespace {
 
-SerialPort::SerialPort() = default;
-SerialPort::~SerialPort() = default;
-std::string SerialPort::DeviceName(std::int64_t) { return "virtual"; }
-bool SerialPort::Open(std::int64_t, std::uint32_t) { return true; }
-bool SerialPort::OpenDevice(const std::string&, std::uint32_t) { return true; }
-void SerialPort::Close() {}
-bool SerialPort::IsOpen() const { return true; }
-std::string SerialPort::LastError() const { return {}; }
-std::uint32_t SerialPort::BytesWaiting() { return TheLine().BytesWaiting(); }
-std::uint32_t SerialPort::Write(const void* buffer, std::uint32_t length) {
-  TheLine().Write(buffer, length);
-  return length;
-}
-std::uint32_t SerialPort::Read(void* buffer, std::uint32_t length) { return TheLine().Read(buffer, length); }
-bool SerialPort::SetBinaryMode(std::uint32_t) { return true; }
-bool SerialPort::WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) {
-  return TheLine().WaitForBytes(count, timeoutMs);
-}
+class VirtualTransferLine : public TransferLine {
+ public:
+  bool OpenForExchange(const std::string&) override { return true; }
+  std::string OpenFailureText(const PortTarget&) const override { return {}; }
+  bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) override {
+    return TheLine().WaitForBytes(count, timeoutMs);
+  }
+  std::uint32_t BytesWaiting() override { return TheLine().BytesWaiting(); }
+  std::uint32_t Read(void* buffer, std::uint32_t length) override { return TheLine().Read(buffer, length); }
+  std::uint32_t Write(const void* buffer, std::uint32_t length) override {
+    TheLine().Write(buffer, length);
+    return length;
+  }
+  std::uint32_t SendCommand(std::uint8_t code, std::uint8_t kind, std::uint8_t param1,
+                            std::uint8_t param2) override {
+    const FrameBytes frame = MakeFrame(code, kind, param1, param2).Bytes();
+    return Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
+  }
+};
 
-LineClock::time_point LineClock::now() {
+LineClock::time_point VirtualNow() {
   // An hour in, so that no caller's arithmetic reaches below the clock's start.
-  return time_point(std::chrono::hours(1) + std::chrono::microseconds(TheLine().NowUs()));
+  return LineClock::time_point(std::chrono::hours(1) + std::chrono::microseconds(TheLine().NowUs()));
 }
 
-void LineClock::sleep_for(duration span) {
+void VirtualSleep(LineClock::duration span) {
   TheLine().Sleep(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(span).count()));
+}
+
+}  // namespace
+
+void UseVirtualLine() {
+  SetTransferLineFactory([] { return std::make_unique<VirtualTransferLine>(); });
+  SetLineClock(VirtualNow, VirtualSleep);
 }
 
 }  // namespace morvane

@@ -4,9 +4,9 @@
 // read request with its identification reply and block 0, and each
 // acknowledgement with the next block; its bytes reach the PC in pieces of the
 // sizes and at the gaps a script chooses, with stray bytes, pauses or silence
-// where the script says. virtual_line.cpp stands in for the serial port and
-// the line clock, so the CLI's own wait-then-step loop runs over this line
-// without a device and without sleeping.
+// where the script says. UseVirtualLine gives the CLI's transfers this line
+// and its clock, so the CLI's own wait-then-step loop runs over it without a
+// device and without sleeping.
 
 #include <cstddef>
 #include <cstdint>
@@ -113,5 +113,7 @@ class VirtualLine {
 };
 
 VirtualLine& TheLine();
+// From now on every transfer of the CLI talks over TheLine(), in its time.
+void UseVirtualLine();
 
 }  // namespace morvane

@@ -5,17 +5,16 @@
 #include <cstring>
 #include <sstream>
 
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
-#include "command_support.h"
+#include "early_failure.h"
+#include "write_failure.h"
 
 namespace morvane {
 
 namespace {
-
-constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
 
 // What a command line that did not parse asked for: --json before "--", and its command.
 void Guess(int argc, const char* const* argv, bool& json, std::string& command) {
@@ -23,9 +22,7 @@ void Guess(int argc, const char* const* argv, bool& json, std::string& command) 
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg == "--json") json = true;
-    for (const char* name : COMMAND_NAMES) {
-      if (command.empty() && arg == name) command = name;
-    }
+    if (command.empty() && FindCommand(arg) != nullptr) command = arg;
   }
 }
 
@@ -33,21 +30,6 @@ void ReportFailure(OutputStreams streams, bool json, const std::string& operatio
                    const std::string& message) {
   streams.err << "morvane-cli: " << TerminalLines(message) << "\n" << std::flush;
   if (json) streams.out << JsonFailure(operation, exitCode, message) << std::flush;
-}
-
-int Dispatch(const CliRequest& request, OutputStreams streams) {
-  switch (request.command) {
-    case CliCommand::Ports: return RunPorts(request, streams);
-    case CliCommand::Connect: return RunConnect(request, streams);
-    case CliCommand::Identify: return RunIdentify(request, streams);
-    case CliCommand::Read: return RunRead(request, streams);
-    case CliCommand::Verify: return RunVerify(request, streams);
-    case CliCommand::Upgrade: return RunUpgrade(request, streams);
-    case CliCommand::Info: return RunInfo(request, streams);
-    case CliCommand::Key: return RunKey(request, streams);
-    case CliCommand::History: return RunHistory(request, streams);
-  }
-  return EXIT_USAGE;
 }
 
 }  // namespace
@@ -74,7 +56,7 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   } else {
     const bool json = request->output == OutputMode::Json;
     try {
-      exitCode = Dispatch(*request, streams);
+      exitCode = RowOf(request->command).run(*request, streams);
     } catch (const EarlyFailure& failure) {
       exitCode = StopExitCode(failure.exitCode);
       ReportFailure(streams, json, CommandName(request->command), exitCode, failure.message);

@@ -4,12 +4,11 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
-#include "command_support.h"
 #include "port_recorder.h"
-#include "image_files.h"
 #include "link/receiver_channel.h"
 #include "operations/command_start.h"
 #include "operations/exchange_texts.h"
+#include "requested_ports.h"
 
 namespace morvane {
 

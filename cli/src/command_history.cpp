@@ -12,10 +12,10 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
-#include "command_support.h"
 #include "record/record_json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
+#include "early_failure.h"
 
 namespace morvane {
 

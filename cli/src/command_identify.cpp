@@ -8,10 +8,10 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
-#include "command_support.h"
 #include "failure_reasons.h"
-#include "image_files.h"
 #include "port_recorder.h"
+#include "requested_ports.h"
+#include "variant_names.h"
 
 namespace morvane {
 

@@ -23,9 +23,12 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
     if (!image) {
       if (exitCode == EXIT_OK) exitCode = input.exitCode;
       if (json) {
-        streams.out << "{\"event\":\"file\"," << JsonTime() << ",\"file\":" << JsonString(file)
-                    << ",\"ok\":false,\"exit_code\":" << input.exitCode << ",\"message\":"
-                    << JsonString(input.message) << "}\n";
+        streams.out << JsonEvent("file")
+                           .Text("file", file)
+                           .Bool("ok", false)
+                           .Number("exit_code", input.exitCode)
+                           .Text("message", input.message)
+                           .Line();
       } else {
         streams.err << "morvane-cli: " << TerminalText(input.where) << ": " << TerminalLines(input.message) << "\n";
       }
@@ -37,11 +40,17 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
         Sha256Hex(std::span<const std::uint8_t>(image->bytes).subspan(ROM_SIGNATURE_LENGTH, named - ROM_SIGNATURE_LENGTH));
     const std::string name(DisplayName(image->variant));
     if (json) {
-      streams.out << "{\"event\":\"file\"," << JsonTime() << ",\"file\":" << JsonString(file)
-                  << ",\"ok\":true,\"exit_code\":0,\"variant\":" << image->variant
-                  << ",\"variant_name\":" << JsonString(name) << ",\"blocks\":" << image->blockCount
-                  << ",\"bytes\":" << image->bytes.size() << ",\"size_agrees\":" << (sizeAgrees ? "true" : "false")
-                  << ",\"sha256\":\"" << digest << "\"}\n";
+      streams.out << JsonEvent("file")
+                         .Text("file", file)
+                         .Bool("ok", true)
+                         .Number("exit_code", 0)
+                         .Number("variant", image->variant)
+                         .Text("variant_name", name)
+                         .Number("blocks", image->blockCount)
+                         .Number("bytes", image->bytes.size())
+                         .Bool("size_agrees", sizeAgrees)
+                         .Text("sha256", digest)
+                         .Line();
     } else {
       streams.out << TerminalText(input.where) << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
                   << " blocks, "
@@ -52,11 +61,13 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
     }
   }
   if (json) {
-    streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"info\",\"ok\":"
-                << (exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << exitCode
-                << ",\"message\":"
-                << JsonString(exitCode == EXIT_OK ? "every file is a good ROM image" : "a file is no good ROM image")
-                << ",\"files\":" << request.files.size() << "}\n";
+    streams.out << JsonEvent("result")
+                       .Text("operation", "info")
+                       .Bool("ok", exitCode == EXIT_OK)
+                       .Number("exit_code", exitCode)
+                       .Text("message", exitCode == EXIT_OK ? "every file is a good ROM image" : "a file is no good ROM image")
+                       .Number("files", request.files.size())
+                       .Line();
   }
   streams.out << std::flush;
   return exitCode;

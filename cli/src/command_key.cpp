@@ -10,11 +10,11 @@
 #include "cli/line_wait.h"
 #include "cli/port_runner.h"
 #include "cli/stop_request.h"
-#include "command_support.h"
 #include "port_recorder.h"
-#include "image_files.h"
 #include "link/receiver_channel.h"
 #include "operations/exchange_texts.h"
+#include "early_failure.h"
+#include "requested_ports.h"
 
 namespace morvane {
 
@@ -27,15 +27,18 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(key.code));
       const std::string name(std::string_view(key.name).substr(4));
       if (json) {
-        streams.out << "{\"event\":\"key\"," << JsonTime() << ",\"name\":" << JsonString(name)
-                    << ",\"code\":" << static_cast<unsigned>(key.code) << "}\n";
+        streams.out << JsonEvent("key").Text("name", name).Number("code", static_cast<unsigned>(key.code)).Line();
       } else {
         streams.out << name << "\t" << code << "\n";
       }
     }
     if (json) {
-      streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"key\",\"ok\":true,\"exit_code\":0"
-                  << ",\"message\":\"" << RemoteKeyTable().size() << " keys\"}\n";
+      streams.out << JsonEvent("result")
+                         .Text("operation", "key")
+                         .Bool("ok", true)
+                         .Number("exit_code", 0)
+                         .Text("message", std::to_string(RemoteKeyTable().size()) + " keys")
+                         .Line();
     }
     return EXIT_OK;
   }

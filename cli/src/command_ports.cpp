@@ -65,17 +65,24 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
   const std::vector<ListedPort> ports = PortsInComOrder();
   if (request.output == OutputMode::Json) {
     for (const ListedPort& port : ports) {
-      streams.out << "{\"event\":\"port\"," << JsonTime() << ",\"com\":" << port.com << ",\"device\":" << JsonString(port.device)
-                  << ",\"description\":" << JsonString(port.description)
-                  << ",\"access\":" << JsonString(PortAccessWord(port.access.state));
+      JsonLine json = JsonEvent("port");
+      json.Number("com", port.com)
+          .Text("device", port.device)
+          .Text("description", port.description)
+          .Text("access", PortAccessWord(port.access.state));
       if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
-        streams.out << ",\"holder\":" << JsonString(port.access.holderName) << ",\"pid\":" << port.access.holderPid;
+        json.Text("holder", port.access.holderName).Number("pid", port.access.holderPid);
       }
-      streams.out << "}\n";
+      streams.out << json.Line();
     }
-    streams.out << "{\"event\":\"result\"," << JsonTime() << ",\"operation\":\"ports\",\"ok\":true,\"exit_code\":0"
-                << ",\"message\":" << JsonString(std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
-                << ",\"ports\":" << ports.size() << "}\n" << std::flush;
+    streams.out << JsonEvent("result")
+                       .Text("operation", "ports")
+                       .Bool("ok", true)
+                       .Number("exit_code", 0)
+                       .Text("message", std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
+                       .Number("ports", ports.size())
+                       .Line()
+                << std::flush;
     return EXIT_OK;
   }
   if (ports.empty()) {

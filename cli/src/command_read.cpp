@@ -5,9 +5,12 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/terminal.h"
-#include "command_support.h"
 #include "port_recorder.h"
-#include "image_files.h"
+#include "early_failure.h"
+#include "requested_ports.h"
+#include "port_files.h"
+#include "read_to_file.h"
+#include "image_input.h"
 
 namespace morvane {
 

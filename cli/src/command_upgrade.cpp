@@ -10,13 +10,16 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
-#include "command_support.h"
 #include "port_recorder.h"
 #include "failure_reasons.h"
-#include "image_files.h"
 #include "record/sha256.h"
 #include "operations/exchange_texts.h"
 #include "resources/product.h"
+#include "early_failure.h"
+#include "requested_ports.h"
+#include "port_files.h"
+#include "read_to_file.h"
+#include "image_input.h"
 
 namespace morvane {
 

@@ -9,11 +9,11 @@
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
 #include "record/sha256.h"
-#include "command_support.h"
 #include "port_recorder.h"
 #include "failure_reasons.h"
-#include "image_files.h"
 #include "operations/exchange_texts.h"
+#include "requested_ports.h"
+#include "image_input.h"
 
 namespace morvane {
 

@@ -12,6 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/terminal.h"
+#include "early_failure.h"
 
 namespace morvane {
 
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* STANDARD_INPUT = "standard input";
-constexpr const char* STANDARD_STREAM_NAME = "-";
 // The loader's text for a read that failed, with the system's reason after it.
 constexpr const char* MSG_READ_FILE_DATA_ERROR = "read file data error！";
 
@@ -93,7 +93,7 @@ std::string SizeDetail(std::uintmax_t size) {
 }
 
 ImageInput LoadImageInput(const std::string& path) {
-  if (path == STANDARD_STREAM_NAME) return FromStandardInput();
+  if (path == STANDARD_STREAM) return FromStandardInput();
   CollectedMessages messages;
   std::optional<RomImage> image = LoadRomImage(path, messages);
   if (!image) return Failure(EXIT_FILE, path, With(messages.last, FileDetail(path)));
@@ -102,5 +102,12 @@ ImageInput LoadImageInput(const std::string& path) {
   input.image = std::move(image);
   return input;
 }
+
+RomImage LoadImage(const std::string& path) {
+  ImageInput input = LoadImageInput(path);
+  if (!input.image) FailEarly(input.exitCode, input.where + ": " + input.message);
+  return std::move(*input.image);
+}
+
 
 }  // namespace morvane

@@ -12,6 +12,9 @@
 
 namespace morvane {
 
+// FILE "-": standard output for a read, standard input for an upgrade.
+inline constexpr const char* STANDARD_STREAM = "-";
+
 struct ImageInput {
   std::optional<RomImage> image;
   int exitCode = 0;     // when there is no image
@@ -22,6 +25,9 @@ struct ImageInput {
 // Reads "-" from standard input: never from a terminal, and a stop request
 // ends the wait for a silent writer.
 ImageInput LoadImageInput(const std::string& path);
+
+// The image in `path`, or on standard input for "-"; a file error ends the run early.
+RomImage LoadImage(const std::string& path);
 
 // "1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165"
 std::string SizeDetail(std::uintmax_t size);

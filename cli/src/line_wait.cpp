@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "cli/stop_request.h"
-#include "line_clock.h"
-#include "link/serial_port.h"
+#include "cli/line_clock.h"
+#include "cli/transfer_line.h"
 
 namespace morvane {
 
@@ -26,7 +26,7 @@ std::uint32_t MsSince(Clock::time_point start) {
 
 }  // namespace
 
-WaitOutcome AwaitBytes(SerialPort& port, std::uint32_t count, std::uint32_t limitMs,
+WaitOutcome AwaitBytes(TransferLine& port, std::uint32_t count, std::uint32_t limitMs,
                        std::uint32_t& waitedMs) {
   const auto start = Clock::now();
   for (;;) {
@@ -40,7 +40,7 @@ WaitOutcome AwaitBytes(SerialPort& port, std::uint32_t count, std::uint32_t limi
   }
 }
 
-bool DrainUntilQuiet(SerialPort& port) {
+bool DrainUntilQuiet(TransferLine& port) {
   constexpr std::uint32_t QUIET_MS = 100;
   const auto start = Clock::now();
   std::array<std::uint8_t, 4096> sink{};

@@ -61,6 +61,14 @@ void Output::Finish(const std::vector<PortResult>& results) {
   OnFinish(results);
 }
 
+PortResult MakeResult(const std::string& operation, int exitCode, std::string message) {
+  PortResult result;
+  result.operation = operation;
+  result.exitCode = exitCode;
+  result.message = std::move(message);
+  return result;
+}
+
 double BytesPerSecond(std::uint64_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / seconds : 0.0;
 }
@@ -79,11 +87,19 @@ std::string DurationText(double seconds) {
   return text;
 }
 
-std::string JsonTime() { return "\"time\":\"" + RecordTimeNow() + "\""; }
+JsonLine JsonEvent(std::string_view event) {
+  JsonLine line;
+  line.Text("event", event).Text("time", RecordTimeNow());
+  return line;
+}
 
 std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message) {
-  return "{\"event\":\"result\"," + JsonTime() + ",\"operation\":" + JsonString(operation) +
-         ",\"ok\":false,\"exit_code\":" + std::to_string(exitCode) + ",\"message\":" + JsonString(message) + "}\n";
+  return JsonEvent("result")
+      .Text("operation", operation)
+      .Bool("ok", false)
+      .Number("exit_code", exitCode)
+      .Text("message", message)
+      .Line();
 }
 
 }  // namespace morvane

@@ -10,7 +10,7 @@
 #include "cli/exit_codes.h"
 #include "catalogue/rom_image.h"
 #include "cli/output.h"
-#include "command_support.h"
+#include "variant_names.h"
 
 namespace morvane {
 
@@ -212,47 +212,53 @@ class JsonOutput : public Output {
   explicit JsonOutput(OutputStreams s) : streams(s) {}
 
  protected:
-  std::string Head(const char* event, const std::string& port) const {
-    return std::string("{\"event\":\"") + event + "\"," + JsonTime() + ",\"port\":" + JsonString(port);
+  static JsonLine Head(const char* event, const std::string& port) {
+    JsonLine line = JsonEvent(event);
+    line.Text("port", port);
+    return line;
   }
   void OnStart(const Line& line) override {
-    streams.out << Head("start", line.port) << ",\"operation\":" << JsonString(line.operation)
-                << ",\"total\":" << line.total << "}\n" << std::flush;
+    streams.out << Head("start", line.port).Text("operation", line.operation).Number("total", line.total).Line()
+                << std::flush;
   }
   void OnProgress(const Line& line) override {
     const double seconds = Seconds(line.started);
     const double left = SecondsLeft(line.done, line.total, seconds);
-    streams.out << Head("progress", line.port) << ",\"operation\":" << JsonString(line.operation)
-                << ",\"blocks\":" << line.done << ",\"total\":" << line.total << ",\"bytes\":" << line.bytes
-                << ",\"bytes_per_second\":" << static_cast<std::uint64_t>(BytesPerSecond(line.bytes, seconds))
-                << ",\"seconds_left\":" << (left < 0 ? -1 : static_cast<std::int64_t>(left + 0.5)) << "}\n"
+    streams.out << Head("progress", line.port)
+                       .Text("operation", line.operation)
+                       .Number("blocks", line.done)
+                       .Number("total", line.total)
+                       .Number("bytes", line.bytes)
+                       .Number("bytes_per_second", static_cast<std::uint64_t>(BytesPerSecond(line.bytes, seconds)))
+                       .Number("seconds_left", left < 0 ? -1 : static_cast<std::int64_t>(left + 0.5))
+                       .Line()
                 << std::flush;
   }
   void OnNote(const Line& line, const std::string& text) override {
-    streams.out << Head("note", line.port) << ",\"text\":" << JsonString(text) << "}\n" << std::flush;
+    streams.out << Head("note", line.port).Text("text", text).Line() << std::flush;
   }
   void OnResult(const Line&, const PortResult& r) override {
-    streams.out << Head("result", r.port) << ",\"operation\":" << JsonString(r.operation)
-                << ",\"ok\":" << (r.exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << r.exitCode
-                << ",\"message\":" << JsonString(r.message);
-    if (!r.warning.empty()) streams.out << ",\"warning\":" << JsonString(r.warning);
-    if (!r.file.empty()) streams.out << ",\"file\":" << JsonString(r.file);
-    if (r.variant >= 0) {
-      streams.out << ",\"variant\":" << r.variant
-                  << ",\"variant_name\":" << JsonString(std::string(DisplayName(r.variant)));
-    }
+    JsonLine json = Head("result", r.port);
+    json.Text("operation", r.operation)
+        .Bool("ok", r.exitCode == EXIT_OK)
+        .Number("exit_code", r.exitCode)
+        .Text("message", r.message);
+    if (!r.warning.empty()) json.Text("warning", r.warning);
+    if (!r.file.empty()) json.Text("file", r.file);
+    if (r.variant >= 0) json.Number("variant", r.variant).Text("variant_name", DisplayName(r.variant));
     if (r.operation == "identify" && r.variant >= 0) {
-      streams.out << ",\"family\":\"" << FamilyName(r.variant) << "\",\"flash\":\"" << FlashName(r.variant)
-                  << "\",\"total\":" << BlockCount(r.variant)
-                  << ",\"bytes\":" << std::uint64_t{BlockCount(r.variant)} * ROM_BLOCK_SIZE;
+      json.Text("family", FamilyName(r.variant))
+          .Text("flash", FlashName(r.variant))
+          .Number("total", BlockCount(r.variant))
+          .Number("bytes", std::uint64_t{BlockCount(r.variant)} * ROM_BLOCK_SIZE);
     }
-    streams.out << ",\"blocks\":" << r.blocks;
-    if (r.receiverWritten >= 0) streams.out << ",\"receiver_written\":" << (r.receiverWritten ? "true" : "false");
-    if (!r.sha256.empty()) streams.out << ",\"sha256\":\"" << r.sha256 << "\"";
+    json.Number("blocks", r.blocks);
+    if (r.receiverWritten >= 0) json.Bool("receiver_written", r.receiverWritten != 0);
+    if (!r.sha256.empty()) json.Text("sha256", r.sha256);
     if (r.operation == "verify") {
-      streams.out << ",\"first_difference\":" << r.firstDifference << ",\"differing_blocks\":" << r.differingBlocks;
+      json.Number("first_difference", r.firstDifference).Number("differing_blocks", r.differingBlocks);
     }
-    streams.out << "}\n" << std::flush;
+    streams.out << json.Line() << std::flush;
   }
 
   OutputStreams streams;

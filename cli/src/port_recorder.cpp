@@ -5,7 +5,7 @@
 
 #include "catalogue/variants.h"
 #include "cli/exit_codes.h"
-#include "command_support.h"
+#include "port_files.h"
 
 namespace morvane {
 

@@ -2,14 +2,13 @@
 #include "cli/receiver_transfer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
 #include "cli/stop_request.h"
-#include "link/receiver_channel.h"
-#include "operations/byte_link.h"
-#include "operations/command_start.h"
+#include "cli/transfer_line.h"
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
@@ -33,10 +32,10 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
 enum class Start { Sent, PortFailed, Stopped };
 
 // A stop asked while the open waited for a quiet line finds nothing sent.
-Start OpenAndStart(ReceiverChannel& channel, const std::string& device, std::uint8_t command) {
-  if (!OpenForExchange(channel, device)) return Start::PortFailed;
+Start OpenAndStart(TransferLine& line, const std::string& device, std::uint8_t command) {
+  if (!line.OpenForExchange(device)) return Start::PortFailed;
   if (StopRequested()) return Start::Stopped;
-  SendStartCommand(channel, command);
+  line.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
   return Start::Sent;
 }
 
@@ -47,17 +46,19 @@ namespace {
 // Reads the whole software, or with `identifyOnly` only the receiver's first
 // answer; see ReadReceiver and IdentifyReceiver.
 TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const std::string& operation,
-                               SoftwareVariant expected, bool identifyOnly) {
+                               SoftwareVariant expected, bool identifyOnly, std::vector<std::uint8_t> buffer) {
   TransferOutcome outcome;
-  ReceiverChannel channel;
+  const std::unique_ptr<TransferLine> owned = MakeTransferLine();
+  TransferLine& channel = *owned;
   const Start start = OpenAndStart(channel, target.device, CMD_READ);
   if (start != Start::Sent) {
     outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
     return outcome;
   }
-  ChannelLink link(channel);
+  ByteLink& link = channel;
   ReadExchange read(link);
+  if (buffer.capacity() > 0) read.ReuseBuffer(std::move(buffer));
   for (;;) {
     const ReadPhase phase = read.Phase();
     // After the last block any single byte is news: the read waits for one
@@ -111,13 +112,16 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
       case ReadEvent::Complete:
         // The last block's progress went out when it was taken.
         outcome.blocks = read.ReceivedBlocks();
-        outcome.image.assign(read.Image().begin(), read.Image().end());
+        outcome.image = read.TakeImage();
         return outcome;
       case ReadEvent::Failed:
       case ReadEvent::Ended:
         outcome.exitCode = EXIT_RECEIVER;
         outcome.message = read.FailureText();
         outcome.blocks = read.ReceivedBlocks();
+        // No image, but its memory goes back with the outcome for a next read.
+        outcome.image = read.TakeImage();
+        outcome.image.clear();
         return outcome;
     }
   }
@@ -126,25 +130,26 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
 }  // namespace
 
 TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
-                             SoftwareVariant expected) {
-  return ReadOrIdentify(target, output, operation, expected, false);
+                             SoftwareVariant expected, std::vector<std::uint8_t> buffer) {
+  return ReadOrIdentify(target, output, operation, expected, false, std::move(buffer));
 }
 
 TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation) {
-  return ReadOrIdentify(target, output, operation, NO_VARIANT, true);
+  return ReadOrIdentify(target, output, operation, NO_VARIANT, true, {});
 }
 
 TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {
   TransferOutcome outcome;
   outcome.variant = image.variant;
-  ReceiverChannel channel;
+  const std::unique_ptr<TransferLine> owned = MakeTransferLine();
+  TransferLine& channel = *owned;
   const Start start = OpenAndStart(channel, target.device, CMD_UPGRADE);
   if (start != Start::Sent) {
     outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : OpenFailureText(target, channel);
+    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
     return outcome;
   }
-  ChannelLink link(channel);
+  ByteLink& link = channel;
   UpgradeExchange upgrade(link);
   upgrade.SetImage(std::move(image));
   output.Start(target.label, "upgrade", upgrade.BlockCount());

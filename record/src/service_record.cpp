@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvane_version.h"
+#include "record/json_line.h"
 #include "record/record_json.h"
 #include "record/sha256.h"
 #include "record_file.h"
@@ -23,20 +24,13 @@ namespace {
 constexpr std::size_t TAIL_FIRST = 4 * 1024;  // a few lines: all an append reads under the lock
 constexpr std::size_t TAIL_MOST = 4 * 1024 * 1024;
 
-void AddText(std::string& out, const char* key, const std::string& value) {
-  if (value.empty()) return;
-  out += ",\"";
-  out += key;
-  out += "\":";
-  out += RecordJsonString(value);
+// A member the entry does not know (an empty text, a negative number) is left out.
+void AddText(JsonLine& out, const char* key, const std::string& value) {
+  if (!value.empty()) out.Text(key, value);
 }
 
-void AddNumber(std::string& out, const char* key, std::int64_t value) {
-  if (value < 0) return;
-  out += ",\"";
-  out += key;
-  out += "\":";
-  out += std::to_string(value);
+void AddNumber(JsonLine& out, const char* key, std::int64_t value) {
+  if (value >= 0) out.Number(key, value);
 }
 
 std::string LineHash(std::string_view line) {
@@ -201,7 +195,8 @@ RecordPlace ChooseRecordPlace(const std::optional<std::string>& option, bool off
 }
 
 std::string RecordObjectText(const RecordEntry& e) {
-  std::string out = "{\"time\":" + RecordJsonString(e.time.empty() ? RecordTimeNow() : e.time);
+  JsonLine out;
+  out.Text("time", e.time.empty() ? RecordTimeNow() : e.time);
   AddText(out, "program", e.program);
   AddText(out, "version", MORVANE_VERSION);
   AddText(out, "host", RecordHost());
@@ -219,14 +214,9 @@ std::string RecordObjectText(const RecordEntry& e) {
   AddText(out, "result", e.result);
   AddNumber(out, "exit_code", e.exitCode);
   AddText(out, "message", e.message);
-  if (e.durationSeconds >= 0) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", e.durationSeconds);
-    out += ",\"duration_s\":";
-    out += seconds;
-  }
+  if (e.durationSeconds >= 0) out.Decimal("duration_s", e.durationSeconds, 3);
   AddText(out, "label", e.label);
-  return out;
+  return out.Open();
 }
 
 AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, std::uint64_t rotateBytes) {

@@ -35,6 +35,8 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       // Where -p goes, and one value a -p.
       {{"-p", "COM2", "connect"}, "morvane-cli: -p goes after the command: morvane-cli connect ... -p PORT."},
       {{"--backup", "old.bin", "upgrade", "new.bin"}, "--backup goes after the command: morvane-cli upgrade ... --backup BACKUP."},
+      {{"--since", "2 days", "history"}, "--since goes after the command: morvane-cli history ... --since WHEN."},
+      {{"-pCOM1", "connect"}, "-p goes after the command: morvane-cli connect ... -p PORT."},
       {{"connect", "-p"}, "-p needs a PORT right after it: COM1 to COM4 or a device path."},
       {{"connect", "-p", "--json"}, "-p needs a PORT right after it"},
       {{"connect", "COM1"}, "a port goes after -p: morvane-cli connect ... -p COM1."},

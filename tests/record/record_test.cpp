@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "record/json_line.h"
 #include "record/record_json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
@@ -127,6 +129,21 @@ TEST(RecordJson, WrittenStringsReadBackAsTheyWere) {
     EXPECT_EQ(object.Find("n")->value, "-12.5");
     EXPECT_EQ(object.Find("missing"), nullptr);
   }
+}
+
+TEST(RecordJson, ALineHoldsItsMembersInOrderAndReadsBack) {
+  JsonLine line;
+  line.Text("text", "quote \" no answer！ \xff").Number("n", -12).Number("size", std::uint64_t{1} << 40);
+  line.Decimal("s", 1.25, 3).Bool("ok", false);
+  EXPECT_EQ(line.Open(), "{\"text\":" + RecordJsonString("quote \" no answer！ \xff") +
+                             ",\"n\":-12,\"size\":1099511627776,\"s\":1.250,\"ok\":false");
+  EXPECT_EQ(line.Line(), line.Open() + "}\n");
+  EXPECT_EQ(JsonLine().Line(), "{}\n");
+  FlatJsonObject object;
+  ASSERT_TRUE(object.Parse(line.Object()));
+  EXPECT_EQ(object.Find("text")->value, "quote \" no answer！ \xff");
+  EXPECT_EQ(object.Find("s")->value, "1.250");
+  EXPECT_FALSE(object.Find("ok")->isString);
 }
 
 TEST(RecordJson, PiecesOfAnObjectAreNoObject) {

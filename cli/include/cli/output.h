@@ -10,10 +10,12 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
+#include "record/json_line.h"
 
 namespace morvane {
 
@@ -33,6 +35,8 @@ struct PortResult {
   // backup and upgrade: whether the receiver's flash was written to (-1: does not apply).
   int receiverWritten = -1;
 };
+
+PortResult MakeResult(const std::string& operation, int exitCode, std::string message);
 
 struct OutputStreams {
   std::ostream& out;         // data and JSON
@@ -88,8 +92,9 @@ double BytesPerSecond(std::uint64_t bytes, double seconds);
 std::string RateText(double bytesPerSecond);
 // "1:05"
 std::string DurationText(double seconds);
-// "time":"2026-12-13T02:40:01.123Z", the moment of a JSON event, UTC.
-std::string JsonTime();
+// A JSON line for an event: {"event":EVENT,"time":"2026-12-13T02:40:01.123Z" (now, UTC),
+// and the members the caller adds.
+JsonLine JsonEvent(std::string_view event);
 // The result object of a run that failed before any port was opened.
 std::string JsonFailure(const std::string& operation, int exitCode, const std::string& message);
 

@@ -19,15 +19,18 @@ struct TransferOutcome {
   SoftwareVariant variant = NO_VARIANT;
   std::uint32_t blocks = 0;    // blocks received or acknowledged
   std::uint32_t sentBlocks = 0;  // upgrade: blocks that went to the receiver
-  std::vector<std::uint8_t> image;  // read: the blocks, without signature
+  std::vector<std::uint8_t> image;  // read: the blocks, without signature; empty unless the read succeeded
 };
 
 // Reads the whole software. `operation` names the progress line ("read",
 // "verify", "backup"). Stopped: nothing is sent, the port is closed.
 // With `expected` given, a receiver that names another variant is stopped at
 // once (EXIT_DIFFERENT, `variant` set, no message): no need to read it all.
+// The image is the exchange's own buffer, handed over without a copy; `buffer`,
+// when given, is memory it may use (an image a caller is done with), so that a
+// run of reads does not take fresh memory for each image.
 TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
-                             SoftwareVariant expected = NO_VARIANT);
+                             SoftwareVariant expected = NO_VARIANT, std::vector<std::uint8_t> buffer = {});
 // Asks the receiver for its variant and ends the exchange at once: CMD_READ,
 // its answer, CMD_STOP, then the rest of anything it still sends is taken
 // until the line is quiet. `variant` is set on success; no progress is shown.

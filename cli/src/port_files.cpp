@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "command_support.h"
+#include "port_files.h"
 
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
-#include "catalogue/variants.h"
-#include "cli/exit_codes.h"
+#include "early_failure.h"
 
 namespace morvane {
 
@@ -30,29 +30,6 @@ std::string PortFileName(const PortTarget& target) {
   }
   const std::size_t first = name.find_first_not_of("_.");
   return first == std::string::npos ? "port" : name.substr(first);
-}
-
-void FailEarly(int exitCode, std::string message) { throw EarlyFailure{exitCode, std::move(message)}; }
-
-std::string UsageText(const std::string& sentence) { return sentence + " (see morvane-cli --help)"; }
-
-void FailUsage(const std::string& sentence) { FailEarly(EXIT_USAGE, UsageText(sentence)); }
-
-std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports) {
-  std::vector<PortTarget> targets;
-  for (const std::string& text : ports) {
-    std::optional<PortTarget> target = ResolvePort(text);
-    if (!target) {
-      // A device path may hold a comma, so "COM1,COM2" is not split: one port a -p.
-      const std::string hint = text.find(',') != std::string::npos ? " Give -p once for each port." : "";
-      FailUsage("PORT must be COM1 to COM4 or a device path, not \"" + text + "\"." + hint);
-    }
-    for (const PortTarget& other : targets) {
-      if (other.device == target->device) FailUsage("the port " + text + " is given twice.");
-    }
-    targets.push_back(*target);
-  }
-  return targets;
 }
 
 bool NamesAFilePerPort(const std::string& file) {
@@ -91,45 +68,5 @@ std::string PortFile(const std::string& file, const PortTarget& target) {
   }
   return path;
 }
-
-namespace {
-
-int WriteFailureSlot() {
-  static const int slot = std::ios_base::xalloc();
-  return slot;
-}
-
-}  // namespace
-
-void MarkWriteFailureReported(std::ostream& out) { out.iword(WriteFailureSlot()) = 1; }
-
-bool WriteFailureReported(std::ostream& out) { return out.iword(WriteFailureSlot()) != 0; }
-
-const char* CommandName(CliCommand command) {
-  switch (command) {
-    case CliCommand::Ports: return "ports";
-    case CliCommand::Connect: return "connect";
-    case CliCommand::Identify: return "identify";
-    case CliCommand::Read: return "read";
-    case CliCommand::Verify: return "verify";
-    case CliCommand::Upgrade: return "upgrade";
-    case CliCommand::Info: return "info";
-    case CliCommand::Key: return "key";
-    case CliCommand::History: return "history";
-  }
-  return "";
-}
-
-const char* FamilyName(int variant) {
-  switch (VariantRow(variant).family) {
-    case ReceiverFamily::Fta: return "Fta";
-    case ReceiverFamily::CI: return "CI";
-    case ReceiverFamily::HCI: return "HCI";
-    case ReceiverFamily::T: return "T";
-  }
-  return "";
-}
-
-const char* FlashName(int variant) { return VariantRow(variant).flash == FlashType::AMD ? "AMD" : "SST"; }
 
 }  // namespace morvane

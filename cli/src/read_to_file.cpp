@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "image_files.h"
+#include "read_to_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,10 +13,11 @@
 #include "record/sha256.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
-#include "command_support.h"
+#include "early_failure.h"
 #include "failure_reasons.h"
-#include "image_input.h"
+#include "port_files.h"
 #include "operations/exchange_texts.h"
+#include "write_failure.h"
 
 namespace morvane {
 
@@ -34,14 +35,6 @@ std::string WithReason(const std::string& message, const std::string& reason) {
 
 }  // namespace
 
-PortResult MakeResult(const std::string& operation, int exitCode, std::string message) {
-  PortResult result;
-  result.operation = operation;
-  result.exitCode = exitCode;
-  result.message = std::move(message);
-  return result;
-}
-
 void CheckDestinations(const std::string& file, const std::vector<PortTarget>& targets, bool force,
                        const char* what) {
   if (file == STANDARD_STREAM) {
@@ -53,12 +46,6 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
     const std::string path = PortFile(file, target);
     if (!force && Exists(path)) FailEarly(EXIT_FILE, path + " exists; give --force to replace it.");
   }
-}
-
-RomImage LoadImage(const std::string& path) {
-  ImageInput input = LoadImageInput(path);
-  if (!input.image) FailEarly(input.exitCode, input.where + ": " + input.message);
-  return std::move(*input.image);
 }
 
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Every command of morvane-cli, one row each: its name, its line in the help,
+// its options, what runs it and what it needs. The parser, the dispatch and
+// the help are made from this table; the completions and the man page are
+// checked against it. A new command is a row here and a Run function.
+
+#include <span>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/output.h"
+
+namespace morvane {
+
+class CommandOptions;
+
+// How many FILE words the command takes.
+enum class FileWords { None, One, AtLeastOne };
+
+struct CommandRow {
+  CliCommand command;
+  const char* name;
+  const char* summary;     // its line in morvane-cli --help
+  const char* usage;       // its words as its usage line shows them: "FILE", "KEY...", "" for none
+  FileWords files;
+  const char* fileIs;      // what FILE is, for the message when it is missing
+  bool talksToReceiver;    // opens the ports named by -p: takes the receiver options, needs a port
+  bool recordOptions;      // takes --record, --no-record and --label after the command
+  void (*addOptions)(CommandOptions& options);  // its own options, in the order its help lists them
+  int (*run)(const CliRequest& request, OutputStreams streams);
+};
+
+// The rows in the order the help lists them.
+std::span<const CommandRow> CommandTable();
+// The row named `name`; nullptr when there is none.
+const CommandRow* FindCommand(std::string_view name);
+const CommandRow& RowOf(CliCommand command);
+// The command's name as the output and JSON show it.
+const char* CommandName(CliCommand command);
+
+}  // namespace morvane

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The line a read or an upgrade talks over: a receiver's serial port in the
+// program. A program that brings a line of its own (the read fuzzer's
+// receiver in virtual time) sets a factory for it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/port_target.h"
+#include "operations/byte_link.h"
+
+namespace morvane {
+
+class TransferLine : public ByteLink {
+ public:
+  // Opened for an exchange: at the line's speed, binary mode on, stale input
+  // discarded. False when it would not open.
+  virtual bool OpenForExchange(const std::string& device) = 0;
+  // Why it would not open, as the program says it for `target`.
+  virtual std::string OpenFailureText(const PortTarget& target) const = 0;
+  // Until at least `count` bytes are waiting (true) or `timeoutMs` is over.
+  virtual bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) = 0;
+};
+
+// A new line: a receiver's serial port unless a factory was set.
+std::unique_ptr<TransferLine> MakeTransferLine();
+// Puts `factory` in the serial port's place; an empty one puts the port back.
+// Set before any transfer starts.
+void SetTransferLineFactory(std::function<std::unique_ptr<TransferLine>()> factory);
+
+}  // namespace morvane

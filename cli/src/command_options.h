@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a command's options are bound to while the command line is read, and
+// the helper a command's row uses to add them: each option goes to the parser
+// and is noted, so that the words as typed can be checked (an option before
+// its command, a value missing, a value given to a flag) in the program's
+// words before the parser has its say.
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+
+namespace morvane {
+
+// The command line as the options leave it.
+struct ParsedWords {
+  CliRequest request;
+  bool quiet = false;
+  bool json = false;
+  std::optional<std::string> delay;  // --delay as typed; checked once the line is parsed
+};
+
+// One name of an option, as noted when it was added.
+struct OptionNote {
+  std::string name;      // "-p", "--port"
+  std::string sayAs;     // the name the messages give it: a value option by its short name
+  std::string typeName;  // "PORT"; empty for a flag
+  std::string valueIs;   // "a PORT right after it: ..."; empty for a flag
+  bool global = false;   // taken before the command as well as after it
+};
+
+class CommandOptions {
+ public:
+  CommandOptions(CLI::App& app, ParsedWords& words, std::vector<OptionNote>& notes, bool global = false)
+      : app_(app), words_(words), notes_(notes), global_(global) {}
+
+  CLI::App& App() { return app_; }
+  ParsedWords& Words() { return words_; }
+  CliRequest& Request() { return words_.request; }
+
+  // An option with a value; `valueIs` ends "--NAME needs ..." when the value is missing.
+  template <typename T>
+  CLI::Option* Value(const std::string& names, T& target, const std::string& help, const std::string& typeName,
+                     const std::string& valueIs) {
+    CLI::Option* option = app_.add_option(names, target, help)->type_name(typeName);
+    Note(*option, typeName, valueIs);
+    return option;
+  }
+  CLI::Option* Flag(const std::string& names, bool& target, const std::string& help) {
+    CLI::Option* option = app_.add_flag(names, target, help);
+    Note(*option, "", "");
+    return option;
+  }
+  // The words no option takes: FILE, KEY, RECORD; the usage line says how many.
+  CLI::Option* Positional(const std::string& name, std::vector<std::string>& target, const std::string& help) {
+    return app_.add_option(name, target, help)->type_name("");
+  }
+
+ private:
+  void Note(const CLI::Option& option, const std::string& typeName, const std::string& valueIs) {
+    const std::vector<std::string> shorts = option.get_snames();
+    const std::string shortName = shorts.empty() ? "" : "-" + shorts.front();
+    std::vector<std::string> names;
+    for (const std::string& name : shorts) names.push_back("-" + name);
+    for (const std::string& name : option.get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : names) {
+      const bool byShort = !typeName.empty() && !shortName.empty();
+      notes_.push_back(OptionNote{name, byShort ? shortName : name, typeName, valueIs, global_});
+    }
+  }
+
+  CLI::App& app_;
+  ParsedWords& words_;
+  std::vector<OptionNote>& notes_;
+  bool global_;
+};
+
+}  // namespace morvane
+
+namespace morvane {
+
+// The option groups the table gives several commands: -p for each command that
+// talks to a receiver; -q and --json for every command and the bare program;
+// the service record's options for the commands that keep it and the bare program.
+void AddReceiverOptions(CommandOptions& options);
+void AddOutputOptions(CommandOptions& options);
+void AddRecordOptions(CommandOptions& options);
+
+}  // namespace morvane

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Failures found before anything goes to a receiver: a usage error or a file
+// that cannot be had. RunCli reports them as every other result: a line on
+// standard error, a result object with --json.
+
+#include <string>
+
+namespace morvane {
+
+struct EarlyFailure {
+  int exitCode;
+  std::string message;  // without the "morvane-cli: " prefix
+};
+
+[[noreturn]] void FailEarly(int exitCode, std::string message);
+// A usage error: one sentence, with a pointer to --help.
+[[noreturn]] void FailUsage(const std::string& sentence);
+std::string UsageText(const std::string& sentence);
+
+}  // namespace morvane

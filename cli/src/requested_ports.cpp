@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "requested_ports.h"
+
+#include "early_failure.h"
+
+namespace morvane {
+
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports) {
+  std::vector<PortTarget> targets;
+  for (const std::string& text : ports) {
+    std::optional<PortTarget> target = ResolvePort(text);
+    if (!target) {
+      // A device path may hold a comma, so "COM1,COM2" is not split: one port a -p.
+      const std::string hint = text.find(',') != std::string::npos ? " Give -p once for each port." : "";
+      FailUsage("PORT must be COM1 to COM4 or a device path, not \"" + text + "\"." + hint);
+    }
+    for (const PortTarget& other : targets) {
+      if (other.device == target->device) FailUsage("the port " + text + " is given twice.");
+    }
+    targets.push_back(*target);
+  }
+  return targets;
+}
+
+}  // namespace morvane
