@@ -269,11 +269,8 @@ TEST(UpgradeSoftwareDialog, CompletesOnRealTimersAndCloses) {
       dialog,
       [&] {
         firstText = uitest::Text(dialog, 1087);
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (dialog.IsRunningModal() && uitest::Text(dialog, 2) != "Close" &&
-               std::chrono::steady_clock::now() < deadline) {
-          uitest::ProcessEventsFor(50);
-        }
+        uitest::ProcessEventsUntil(
+            [&] { return !dialog.IsRunningModal() || uitest::Text(dialog, 2) == "Close"; }, 120000);
         ExpectDoneState(dialog, 256);
         EXPECT_TRUE(receiver->WaitForEvent("upgrade-complete blocks=256", 5s));
         // Done stays on screen until the user closes it, and nothing more is sent.
