@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/port_settings.h"
+#include "testsupport/file_bytes.h"
 #include "testsupport/temp_dir.h"
 #include "uitest/scripted_prompts.h"
 

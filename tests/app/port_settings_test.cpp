@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/port_settings.h"
+#include "testsupport/file_bytes.h"
 #include "testsupport/temp_dir.h"
 #include "uitest/scripted_prompts.h"
 

@@ -11,6 +11,7 @@
 
 #include "operations/upgrade_software_dialog.h"
 #include "portless_fixture.h"
+#include "testsupport/file_bytes.h"
 #include "uitest/dialog_driver.h"
 
 namespace morvane {

@@ -24,6 +24,8 @@
 #include "link/serial_port.h"
 #include "pty_pair.h"
 #include "remote/remote_keypad_dialog.h"
+#include "testsupport/environment.h"
+#include "testsupport/temp_dir.h"
 #include "ui/virtual_keys.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
@@ -83,25 +85,16 @@ class ProbeKeypad : public RemoteKeypadDialog {
 class RemoteKeypadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "remote-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     // Every port the keypad could reach points into the test's own directory,
     // never at a real serial device.
     for (int port = 0; port <= 5; ++port) PointAtNothing(port);
   }
 
-  void TearDown() override {
-    emulators.clear();
-    for (const std::string& variable : variables) ::unsetenv(variable.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { emulators.clear(); }
 
   void Bind(std::int64_t port, const std::string& path) {
-    const std::string variable = "MORVANE_COM" + std::to_string(port);
-    ::setenv(variable.c_str(), path.c_str(), 1);
-    variables.push_back(variable);
+    environment.Set("MORVANE_COM" + std::to_string(port), path);
   }
 
   void PointAtNothing(std::int64_t port) { Bind(port, (dir / ("absent-com" + std::to_string(port))).string()); }
@@ -136,8 +129,9 @@ class RemoteKeypadTest : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path dir;
-  std::vector<std::string> variables;
+  TempDir temp{"remote-test"};
+  std::filesystem::path dir = temp.path;
+  ScopedEnvironment environment;
   std::vector<std::unique_ptr<ReceiverEmulator>> emulators;
   uitest::ScriptedPrompts prompts;
 };

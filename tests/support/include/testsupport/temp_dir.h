@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A private temporary folder, removed with its contents at the end, and the
-// small whole-file reads and writes the tests do in it. Portable: the same
-// fixture serves the Linux tests and the Win32 ones under Wine.
+// A private temporary folder, removed with its contents at the end.
+// Portable: the same fixture serves the Linux tests and the Win32 ones under
+// Wine.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -45,15 +43,5 @@ class TempDir {
 
   std::string path;
 };
-
-inline void WriteBytes(const std::string& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace morvane
