@@ -269,9 +269,11 @@ Rect ScreenWorkArea(const Dialog& dialog) {
 bool ProcessEventsUntil(const std::function<bool()>& done, int boundMs) {
   QElapsedTimer clock;
   clock.start();
+  QTimer wake;  // the wait below returns at least this often
+  wake.start(10);
   while (!done()) {
     if (clock.elapsed() >= boundMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
