@@ -62,9 +62,8 @@ PortSettings::Stored PortSettings::Store() {
   }
   // Bytes after the first four (an older, longer file) are cut off through
   // the open file; should that fail, the value is still saved and later
-  // bytes are ignored on load.
-  if (written && !CutOpenFile(file, CONFIG_FILE_SIZE)) {
-  }
+  // bytes are ignored on load, so the result is not needed.
+  if (written) static_cast<void>(CutOpenFile(file, CONFIG_FILE_SIZE));
   const bool closed = std::fclose(file) == 0;
   return written && closed ? Stored::Saved : Stored::DataError;
 }

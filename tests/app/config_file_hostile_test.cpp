@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "app/port_settings.h"
-#include "temp_dir.h"
+#include "testsupport/file_bytes.h"
+#include "testsupport/temp_dir.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {

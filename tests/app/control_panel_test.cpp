@@ -2,12 +2,6 @@
 // The control panel: texts, focus, keys, the button grid, and what each
 // button runs (through recording actions and a stand-in keypad).
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QScreen>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +12,6 @@
 #include "app/control_panel_dialog.h"
 #include "resources/dialog_templates.h"
 #include "ui/application.h"
-#include "ui/qt_bridge.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
@@ -84,13 +77,12 @@ TEST_F(ControlPanelTest, OpensTitledCentredWithIconAndFocusOnSetupComm) {
     EXPECT_EQ(panel.Caption(), "Morvane 1.0");
     EXPECT_EQ(Text(panel, IDC_PANEL_GROUP), "Morvane 1.0 Control Panel");
     EXPECT_EQ(FocusedId(panel), IDC_SETUP_COMM);
-    QWidget* window = DialogAccess::Window(panel);
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(window->windowIcon().isNull());
-    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    const QPoint offset = window->frameGeometry().center() - screenCentre;
-    EXPECT_LE(std::abs(offset.x()), 2);  // integer halves of odd sizes
-    EXPECT_LE(std::abs(offset.y()), 2);
+    EXPECT_TRUE(HasWindowIcon(panel));
+    const Rect frame = WindowFrame(panel);
+    const Rect screen = ScreenWorkArea(panel);
+    ASSERT_GT(frame.width, 0);
+    EXPECT_LE(std::abs(2 * (frame.x - screen.x) + frame.width - screen.width), 4);  // integer halves of odd sizes
+    EXPECT_LE(std::abs(2 * (frame.y - screen.y) + frame.height - screen.height), 4);
   });
 }
 
@@ -160,9 +152,8 @@ TEST_F(ControlPanelTest, ButtonsStandInTwoRowsAndTabInTemplateOrder) {
     EXPECT_LT(exit.y + exit.height, group.y + group.height);
 
     for (int id : {IDC_SETUP_COMM, IDC_KEYBOARD_CONTROL, IDC_READ_SOFTWARE, IDC_UPGRADE_SOFTWARE, IDCANCEL, IDC_ABOUT}) {
-      auto* button = qobject_cast<QPushButton*>(DialogAccess::Control(panel, id));
-      ASSERT_NE(button, nullptr);
-      EXPECT_FALSE(button->isDefault()) << id;
+      EXPECT_TRUE(IsShown(panel, id)) << id;
+      EXPECT_FALSE(IsDefaultButton(panel, id)) << id;
     }
 
     std::vector<int> order = {FocusedId(panel)};

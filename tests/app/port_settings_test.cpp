@@ -13,7 +13,8 @@
 #include <string>
 
 #include "app/port_settings.h"
-#include "temp_dir.h"
+#include "testsupport/file_bytes.h"
+#include "testsupport/temp_dir.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {

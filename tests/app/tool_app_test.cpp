@@ -12,7 +12,8 @@
 
 #include "app/globals.h"
 #include "resources/dialog_templates.h"
-#include "temp_dir.h"
+#include "testsupport/file_bytes.h"
+#include "testsupport/temp_dir.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 

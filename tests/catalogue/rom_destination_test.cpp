@@ -29,6 +29,7 @@
 
 #include "catalogue/rom_image.h"
 #include "scratch_file_system.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -221,18 +222,17 @@ std::string RunRow(const Destination& row, const fs::path& dir, const fs::path& 
 class DestinationTest : public ::testing::TestWithParam<Destination> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "rom-destination-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(temp_.path.empty());
+    dir_ = temp_.path;
     images_ = dir_.string() + "-images";
     // Reachable by the unprivileged user some rows run as.
     chmod(dir_.c_str(), 0755);
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
     fs::remove_all(images_, ec);
   }
+  TempDir temp_{"rom-destination"};
   fs::path dir_;
   fs::path images_;  // loop images, outside the folder the rows describe
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/rom_image.h"
+#include "testsupport/temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -106,13 +107,8 @@ class ScopedUmask {
 class RomImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "catalogue-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ASSERT_FALSE(temp_.path.empty());
+    dir_ = temp_.path;
   }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -141,6 +137,7 @@ class RomImageTest : public ::testing::Test {
     return geteuid() == 0 ? std::string() : std::string(systemPath);
   }
 
+  TempDir temp_{"catalogue"};
   fs::path dir_;
   RecordingMessages messages_;
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/rom_image.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -60,14 +61,10 @@ void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 class HostileLoadTest : public ::testing::TestWithParam<LoadCase> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "rom-load-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(temp_.path.empty());
+    dir_ = temp_.path;
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  TempDir temp_{"rom-load"};
   fs::path dir_;
 };
 

@@ -26,6 +26,7 @@
 #include "link/serial_port.h"
 #include "cli/stop_request.h"
 #include "emulator/receiver_emulator.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -126,16 +127,11 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearStopRequest();
-    static int counter = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("morvane-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(dir);
+    ASSERT_FALSE(temp.path.empty());
   }
   void TearDown() override {
     ClearStopRequest();
     for (auto& e : emulators) e->Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
   // An unpaced emulator; its device path is what -p takes.
@@ -150,7 +146,8 @@ class CliTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  std::filesystem::path dir;
+  TempDir temp{"morvane-cli-test"};
+  std::filesystem::path dir = temp.path;
   std::vector<std::unique_ptr<ReceiverEmulator>> emulators;
 };
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
@@ -57,13 +56,17 @@ TEST_F(CliTest, StoppedUpgradeSendsNothingMoreAsACancelDoes) {
   WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
   const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_INTERRUPTED);
-  // Whatever was still in the line has reached the emulator by then: the
+  EXPECT_TRUE(PortIsFree(receiver.LinkPath()));
+  // A stop frame sent now marks the end of what the run sent: once the
+  // receiver reports it, everything before it has arrived. That is the
   // identification's read and stop, the command and at most the block that
   // was on its way when the stop came.
-  std::this_thread::sleep_for(200ms);
-  EXPECT_LE(receiver.ReceivedBytes().size(), 3 * 12 + 42 * 4096u);
-  EXPECT_EQ(StopsAfterTheIdentification(receiver), 0);
-  EXPECT_TRUE(PortIsFree(receiver.LinkPath()));
+  SerialPort marker;
+  ASSERT_TRUE(marker.OpenDevice(receiver.LinkPath(), 115200));
+  ASSERT_EQ(marker.Write(F_STOP.data(), static_cast<std::uint32_t>(F_STOP.size())), F_STOP.size());
+  ASSERT_TRUE(receiver.WaitForEvent("upgrade-stopped", 5s)) << "the run left a block unfinished";
+  EXPECT_LE(receiver.ReceivedBytes().size() - F_STOP.size(), 3 * 12 + 42 * 4096u);
+  EXPECT_EQ(StopsAfterTheIdentification(receiver), 1);  // the marker alone
 }
 
 TEST_F(CliTest, CtrlCInTheMiddleOfARealReadAndUpgrade) {

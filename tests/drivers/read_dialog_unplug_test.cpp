@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "operations/read_software_dialog.h"
+#include "testsupport/temp_dir.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
 
@@ -38,15 +39,10 @@ class ReadDialogUnplug : public ::testing::Test {
   void SetUp() override {
     const char* com1 = std::getenv("MORVANE_COM1");
     ASSERT_TRUE(com1 != nullptr && *com1 != '\0') << "MORVANE_COM1 names the adapter";
-    char pattern[] = "/tmp/morvane-unplug-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-  }
-  std::string dir;
+  TempDir temp{"morvane-unplug"};
+  std::string dir = temp.path;
   uitest::ScriptedPrompts prompts;
 };
 

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "pc_side.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -34,16 +35,8 @@ std::vector<std::uint8_t> ReadFile(const fs::path& p) {
 
 class EmulatorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("emulator_test_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    emulator.reset();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  void TearDown() override { emulator.reset(); }
   ReceiverEmulator& Start(EmulatorOptions options) {
     emulator = std::make_unique<ReceiverEmulator>(std::move(options));
     std::string error;
@@ -57,7 +50,8 @@ class EmulatorTest : public ::testing::Test {
     return o;
   }
 
-  fs::path dir;
+  TempDir temp{"emulator-test"};
+  fs::path dir = temp.path;
   std::unique_ptr<ReceiverEmulator> emulator;
 };
 

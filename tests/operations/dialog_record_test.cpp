@@ -128,11 +128,8 @@ TEST_F(DialogRecordTest, AnUpgradeWritesItsStartAndItsEndWithTheImagesHash) {
   std::int32_t portIndex = 0;
   UpgradeSoftwareDialog dialog(Path("new.bin"), portIndex);
   uitest::RunModal(dialog, [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (dialog.IsRunningModal() && uitest::Text(dialog, IDCANCEL) != "Close" &&
-           std::chrono::steady_clock::now() < deadline) {
-      uitest::ProcessEventsFor(50);
-    }
+    uitest::ProcessEventsUntil(
+        [&] { return !dialog.IsRunningModal() || uitest::Text(dialog, IDCANCEL) == "Close"; }, 120000);
     EXPECT_TRUE(uitest::Click(dialog, IDCANCEL));
   }, 180000);
   EXPECT_TRUE(prompts.Messages().empty());

@@ -18,6 +18,7 @@
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -25,16 +26,10 @@ namespace {
 
 class ExchangeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-exchange-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
   void TearDown() override {
     if (emulator) emulator->Stop();
     ::unsetenv("MORVANE_COM1");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
   void Start(EmulatorOptions options) {
@@ -48,7 +43,8 @@ class ExchangeTest : public ::testing::Test {
     channel.SetBinaryMode(1);
   }
 
-  std::string dir;
+  TempDir temp{"morvane-exchange"};
+  std::string dir = temp.path;
   std::unique_ptr<ReceiverEmulator> emulator;
   ReceiverChannel channel;
   ChannelLink link{channel};

@@ -23,6 +23,7 @@
 #include "emulator/receiver_emulator.h"
 #include "exchange_wire.h"
 #include "line_watch.h"
+#include "portless_fixture.h"
 #include "uitest/scripted_prompts.h"
 
 namespace morvane {
@@ -32,32 +33,13 @@ inline Wire ReadFileBytes(const std::string& path) {
   return Wire(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class OperationsTest : public ::testing::Test {
+class OperationsTest : public PortlessTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morvane-ops-read-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-
   void TearDown() override {
     if (emulator) emulator->Stop();
     emulator.reset();
     CloseWatch();
-    for (const std::string& name : boundVariables) ::unsetenv(name.c_str());
-    std::error_code ignored;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
   }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-  void Bind(std::int64_t port, const std::string& device) {
-    const std::string name = "MORVANE_COM" + std::to_string(port);
-    ::setenv(name.c_str(), device.c_str(), 1);
-    boundVariables.push_back(name);
-  }
-  // COM port names a device that does not exist: any open of it fails.
-  void BindMissing(std::int64_t port) { Bind(port, Path("no-such-device")); }
 
   // Starts an unpaced emulator and points COM port at its link.
   ReceiverEmulator& StartEmulator(std::int64_t port, EmulatorOptions options = {}) {
@@ -88,11 +70,8 @@ class OperationsTest : public ::testing::Test {
     watch = -1;
   }
 
-  std::string dir;
   int watch = -1;
-  uitest::ScriptedPrompts prompts;
   std::unique_ptr<ReceiverEmulator> emulator;
-  std::vector<std::string> boundVariables;
 };
 
 }  // namespace morvane

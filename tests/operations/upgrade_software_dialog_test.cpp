@@ -23,6 +23,7 @@
 #include "operations/upgrade_software_dialog.h"
 #include "pty_pair.h"
 #include "uitest/dialog_driver.h"
+#include "testsupport/temp_dir.h"
 #include "uitest/scripted_prompts.h"
 #include "ui/virtual_keys.h"
 
@@ -53,20 +54,6 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/morvane-upgrade-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
 const char* SIGNATURES[16] = {"QD_RomFtaAMD1", "QD_RomFtaAMD2", "QD_RomFtaSST1", "QD_RomFtaSST2",
                               "QD_Rom_CIAMD1", "QD_Rom_CIAMD2", "QD_Rom_CISST1", "QD_Rom_CISST2",
                               "QD_RomHCIAMD1", "QD_RomHCIAMD2", "QD_RomHCISST1", "QD_RomHCISST2",
@@ -85,7 +72,7 @@ Bytes ImageBytes(const std::string& signature, std::size_t size, std::uint32_t s
 }
 
 std::string WriteFile(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir.File(name);
+  const std::string path = dir.Path(name).string();
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -108,7 +95,7 @@ void BindPort(std::int32_t index, const std::string& path) {
 // replies and watches what reaches the port's side of the line.
 struct Receiver {
   Receiver(const TempDir& dir, EmulatorOptions options) {
-    options.linkPath = dir.File("com1");
+    options.linkPath = dir.Path("com1").string();
     options.fast = true;
     options.onEvent = [this](const std::string& line) {
       if (line.rfind("reply ", 0) == 0) ++replies;
@@ -269,11 +256,8 @@ TEST(UpgradeSoftwareDialog, CompletesOnRealTimersAndCloses) {
       dialog,
       [&] {
         firstText = uitest::Text(dialog, 1087);
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (dialog.IsRunningModal() && uitest::Text(dialog, 2) != "Close" &&
-               std::chrono::steady_clock::now() < deadline) {
-          uitest::ProcessEventsFor(50);
-        }
+        uitest::ProcessEventsUntil(
+            [&] { return !dialog.IsRunningModal() || uitest::Text(dialog, 2) == "Close"; }, 120000);
         ExpectDoneState(dialog, 256);
         EXPECT_TRUE(receiver->WaitForEvent("upgrade-complete blocks=256", 5s));
         // Done stays on screen until the user closes it, and nothing more is sent.
@@ -581,58 +565,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, UserEnds,
                          ::testing::Values(UserEnd::CancelButton, UserEnd::EscKey, UserEnd::CancelAfterOneBlock,
                                            UserEnd::EscAfterOneBlock),
                          [](const auto& p) { return std::string(USER_END_NAMES[static_cast<int>(p.param)]); });
-
-// --- failures before the dialog is shown ----------------------------------
-
-struct StartFailureCase {
-  const char* name;
-  std::size_t fileSize;  // 0: no file at all
-  const char* signature;
-  std::int32_t portIndex;
-  std::string message;  // "<path>" stands for the file's path
-};
-
-void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
-
-class StartFailure : public ::testing::TestWithParam<StartFailureCase> {};
-
-TEST_P(StartFailure, EndsBeforeTheDialogIsShown) {
-  const StartFailureCase& c = GetParam();
-  TempDir dir;
-  std::string path = dir.File("rom.bin");
-  if (c.fileSize > 0) path = WriteFile(dir, "rom.bin", ImageBytes(c.signature, c.fileSize, 1));
-  // A loader failure must come before any port is opened: were it opened,
-  // the missing device would add "open port1 error!".
-  BindPort(c.portIndex, dir.File("no-such-port"));
-  uitest::ScriptedPrompts prompts;
-  std::int32_t portIndex = c.portIndex;
-  UpgradeSoftwareDialog dialog(path, portIndex);
-  bool shown = false;
-  const int result = uitest::RunModal(dialog, [&] { shown = true; });
-  EXPECT_FALSE(shown);
-  EXPECT_EQ(result, IDCANCEL);
-  std::string expected = c.message;
-  if (auto at = expected.find("<path>"); at != std::string::npos) expected.replace(at + 1, 4, path);
-  ASSERT_EQ(prompts.MessageTexts(), std::vector<std::string>{expected});
-  EXPECT_EQ(prompts.Messages()[0].caption, CAPTION);
-  EXPECT_EQ(prompts.Messages()[0].owner, &dialog);
-  EXPECT_FALSE(prompts.Messages()[0].ownerVisible);
-  EXPECT_EQ(portIndex, c.portIndex);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartFailure,
-    ::testing::Values(
-        StartFailureCase{"MissingFile", 0, "", 0, "Open file<path> error！"},
-        StartFailureCase{"ShortFile", SMALL_FILE - 1, "QD_RomFtaAMD1", 0, "file size error！"},
-        StartFailureCase{"LongFile", LARGE_FILE + 1, "QD_RomFtaAMD2", 0, "file size error！"},
-        StartFailureCase{"UnknownSignature", SMALL_FILE, "QD_ROMFTAAMD1", 0, "file data error！"},
-        StartFailureCase{"SmallFileNamingLargeVariant", SMALL_FILE, "QD_Rom_CIAMD2", 0, "file size error！"},
-        StartFailureCase{"PortMissing", SMALL_FILE, "QD_RomFtaAMD1", 2, "open port3 error!"},
-        StartFailureCase{"PortIndexAtTheLimit", SMALL_FILE, "QD_RomFtaAMD1", 0x7FFFFFFF,
-                         "open port2147483648 error!"},
-        StartFailureCase{"PortIndexMinusOne", SMALL_FILE, "QD_RomFtaAMD1", -1, "open port0 error!"}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 

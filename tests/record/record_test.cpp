@@ -20,6 +20,7 @@
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "record/sha256.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -92,15 +93,8 @@ Checked Check(const std::filesystem::path& path) {
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir = std::filesystem::temp_directory_path() /
-          ("morvane-record-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(dir);
+    ASSERT_FALSE(temp.path.empty());
     place = RecordPlace{true, (dir / "record.jsonl").string(), false, {}};
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
   RecordEntry Entry(const std::string& message) const {
@@ -114,7 +108,8 @@ class RecordFileTest : public ::testing::Test {
     return entry;
   }
 
-  std::filesystem::path dir;
+  TempDir temp{"morvane-record-test"};
+  std::filesystem::path dir = temp.path;
   RecordPlace place;
 };
 

@@ -5,14 +5,11 @@
 
 #include <stdlib.h>
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -27,7 +24,8 @@
 #include "link/serial_port.h"
 #include "pty_pair.h"
 #include "remote/remote_keypad_dialog.h"
-#include "ui/qt_bridge.h"
+#include "testsupport/environment.h"
+#include "testsupport/temp_dir.h"
 #include "ui/virtual_keys.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
@@ -87,25 +85,16 @@ class ProbeKeypad : public RemoteKeypadDialog {
 class RemoteKeypadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "remote-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     // Every port the keypad could reach points into the test's own directory,
     // never at a real serial device.
     for (int port = 0; port <= 5; ++port) PointAtNothing(port);
   }
 
-  void TearDown() override {
-    emulators.clear();
-    for (const std::string& variable : variables) ::unsetenv(variable.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { emulators.clear(); }
 
   void Bind(std::int64_t port, const std::string& path) {
-    const std::string variable = "MORVANE_COM" + std::to_string(port);
-    ::setenv(variable.c_str(), path.c_str(), 1);
-    variables.push_back(variable);
+    environment.Set("MORVANE_COM" + std::to_string(port), path);
   }
 
   void PointAtNothing(std::int64_t port) { Bind(port, (dir / ("absent-com" + std::to_string(port))).string()); }
@@ -140,8 +129,9 @@ class RemoteKeypadTest : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path dir;
-  std::vector<std::string> variables;
+  TempDir temp{"remote-test"};
+  std::filesystem::path dir = temp.path;
+  ScopedEnvironment environment;
   std::vector<std::unique_ptr<ReceiverEmulator>> emulators;
   uitest::ScriptedPrompts prompts;
 };
@@ -362,23 +352,6 @@ TEST_F(RemoteKeypadTest, SavedPortThatCannotOpenIsReportedAndTheKeypadStaysUsabl
   EXPECT_EQ(SentBytes(receiver, 1), KeyFrames({6}));
 }
 
-TEST_F(RemoteKeypadTest, RadioClickStoresThePortIndexBeforeAndRegardlessOfTheOpen) {
-  std::int32_t portIndex = -1;  // all four ports point at nothing
-  std::vector<std::int32_t> indexWhenReported;
-  prompts.OnMessage([&](const uitest::MessageRecord&) { indexWhenReported.push_back(portIndex); });
-  RemoteKeypadDialog keypad(portIndex);
-  uitest::RunModal(keypad, [&] {
-    for (int radio : COM_RADIOS) EXPECT_TRUE(uitest::Click(keypad, radio));
-    EXPECT_TRUE(keypad.IsRunningModal());
-    keypad.EndDialog(IDCANCEL);
-  });
-  EXPECT_THAT(prompts.MessageTexts(),
-              ElementsAre("open port1 error!", "open port2 error!", "open port3 error!", "open port4 error!"));
-  for (const auto& message : prompts.Messages()) EXPECT_EQ(message.caption, "Morvane 1.0");
-  EXPECT_THAT(indexWhenReported, ElementsAre(0, 1, 2, 3));
-  EXPECT_EQ(portIndex, 3);
-}
-
 TEST_F(RemoteKeypadTest, FailedOpenReleasesThePortOpenBefore) {
   ReceiverEmulator& receiver = EmulatorOn({1});  // COM2 points at nothing
   std::int32_t portIndex = 0;
@@ -443,39 +416,6 @@ TEST_F(RemoteKeypadTest, EachRadioButtonOpensItsOwnPort) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(SentBytes(*receivers[i], static_cast<std::int64_t>(i + 1)), KeyFrames({23 - static_cast<int>(i)}));
   }
-}
-
-TEST_F(RemoteKeypadTest, OpensCentredWithTitleIconAndTheTenLineHelpText) {
-  // "！" is EF BC 81 and "：" EF BC 9A; every line, the last one too, ends in CR LF.
-  const std::string help =
-      "Set the Focus on me\xEF\xBC\x81\r\n"
-      "And then Press the key as follow\xEF\xBC\x9A\r\n"
-      "\r\n"
-      "KEY 'Left'  equal 'VOL left' key\r\n"
-      "KEY 'Right' equal 'VOL right' key\r\n"
-      "KEY 'Up'    equal 'CH up' key\r\n"
-      "KEY 'Down'  equal 'CH down' key\r\n"
-      "KEY 'Space' equal 'MENU' key\r\n"
-      "KEY 'Enter' equal 'OK' key\r\n"
-      "KEY 'Esc' or 'Delete' equal 'EXIT' key\r\n";
-  EXPECT_EQ(std::string(KEYPAD_HELP_TEXT), help);
-
-  std::int32_t portIndex = -1;
-  RemoteKeypadDialog keypad(portIndex);
-  uitest::RunModal(keypad, [&] {
-    EXPECT_EQ(uitest::Text(keypad, IDC_KEY_CAPTURE), help);
-    EXPECT_EQ(keypad.Caption(), "Morvane 1.0");
-    EXPECT_EQ(uitest::FocusedId(keypad), IDC_KEY_CAPTURE);
-    EXPECT_TRUE(uitest::StandsAlone(keypad));
-    QWidget* window = DialogAccess::Window(keypad);
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(window->windowIcon().isNull());
-    const QPoint offset = window->frameGeometry().center() - window->screen()->availableGeometry().center();
-    EXPECT_LE(std::abs(offset.x()), 2);
-    EXPECT_LE(std::abs(offset.y()), 2);
-    uitest::Click(keypad, CLOSE_BUTTON);
-  });
-  EXPECT_THAT(prompts.MessageTexts(), IsEmpty());
 }
 
 // The service record: one line per key session, when the port changes or the keypad closes.

@@ -83,7 +83,7 @@ TEST(DialogTimers, RestartKillAndRunningIds) {
     dialog.KillTimer(1);
     EXPECT_FALSE(dialog.IsTimerRunning(1));
     EXPECT_TRUE(dialog.IsTimerRunning(2));
-    ProcessEventsFor(100);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return dialog.ticks.size() >= 3; }));
     dialog.KillTimer(2);
     dialog.EndDialog(ENDED_BY_TEST);
   });
@@ -216,8 +216,7 @@ TEST(DialogOwners, OwnerlessDialogIsOwnedByTheMainWindowUnlessTheActiveOneHasNoW
 
 // Activation is an event of the platform: waited for, a second at most.
 bool BecomesActive(const Dialog& dialog) {
-  for (int waited = 0; waited < 1000 && !IsActive(dialog); waited += 10) ProcessEventsFor(10);
-  return IsActive(dialog);
+  return ProcessEventsUntil([&] { return IsActive(dialog); }, 1000);
 }
 
 TEST(DesktopActivation, OwnerIsActiveAgainWithItsFocusHoweverAChildRunEnds) {

@@ -18,6 +18,7 @@
 #include "ui/prompts.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -25,22 +26,6 @@ namespace {
 
 using testing::ElementsAre;
 using namespace uitest;
-
-// A folder of its own, so runs side by side never share a file.
-class TempFolder {
- public:
-  TempFolder()
-      : path(std::filesystem::temp_directory_path() / ("morvane-prompts-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path path;
-};
 
 FileRequest RomRequest(FileDialogKind kind, const char* title) {
   FileRequest request;
@@ -69,8 +54,8 @@ TEST(Prompts, MessageBoxWithoutOwnerShowsItsCaptionAndTextAndReturnsOk) {
 }
 
 TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
-  const TempFolder folder;
-  const std::filesystem::path target = folder.path / "read.bin";
+  const TempDir folder{"morvane-prompts"};
+  const std::filesystem::path target = folder.Path("read.bin");
   for (bool exists : {false, true}) {
     SCOPED_TRACE(exists);
     if (exists) std::ofstream(target) << "old";
@@ -101,8 +86,8 @@ TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
 }
 
 TEST(Prompts, OpenDialogReturnsAnExistingFileAndNothingWhenCancelled) {
-  const TempFolder folder;
-  const std::filesystem::path target = folder.path / "image.bin";
+  const TempDir folder{"morvane-prompts"};
+  const std::filesystem::path target = folder.Path("image.bin");
   std::ofstream(target) << "image";
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel);

@@ -28,4 +28,9 @@ struct DialogState {
   Dialog* RunOwner(const Dialog& self) const;
 };
 
+// The observer set with SetModalObserver (ui/modal_observer.h), told by each
+// backend when a modal loop starts and ends.
+bool HasModalObserver();
+void NotifyModalObserver(Dialog& dialog, bool running);
+
 }  // namespace morvane

@@ -86,7 +86,7 @@ class Output {
 
 std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
 
-// Bytes per second since the line's start, and the seconds left at that rate (-1: unknown).
+// Bytes per second over `seconds` (the time since the line's start); 0 before any time has passed.
 double BytesPerSecond(std::uint64_t bytes, double seconds);
 // "11.2 KiB/s"
 std::string RateText(double bytesPerSecond);

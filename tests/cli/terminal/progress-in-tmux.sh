@@ -69,6 +69,14 @@ bars_in_history() {
   echo $((all - visible))
 }
 pane_changed() { [[ "$(tmux -S "$socket" capture-pane -p -J -t run)" != "$1" ]]; }
+# Waits until the pane has been redrawn $1 times (each within 10 s).
+wait_redraws() {
+  local i screen
+  for ((i = 0; i < $1; i++)); do
+    screen=$(tmux -S "$socket" capture-pane -p -J -t run)
+    poll 10 pane_changed "$screen" || return 1
+  done
+}
 
 # Redraws leave the history as it was ($1: bars there now, $2: label).
 check_history() {
@@ -123,7 +131,7 @@ for case in "60 1" "200 3" "60 3"; do
   label="$count port(s) at $width columns"
   start_read "$width" "$count"
   wait_for 'blocks\|%' 20 || fail "$label: no progress shown"
-  sleep 1.5  # a few redraws
+  wait_redraws 3 || fail "$label: the bars are not redrawn"
   check_screen "$width" "$count" "$label"
   check_history 0 "$label"
   if [[ "$width" == 200 ]]; then
@@ -138,7 +146,8 @@ done
 # A dumb terminal gets plain lines and not one escape code.
 start_read 60 1 "TERM=dumb"
 wait_for 'read of 256 blocks' 20 || fail "TERM=dumb: no start line"
-sleep 1
+# The first progress line comes at a tenth of the way.
+wait_for '/256 blocks 10% ' 30 || fail "TERM=dumb: no progress line"
 interrupt "TERM=dumb"
 if grep -q $'\x1b' "$work/pane.log"; then fail "TERM=dumb: escape codes were sent"; fi
 

@@ -15,14 +15,6 @@
 
 namespace morvane {
 
-namespace {
-
-ModalObserver g_modalObserver = nullptr;
-
-}  // namespace
-
-void SetModalObserver(ModalObserver observer) { g_modalObserver = observer; }
-
 Dialog::~Dialog() {
   if (impl->window) impl->Destroy();
 }
@@ -52,15 +44,15 @@ int Dialog::DoModal() {
     QEventLoop loop;
     impl->loop = &loop;
     impl->running = true;
-    if (g_modalObserver != nullptr) {
+    if (HasModalObserver()) {
       QTimer::singleShot(0, &loop, [this] {
-        if (impl->running && g_modalObserver != nullptr) g_modalObserver(*this, true);
+        if (impl->running) NotifyModalObserver(*this, true);
       });
     }
     if (!impl->ended) loop.exec(QEventLoop::DialogExec);
     impl->running = false;
     impl->loop = nullptr;
-    if (g_modalObserver != nullptr) g_modalObserver(*this, false);
+    NotifyModalObserver(*this, false);
   }
   const int result = impl->result;
   impl->Destroy();

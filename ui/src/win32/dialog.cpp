@@ -17,6 +17,10 @@ Dialog* DialogOf(HWND hwnd) { return reinterpret_cast<Dialog*>(GetWindowLongPtrW
 
 int ControlIdFromCommand(WPARAM wParam) { return static_cast<short>(LOWORD(wParam)); }
 
+// Posted from WM_INITDIALOG: the dialog manager's modal loop dispatches it
+// once that loop runs, which is when the modal observer hears of the run.
+constexpr UINT LOOP_STARTED = WM_APP + 0x3FFE;
+
 }  // namespace
 
 Dialog::Impl& DialogAccess::Of(const Dialog& dialog) { return *dialog.impl; }
@@ -67,11 +71,18 @@ INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     // button there becomes the default one and Enter presses it.
     HWND first = focusFirst ? GetNextDlgTabItem(hwnd, nullptr, FALSE) : nullptr;
     if (first != nullptr) SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    if (HasModalObserver()) PostMessageW(hwnd, LOOP_STARTED, 0, 0);
     return FALSE;
   }
   Dialog* dialog = DialogOf(hwnd);
   if (dialog == nullptr) return FALSE;
   switch (message) {
+    case LOOP_STARTED:
+      if (dialog->IsRunningModal() && !DialogAccess::Of(*dialog).observed) {
+        DialogAccess::Of(*dialog).observed = true;
+        NotifyModalObserver(*dialog, true);
+      }
+      return TRUE;
     case WM_COMMAND:
       // Clicks, Enter, Esc and mnemonics arrive as BN_CLICKED; edit
       // notifications are not commands of the dialog.
@@ -118,11 +129,16 @@ int Dialog::DoModal() {
   }
 
   impl->initialised = false;
+  impl->observed = false;
   const std::vector<WORD> data = BuildDialogTemplate(*impl->tmpl);
   const INT_PTR result =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data.data()),
                               ownerWindow, LayerDialogProc, reinterpret_cast<LPARAM>(this));
   impl->initialised = false;
+  if (impl->observed) {
+    impl->observed = false;
+    NotifyModalObserver(*this, false);
+  }
   if (impl->hwnd != nullptr) DialogAccess::ForgetWindow(*this);
   return result == -1 ? -1 : impl->result;
 }

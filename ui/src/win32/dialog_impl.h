@@ -17,6 +17,7 @@ struct Dialog::Impl : DialogState {
   HWND toolTips = nullptr;  // made on the first tooltip, owned by hwnd
   std::set<int> timers;
   bool initialised = false;  // OnInitDialog has returned
+  bool observed = false;     // the modal observer was told the loop started
 };
 
 }  // namespace morvane

@@ -25,9 +25,7 @@ int RunModal(Dialog& dialog, const std::function<void()>& during = {}, int timeo
 
 // Queues an action for the next dialog with template templateId whose modal
 // loop starts, e.g. the one a button opens from inside RunModal. Actions run
-// in the order queued; the same timeout rule as RunModal applies. Qt backend
-// only: the Win32 driver reaches no dialog object it was not handed, and
-// fails the test instead.
+// in the order queued; the same timeout rule as RunModal applies.
 void WhenModal(int templateId, std::function<void(Dialog&)> action, int timeoutMs = 10000);
 // Forgets queued actions that never ran; returns how many there were.
 int ClearPendingModalActions();
@@ -61,9 +59,19 @@ Rect ClientSize(const Dialog& dialog);  // x = y = 0
 bool IsOwnedByWindowOf(const Dialog& dialog, const Dialog& owner);
 bool StandsAlone(const Dialog& dialog);  // no owner window: its own task-bar entry
 bool IsBlockedByModal(const Dialog& dialog);  // visible but takes no input while another runs
+// The template's default push button: the one Enter presses when the focus
+// is on no push button.
+bool IsDefaultButton(const Dialog& dialog, int id);
+bool HasWindowIcon(const Dialog& dialog);
+// The window's outer frame, and the work area of the screen it is on, in
+// screen pixels.
+Rect WindowFrame(const Dialog& dialog);
+Rect ScreenWorkArea(const Dialog& dialog);
 
 // Processes events for ms of real time (for the few end-to-end waits).
 void ProcessEventsFor(int ms);
+// Processes events until done() holds, at most boundMs; returns done().
+bool ProcessEventsUntil(const std::function<bool()>& done, int boundMs = 10000);
 // Runs a nested event loop for ms, as a modal window that stays up that long does.
 void RunNestedLoopFor(int ms);
 

@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -236,6 +239,43 @@ bool IsBlockedByModal(const Dialog& dialog) {
   QWidget* window = DialogAccess::Window(dialog);
   QWidget* top = QApplication::activeModalWidget();
   return window != nullptr && window->isVisible() && top != nullptr && top != window;
+}
+
+bool IsDefaultButton(const Dialog& dialog, int id) {
+  auto* button = qobject_cast<QPushButton*>(ControlOf(dialog, id));
+  return button != nullptr && button->isDefault();
+}
+
+bool HasWindowIcon(const Dialog& dialog) {
+  QWidget* window = DialogAccess::Window(dialog);
+  return window != nullptr && !window->windowIcon().isNull();
+}
+
+Rect WindowFrame(const Dialog& dialog) {
+  QWidget* window = DialogAccess::Window(dialog);
+  if (window == nullptr) return Rect{-1, -1, -1, -1};
+  const QRect r = window->frameGeometry();
+  return Rect{r.x(), r.y(), r.width(), r.height()};
+}
+
+Rect ScreenWorkArea(const Dialog& dialog) {
+  QWidget* window = DialogAccess::Window(dialog);
+  QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return Rect{-1, -1, -1, -1};
+  const QRect r = screen->availableGeometry();
+  return Rect{r.x(), r.y(), r.width(), r.height()};
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int boundMs) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // the wait below returns at least this often
+  wake.start(10);
+  while (!done()) {
+    if (clock.elapsed() >= boundMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }
 
 void ProcessEventsFor(int ms) {

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <vector>
+
+#include "resources/dialog_templates.h"
+#include "ui/modal_observer.h"
 
 // After the layer's headers: windows.h defines IDOK, VK_* and MessageBox as macros.
 #include <windows.h>
@@ -134,7 +138,8 @@ void DrainQueue(const Dialog* dialog, HWND window) {
 }
 
 struct PendingAction {
-  Dialog* target;
+  Dialog* target;  // nullptr: the next dialog of templateId whose loop starts
+  int templateId;
   std::function<void(Dialog&)> action;
   int timeoutMs;
 };
@@ -172,7 +177,7 @@ void StopPumpWhenIdle();
 
 bool IsDriven(HWND window) {
   for (const PendingAction& p : g_pending) {
-    if (WindowOf(*p.target) == window) return true;
+    if (p.target != nullptr && WindowOf(*p.target) == window) return true;
   }
   for (const Watch& w : g_watches) {
     if (WindowOf(*w.dialog) == window) return true;
@@ -218,7 +223,7 @@ void CALLBACK Pump(HWND, UINT, UINT_PTR, DWORD) {
   StopPumpWhenIdle();
   for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
     Dialog* dialog = it->target;
-    if (!dialog->IsRunningModal() || !dialog->IsVisible()) continue;
+    if (dialog == nullptr || !dialog->IsRunningModal() || !dialog->IsVisible()) continue;
     PendingAction pending = std::move(*it);
     g_pending.erase(it);
     g_watches.push_back(Watch{dialog, GetTickCount64() + static_cast<ULONGLONG>(pending.timeoutMs)});
@@ -246,6 +251,30 @@ void StartPump() {
   if (g_pump == 0) g_pump = SetTimer(nullptr, 0, PUMP_MS, Pump);
 }
 
+// A dialog's loop has started: the first action queued for its template is
+// now its own, run by the pump inside that loop (unless the test drives the
+// dialog itself through RunModal).
+void Observe(Dialog& dialog, bool running) {
+  if (!running) {
+    // Nothing may reach the dialog once its run is over: it may be gone next.
+    std::erase_if(g_pending, [&dialog](const PendingAction& p) { return p.target == &dialog; });
+    std::erase_if(g_watches, [&dialog](const Watch& w) { return w.dialog == &dialog; });
+    return;
+  }
+  for (const PendingAction& p : g_pending) {
+    if (p.target == &dialog) return;
+  }
+  for (PendingAction& p : g_pending) {
+    if (p.target == nullptr && p.templateId == dialog.TemplateId()) {
+      p.target = &dialog;
+      StartPump();
+      return;
+    }
+  }
+}
+
+void EnsureObserver() { SetModalObserver(&Observe); }
+
 void StopPumpWhenIdle() {
   if (g_pending.empty() && g_watches.empty() && g_promptActions.empty() && g_pump != 0) {
     KillTimer(nullptr, g_pump);
@@ -264,7 +293,8 @@ HWND FileNameField(HWND fileDialog) {
 }  // namespace
 
 int RunModal(Dialog& dialog, const std::function<void()>& during, int timeoutMs) {
-  g_pending.push_front(PendingAction{&dialog, [during](Dialog&) {
+  EnsureObserver();
+  g_pending.push_front(PendingAction{&dialog, dialog.TemplateId(), [during](Dialog&) {
                                        if (during) during();
                                      },
                                      timeoutMs});
@@ -282,11 +312,16 @@ int RunModal(Dialog& dialog, const std::function<void()>& during, int timeoutMs)
   return result;
 }
 
-void WhenModal(int templateId, std::function<void(Dialog&)>, int) {
-  ADD_FAILURE() << "WhenModal(" << templateId << "): the Win32 driver reaches only dialogs it is handed";
+void WhenModal(int templateId, std::function<void(Dialog&)> action, int timeoutMs) {
+  EnsureObserver();
+  g_pending.push_back(PendingAction{nullptr, templateId, std::move(action), timeoutMs});
 }
 
-int ClearPendingModalActions() { return 0; }
+int ClearPendingModalActions() {
+  const auto count = std::erase_if(g_pending, [](const PendingAction& p) { return p.target == nullptr; });
+  StopPumpWhenIdle();
+  return static_cast<int>(count);
+}
 
 bool Click(Dialog& dialog, int id) {
   HWND button = ControlOf(dialog, id);
@@ -427,6 +462,60 @@ bool StandsAlone(const Dialog& dialog) {
 bool IsBlockedByModal(const Dialog& dialog) {
   HWND window = WindowOf(dialog);
   return window != nullptr && IsWindowVisible(window) && !IsWindowEnabled(window);
+}
+
+// Win32 lends the default look (BS_DEFPUSHBUTTON) to whichever push button
+// has the focus, so the window cannot tell the template's own default: the
+// template, which the backend builds the window from, says it.
+bool IsDefaultButton(const Dialog& dialog, int id) {
+  if (ControlOf(dialog, id) == nullptr) return false;
+  const DialogTemplate* layout = FindDialogTemplate(dialog.TemplateId());
+  if (layout == nullptr) return false;
+  for (const ControlTemplate& control : layout->controls) {
+    if (control.id == id) return control.kind == ControlKind::DefaultPushButton;
+  }
+  return false;
+}
+
+bool HasWindowIcon(const Dialog& dialog) {
+  HWND window = WindowOf(dialog);
+  return window != nullptr && (SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0 ||
+                               SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0);
+}
+
+Rect WindowFrame(const Dialog& dialog) {
+  HWND window = WindowOf(dialog);
+  RECT r{};
+  if (window == nullptr || !GetWindowRect(window, &r)) return Rect{-1, -1, -1, -1};
+  return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+Rect ScreenWorkArea(const Dialog& dialog) {
+  HWND window = WindowOf(dialog);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info)) return Rect{-1, -1, -1, -1};
+  const RECT& r = info.rcWork;
+  return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int boundMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(boundMs);
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, PUMP_MS)),
+                              QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return done();
+      }
+      Dispatch(msg);
+    }
+  }
+  return true;
 }
 
 void ProcessEventsFor(int ms) {

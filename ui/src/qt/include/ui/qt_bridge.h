@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/modal_observer.h"
+
 class QWidget;
 class QKeyEvent;
 
@@ -40,10 +42,5 @@ std::string WidgetText(const QWidget* widget);
 // stays as it is ("rom image file(*.bin)|*.bin||" -> "rom image file(*.bin)");
 // several entries are joined with ";;".
 std::string QtFilterFromFilterString(const std::string& filter);
-
-// Called whenever a dialog's modal loop has started (inside the loop), and
-// once more with running false when the loop ends. Used by test support.
-using ModalObserver = void (*)(Dialog& dialog, bool running);
-void SetModalObserver(ModalObserver observer);
 
 }  // namespace morvane
