@@ -13,7 +13,8 @@ namespace morvane {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
+    "COM1 to COM4, a device path (\\\\.\\COM12 on Windows) or a USB adapter's /dev/serial/by-id name; one port each; "
+    "give -p again for several receivers";
 constexpr const char* COMMANDS[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
 
 // The options that take a value, and what the value is, for the message when it is missing.
@@ -284,6 +285,9 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
 
   // FILE and KEY take every word the options leave; CheckRequest counts them.
   auto* ports = app.add_subcommand("ports", "list the serial ports, their Com numbers and whether they can be opened");
+  ports->add_flag("--probe", request.probe,
+                  "send the connection check to each free port and mark those where a receiver answered "
+                  "(ports another program holds are not opened)");
   auto* connect = app.add_subcommand("connect", "check that the receiver answers");
   AddPorts(*connect, request);
   auto* identify = app.add_subcommand("identify", "name the receiver's software variant, family, flash and size; "

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "link/port_error.h"
+
 namespace morvane {
 
 class SerialDevice {
@@ -20,8 +22,8 @@ class SerialDevice {
 
   // Opens `device` exclusively, sets a raw 8-bit line at `baud` and discards
   // the input that came before. On failure nothing stays open and `error`
-  // says why in a few words for the user.
-  bool Open(const std::string& device, std::uint32_t baud, std::string& error);
+  // says why: the kind of fault and the system's code and text.
+  bool Open(const std::string& device, std::uint32_t baud, PortAccess& error);
   // Puts back what Open changed where the platform allows it and releases the
   // device; bytes a write left queued are dropped. Closing twice closes nothing.
   void Close();
