@@ -196,13 +196,20 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAcces
   termios line = saved;
   SetRawLine(line);
   SetDataBits8(line);
+  // A rate termios has no constant for, or a driver that took only part of
+  // the settings (tcsetattr then succeeds), gives no system reason.
   termios check{};
-  errno = 0;
-  if (!SetSpeed(line, baud) || ::tcsetattr(fd.Get(), TCSANOW, &line) != 0 ||
-      ::tcgetattr(fd.Get(), &check) != 0 || !HasLineSettings(check, line)) {
-    // A rate termios has no constant for, or a driver that took only part of
-    // the settings (tcsetattr then succeeds): no system reason to give.
-    const int err = errno;
+  int err = 0;
+  bool taken = SetSpeed(line, baud);
+  if (taken && ::tcsetattr(fd.Get(), TCSANOW, &line) != 0) {
+    err = errno;
+    taken = false;
+  }
+  if (taken && ::tcgetattr(fd.Get(), &check) != 0) {
+    err = errno;
+    taken = false;
+  }
+  if (!taken || !HasLineSettings(check, line)) {
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
     error = PortAccess{PortState::REFUSED, "", 0};
