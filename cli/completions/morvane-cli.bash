@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for morvane-cli: commands, options, remote key names, and
-# the ports `morvane-cli ports` lists (their Com names and devices).
+# the ports `morvane-cli ports` lists (their Com names, devices and by-id names).
 
 _morvane_cli_ports() {
-  morvane-cli ports 2>/dev/null | awk -F'\t' '{ if ($1 != "-") print $1; print $2 }'
+  # A USB adapter's second line ends in its by-id link, whose name alone -p takes.
+  morvane-cli ports 2>/dev/null | awk -F'\t' '$1 == "" { n = split($3, part, "/"); if ($3 != "-") print part[n]; next }
+    { if ($1 != "-") print $1; print $2 }'
 }
 
 _morvane_cli() {
@@ -36,6 +38,7 @@ _morvane_cli() {
     "")
       mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       return ;;
+    ports) options+=" --probe" ;;
     connect|identify) options+=" -p --port $record" ;;
     read) options+=" -p --port -f --force $record" ;;
     verify) options+=" -p --port $record" ;;

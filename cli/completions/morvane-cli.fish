@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for morvane-cli: commands, options, remote key names, and
-# the ports `morvane-cli ports` lists (their Com names and devices).
+# the ports `morvane-cli ports` lists (their Com names, devices and by-id names).
 
 set -l commands ports connect identify read verify upgrade info key history
 function __morvane_cli_ports
-    morvane-cli ports 2>/dev/null | awk -F'\t' '{ if ($1 != "-") print $1 "\t" $3; print $2 "\t" $3 }'
+    morvane-cli ports 2>/dev/null | awk -F'\t' '$1 == "" { n = split($3, part, "/"); if ($3 != "-") print part[n] "\t" $2; next }
+        { if ($1 != "-") print $1 "\t" $3; print $2 "\t" $3 }'
 end
 
 complete -c morvane-cli -f
@@ -21,6 +22,7 @@ complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a upgrad
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'describe ROM image files'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d 'send remote-control keys'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'search the service record'
+complete -c morvane-cli -n "__fish_seen_subcommand_from ports" -l probe -d 'mark the free ports where a receiver answers'
 complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -s p -l port -x \
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ports: the serial ports of this PC as the program numbers them.
+// ports: the serial ports of this PC as the program numbers them, and with
+// --probe which of them has a receiver that answers.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/port_target.h"
+#include "command_ports.h"
 #include "link/port_list.h"
+#include "link/receiver_channel.h"
+#include "operations/command_start.h"
 
 namespace morvane {
 
@@ -21,36 +26,42 @@ constexpr const char* NO_PORTS_TEXT =
 // COM1 to COM4 are what the program can open; a longer list is numbered on.
 constexpr std::int64_t PROGRAM_PORTS = 4;
 
+enum class Probe { NotAsked, Answered, Silent, Unopened };
+
 struct ListedPort {
   std::int64_t com = 0;  // 0: no Com number reaches it
-  std::string device;
-  std::string description;
+  PortInfo info;
   PortAccess access;
+  Probe probe = Probe::NotAsked;
+  std::string probeFailure{};  // Unopened: why, in the one wording
 };
 
-// The access word, as the JSON "access" field has it, with what the user may
-// want to know next: who holds the port, how to get permission.
-std::string AccessText(const PortAccess& access) {
-  if (access.state == PortState::NO_PERMISSION) return PORT_NO_PERMISSION_TEXT;  // "no permission: ..."
-  // Who holds it, or the lock a program that ended left, in the words connect and the tooltips use.
-  if (access.state == PortState::IN_USE) return DescribeAccess(access);
-  return PortAccessWord(access.state);
+// "free", or why the port cannot be opened in the words every port message uses.
+std::string AccessText(const ListedPort& port) {
+  if (port.access.state != PortState::FREE) return DescribeAccess(port.access);
+  switch (port.probe) {
+    case Probe::Answered: return "free, a receiver answered";
+    case Probe::Silent: return "free, no receiver answered";
+    case Probe::Unopened: return port.probeFailure;
+    case Probe::NotAsked: break;
+  }
+  return PortStateWord(PortState::FREE);
 }
 
-std::vector<ListedPort> PortsInComOrder() {
+std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
   std::vector<ListedPort> listed;
   // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
   for (std::int64_t n = 1; n <= PROGRAM_PORTS; ++n) {
     const std::string variable = "MORVANE_COM" + std::to_string(n);
     const char* named = std::getenv(variable.c_str());
     if (named == nullptr || named[0] == '\0') continue;
-    listed.push_back({n, named, "named by " + variable, ProbePort(named)});
+    listed.push_back({n, PortInfo{named, "named by " + variable}, ProbePort(named, roots)});
   }
-  const std::vector<PortInfo> ports = ListSerialPorts();
+  const std::vector<PortInfo> ports = ListSerialPorts(roots);
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const std::int64_t n = static_cast<std::int64_t>(i) + 1;
-    const std::int64_t com = ComPortDevice(n) == ports[i].device ? n : 0;
-    listed.push_back({com, ports[i].device, ports[i].description, ProbePort(ports[i].device)});
+    const std::int64_t com = ComPortDevice(n, roots) == ports[i].device ? n : 0;
+    listed.push_back({com, ports[i], ProbePort(ports[i].device, roots)});
   }
   // COM1 first, whichever way each Com number was found; unnumbered ports last, as listed.
   std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
@@ -59,30 +70,83 @@ std::vector<ListedPort> PortsInComOrder() {
   return listed;
 }
 
+// The connection check on every free port at once (each may take the full
+// 2 s of silence). A port another program holds is never opened: its state
+// is not FREE. One device listed twice (MORVANE_COM1 and its place in the
+// list) is asked once.
+void ProbeFreePorts(std::vector<ListedPort>& ports) {
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].access.state != PortState::FREE) continue;
+    const bool askedBefore = std::any_of(ports.begin(), ports.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [&](const ListedPort& other) { return other.info.device == ports[i].info.device; });
+    if (askedBefore) continue;
+    threads.emplace_back([&port = ports[i]] {
+      ReceiverChannel channel;
+      if (!OpenAndSendCommand(channel, port.info.device, CMD_CONNECT)) {
+        port.probe = Probe::Unopened;
+        port.probeFailure = channel.LastError();
+        return;
+      }
+      port.probe = channel.WaitForAcknowledge() ? Probe::Answered : Probe::Silent;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (ports[j].info.device == ports[i].info.device && ports[i].probe == Probe::NotAsked) {
+        ports[i].probe = ports[j].probe;
+        ports[i].probeFailure = ports[j].probeFailure;
+      }
+    }
+  }
+}
+
+void WriteJson(const std::vector<ListedPort>& ports, bool probed, std::ostream& out) {
+  std::size_t answered = 0;
+  for (const ListedPort& port : ports) {
+    JsonLine json = JsonEvent("port");
+    json.Number("com", port.com)
+        .Text("device", port.info.device)
+        .Text("description", port.info.description)
+        .Text("access", PortStateWord(port.access.state));
+    if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
+      json.Text("holder", port.access.holderName).Number("pid", port.access.holderPid);
+    }
+    if (port.access.state != PortState::FREE) {
+      json.Text("reason", DescribeAccess(port.access));
+      if (port.access.systemCode != 0) {
+        json.Number("system_code", port.access.systemCode).Text("system_text", port.access.systemText);
+      }
+    }
+    if (!port.info.serialNumber.empty()) json.Text("serial_number", port.info.serialNumber);
+    if (!port.info.byId.empty()) json.Text("by_id", port.info.byId);
+    if (probed && port.access.state == PortState::FREE) {
+      json.Bool("receiver", port.probe == Probe::Answered);
+      if (port.probe == Probe::Unopened) json.Text("reason", port.probeFailure);
+    }
+    if (port.probe == Probe::Answered) ++answered;
+    out << json.Line();
+  }
+  JsonLine result = JsonEvent("result");
+  result.Text("operation", "ports")
+      .Bool("ok", true)
+      .Number("exit_code", 0)
+      .Text("message", std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
+      .Number("ports", ports.size());
+  if (probed) result.Number("receivers", answered);
+  out << result.Line() << std::flush;
+}
+
 }  // namespace
 
-int RunPorts(const CliRequest& request, OutputStreams streams) {
-  const std::vector<ListedPort> ports = PortsInComOrder();
+int RunPorts(const CliRequest& request, OutputStreams streams) { return ListPorts(request, streams, SystemRoots{}); }
+
+int ListPorts(const CliRequest& request, OutputStreams streams, const SystemRoots& roots) {
+  std::vector<ListedPort> ports = PortsInComOrder(roots);
+  if (request.probe) ProbeFreePorts(ports);
   if (request.output == OutputMode::Json) {
-    for (const ListedPort& port : ports) {
-      JsonLine json = JsonEvent("port");
-      json.Number("com", port.com)
-          .Text("device", port.device)
-          .Text("description", port.description)
-          .Text("access", PortAccessWord(port.access.state));
-      if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
-        json.Text("holder", port.access.holderName).Number("pid", port.access.holderPid);
-      }
-      streams.out << json.Line();
-    }
-    streams.out << JsonEvent("result")
-                       .Text("operation", "ports")
-                       .Bool("ok", true)
-                       .Number("exit_code", 0)
-                       .Text("message", std::to_string(ports.size()) + (ports.size() == 1 ? " port" : " ports"))
-                       .Number("ports", ports.size())
-                       .Line()
-                << std::flush;
+    WriteJson(ports, request.probe, streams.out);
     return EXIT_OK;
   }
   if (ports.empty()) {
@@ -92,8 +156,13 @@ int RunPorts(const CliRequest& request, OutputStreams streams) {
   for (const ListedPort& port : ports) {
     // Device and description come from the system (a USB product string): escaped, as every field.
     streams.out << (port.com > 0 ? "COM" + std::to_string(port.com) : std::string("-")) << "\t"
-                << TerminalText(port.device) << "\t" << TerminalText(port.description) << "\t"
-                << TerminalText(AccessText(port.access)) << "\n";
+                << TerminalText(port.info.device) << "\t" << TerminalText(port.info.description) << "\t"
+                << TerminalText(AccessText(port)) << "\n";
+    // A USB adapter's own names, on a line of their own under it; -p takes the by-id name.
+    if (!port.info.serialNumber.empty() || !port.info.byId.empty()) {
+      streams.out << "\tserial number " << TerminalText(port.info.serialNumber.empty() ? "-" : port.info.serialNumber)
+                  << "\t" << TerminalText(port.info.byId.empty() ? "-" : port.info.byId) << "\n";
+    }
   }
   streams.out << std::flush;
   return EXIT_OK;

@@ -11,7 +11,8 @@ namespace morvane {
 void AddReceiverOptions(CommandOptions& o) {
   // One value a -p: "-p COM1 MENU" leaves MENU to the command.
   o.Value("-p,--port", o.Request().ports,
-          "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers",
+          "COM1 to COM4, a device path (\\\\.\\COM12 on Windows) or a USB adapter's /dev/serial/by-id name; one port "
+          "each; give -p again for several receivers",
           "PORT", "a PORT right after it: COM1 to COM4 or a device path")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -34,6 +35,12 @@ void AddRecordOptions(CommandOptions& o) {
 namespace {
 
 void NoOptions(CommandOptions&) {}
+
+void PortsOptions(CommandOptions& o) {
+  o.Flag("--probe", o.Request().probe,
+         "send the connection check to each free port and mark those where a receiver answered "
+         "(ports another program holds are not opened)");
+}
 
 void ReadOptions(CommandOptions& o) {
   o.Positional("FILE", o.Request().files,
@@ -87,7 +94,7 @@ void HistoryOptions(CommandOptions& o) {
 
 constexpr CommandRow COMMANDS[] = {
     {CliCommand::Ports, "ports", "list the serial ports, their Com numbers and whether they can be opened", "",
-     FileWords::None, "", false, true, NoOptions, RunPorts},
+     FileWords::None, "", false, true, PortsOptions, RunPorts},
     {CliCommand::Connect, "connect", "check that the receiver answers", "", FileWords::None, "", true, true,
      NoOptions, RunConnect},
     {CliCommand::Identify, "identify",

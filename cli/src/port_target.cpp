@@ -9,7 +9,7 @@
 
 namespace morvane {
 
-std::optional<PortTarget> ResolvePort(std::string_view text) {
+std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots) {
   if (text.size() == 4 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
       std::toupper(static_cast<unsigned char>(text[1])) == 'O' &&
       std::toupper(static_cast<unsigned char>(text[2])) == 'M' && text[3] >= '1' && text[3] <= '4') {
@@ -17,19 +17,13 @@ std::optional<PortTarget> ResolvePort(std::string_view text) {
     return PortTarget{"COM" + std::to_string(n), SerialPort::DeviceName(n), n};
   }
   // A path has a separator: "/dev/ttyUSB0" here, "\\.\COM12" on Windows.
-  if (text.find_first_of("/\\") == std::string_view::npos) return std::nullopt;
-  return PortTarget{std::string(text), std::string(text), 0};
-}
-
-const char* PortAccessWord(PortState state) {
-  switch (state) {
-    case PortState::FREE: return "free";
-    case PortState::NO_DEVICE: return "no device";
-    case PortState::NO_PERMISSION: return "no permission";
-    case PortState::IN_USE: return "in use";
-    case PortState::NOT_SERIAL: return PORT_NOT_SERIAL_TEXT;
+  if (text.find_first_of("/\\") == std::string_view::npos) {
+    // A USB adapter's /dev/serial/by-id name alone stands for its link.
+    const std::string byId = SerialByIdPath(text, roots);
+    if (byId.empty()) return std::nullopt;
+    return PortTarget{std::string(text), byId, 0};
   }
-  return "";
+  return PortTarget{std::string(text), std::string(text), 0};
 }
 
 std::string OpenErrorText(const PortTarget& target) {
@@ -39,10 +33,7 @@ std::string OpenErrorText(const PortTarget& target) {
 }
 
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
-  // COM n with no device behind it: nothing was there to open.
-  const std::string reason = target.device.empty()
-                                 ? std::string(PortAccessWord(PortState::NO_DEVICE)) + ": morvane-cli ports lists the ports"
-                                 : port.LastError();
+  const std::string reason = port.LastError();
   return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }
 

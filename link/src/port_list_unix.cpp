@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which serial ports this Linux PC has, read from sysfs and udev's by-path
-// links, and who holds one, read from /proc.
+// and by-id links, and who holds one, read from /proc.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -89,6 +90,32 @@ std::string AdapterDescription(const fs::path& ttyClassDir, std::string_view nam
   return NumberAfter(name, "ttyACM") ? "USB modem (ACM)" : "USB serial adapter";
 }
 
+// The USB device's serial number, beside its product string; "" when it has none.
+std::string AdapterSerialNumber(const fs::path& ttyClassDir) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(ttyClassDir / "device", ec);
+  for (int level = 0; !ec && level < 3 && !dir.empty(); ++level) {
+    const std::string serial = FirstLine(dir / "serial");
+    if (!serial.empty()) return serial;
+    dir = dir.parent_path();
+  }
+  return "";
+}
+
+// udev's by-id links, by the name of the tty each points to; the first link
+// in name order where several point to one tty.
+std::vector<std::pair<std::string, std::string>> ByIdLinks(const fs::path& byIdDir) {
+  std::vector<std::string> links = EntryNames(byIdDir);
+  std::sort(links.begin(), links.end());
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const std::string& link : links) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(byIdDir / link, ec);
+    if (!ec) found.emplace_back(target.filename().string(), (byIdDir / link).string());
+  }
+  return found;
+}
+
 // A character device is a terminal line when sysfs files it under tty; Unix98
 // pseudo-terminal slaves (majors 136 to 143) have no sysfs entry. Anything
 // else that is no character device (a fake tree's plain file) is left to Open.
@@ -162,10 +189,15 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots) {
     ports.push_back({(dev / uart.name).string(), UartDescription(uart.uartType)});
   }
 
+  const auto byId = ByIdLinks(dev / "serial" / "by-id");
   std::set<std::string> listed;
   auto addAdapter = [&](const std::string& name) {
     if (!listed.insert(name).second || !Exists(dev / name)) return;
-    ports.push_back({(dev / name).string(), AdapterDescription(ttyClass / name, name)});
+    PortInfo info{(dev / name).string(), AdapterDescription(ttyClass / name, name)};
+    info.serialNumber = AdapterSerialNumber(ttyClass / name);
+    const auto link = std::find_if(byId.begin(), byId.end(), [&](const auto& entry) { return entry.first == name; });
+    if (link != byId.end()) info.byId = link->second;
+    ports.push_back(std::move(info));
   };
   std::vector<std::string> byPath = EntryNames(dev / "serial" / "by-path");
   std::sort(byPath.begin(), byPath.end());
@@ -200,12 +232,22 @@ std::string DefaultComDevice(std::int64_t port, const SystemRoots& roots) {
   return ports[static_cast<std::size_t>(port - 1)].device;
 }
 
+std::string SerialByIdPath(std::string_view name, const SystemRoots& roots) {
+  // The name alone: anything with a separator, or a dot path, is no by-id name.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return "";
+  const fs::path link = fs::path(roots.dev) / "serial" / "by-id" / std::string(name);
+  std::error_code ec;
+  return fs::is_symlink(link, ec) ? link.string() : "";
+}
+
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
   PortAccess access;
   if (device.empty()) return access;
   if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
-    access.state = (errno == EACCES || errno == EPERM || errno == EROFS) ? PortState::NO_PERMISSION
-                                                                        : PortState::NO_DEVICE;
+    const int err = errno;
+    access.state = (err == EACCES || err == EPERM || err == EROFS) ? PortState::NO_PERMISSION : PortState::NO_DEVICE;
+    access.systemCode = err;
+    access.systemText = std::strerror(err);
     return access;
   }
   if (!IsTerminalDevice(device, roots.sys)) {

@@ -50,6 +50,8 @@ std::vector<PortInfo> ListSerialPorts(const SystemRoots&) {
 
 std::string DefaultComDevice(std::int64_t port, const SystemRoots&) { return "COM" + std::to_string(port); }
 
+std::string SerialByIdPath(std::string_view, const SystemRoots&) { return ""; }
+
 // Tells a missing device from a present one without opening it: opening a
 // port would also set its modem lines. A port held by another program reads
 // as free; its Open then fails.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "link/port_error.h"
+
 namespace morvane {
 
 class SerialDevice {
@@ -20,9 +22,9 @@ class SerialDevice {
 
   // Opens `device` exclusively, sets a raw 8-bit line at `baud` and discards
   // the input the driver holds (SerialPort then waits for the line to fall
-  // quiet, the same on every platform). On failure nothing stays open and `error`
-  // says why in a few words for the user.
-  bool Open(const std::string& device, std::uint32_t baud, std::string& error);
+  // quiet, the same on every platform). On failure nothing stays open and
+  // `error` says why: the kind of fault and the system's code and text.
+  bool Open(const std::string& device, std::uint32_t baud, PortAccess& error);
   // Puts back what Open changed where the platform allows it and releases the
   // device; bytes a write left queued are dropped. Closing twice closes nothing.
   void Close();

@@ -59,24 +59,37 @@ void WaitUntilSent(int fd, Clock::time_point deadline) {
   }
 }
 
-// Why an open failed, from the errno of the failing step, in the user's terms.
-std::string OpenFailure(int err, const std::string& device) {
+// Why an open failed, from the errno of the failing step.
+PortAccess OpenFailure(int err, const std::string& device) {
+  PortAccess why;
   switch (err) {
     case EACCES:
     case EPERM:
-      return "Permission denied: add your user to the dialout group";
+      why.state = PortState::NO_PERMISSION;
+      break;
     case EBUSY:
-    case EWOULDBLOCK: {
-      // The words `ports` and the panel's tooltips use for the same state.
-      PortAccess access = ProbePort(device);
-      if (access.state != PortState::IN_USE) access = PortAccess{PortState::IN_USE, "", 0};
-      return "busy: " + DescribeAccess(access);
-    }
+    case EWOULDBLOCK:
+      // Who holds it, as `ports` and the panel's tooltips find it.
+      why = ProbePort(device);
+      if (why.state != PortState::IN_USE) why = PortAccess{PortState::IN_USE, "", 0};
+      break;
     case ENOTTY:
-      return "not a serial port";
+    case EISDIR:
+      why.state = PortState::NOT_SERIAL;
+      break;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+      why.state = PortState::NO_DEVICE;
+      break;
     default:
-      return std::strerror(err);
+      why.state = PortState::OTHER;
+      break;
   }
+  why.systemCode = err;
+  why.systemText = std::strerror(err);
+  return why;
 }
 
 // The ports open in this process, for a signal handler to put back. A slot
@@ -134,7 +147,7 @@ SerialDevice::SerialDevice() : state(std::make_unique<State>()) {}
 
 SerialDevice::~SerialDevice() { Close(); }
 
-bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
+bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAccess& error) {
   Close();
   UniqueFd fd;
   auto fail = [&](int err) {
@@ -165,13 +178,27 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
   termios line = saved;
   SetRawLine(line);
   SetDataBits8(line);
+  // A rate termios has no constant for, or a driver that took only part of
+  // the settings (tcsetattr then succeeds), gives no system reason.
   termios check{};
-  if (!SetSpeed(line, baud) || ::tcsetattr(fd.Get(), TCSANOW, &line) != 0 ||
-      ::tcgetattr(fd.Get(), &check) != 0 || !HasLineSettings(check, line)) {
-    // tcsetattr succeeds when any part was taken; put everything back.
+  int err = 0;
+  bool taken = SetSpeed(line, baud);
+  if (taken && ::tcsetattr(fd.Get(), TCSANOW, &line) != 0) {
+    err = errno;
+    taken = false;
+  }
+  if (taken && ::tcgetattr(fd.Get(), &check) != 0) {
+    err = errno;
+    taken = false;
+  }
+  if (!taken || !HasLineSettings(check, line)) {
     ::tcsetattr(fd.Get(), TCSANOW, &saved);
     ::ioctl(fd.Get(), TIOCNXCL);
-    error = "the device does not take the line settings";
+    error = PortAccess{PortState::REFUSED, "", 0};
+    if (err != 0) {
+      error.systemCode = err;
+      error.systemText = std::strerror(err);
+    }
     return false;
   }
   // Bytes that came in while no one had the port open (the rest of an

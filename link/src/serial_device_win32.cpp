@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "base/unique_handle.h"
+#include "base/utf16.h"
 #include "link/serial_port.h"
 #include "link/port_release.h"
 #include "serial_device.h"
@@ -20,30 +22,42 @@ namespace {
 // again: the delay for a byte that raised no event.
 constexpr DWORD ARRIVAL_WAIT_MS = 20;
 
-// A failure of the port's system calls in a few words: the two a user can
-// act on in plain words, any other in the system's own text.
-std::string DescribeError(DWORD error) {
-  switch (error) {
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return "in use by another program";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "no such port";
-    default:
-      break;
-  }
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+// The system's own text for `error`, taken as UTF-16 so that a localised
+// Windows gives its words intact in UTF-8.
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string description = length > 0 && text != nullptr ? std::string(text, length) : std::string();
-  ::LocalFree(text);
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string description = length > 0 && text != nullptr ? Utf8(std::wstring_view(text, length)) : std::string();
+  if (text != nullptr) ::LocalFree(text);
   while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
                                   description.back() == ' ' || description.back() == '.')) {
     description.pop_back();
   }
   return description.empty() ? "system error " + std::to_string(error) : description;
+}
+
+// Why a call on the port failed. Windows says "access denied" for a port
+// another program holds: exclusive access is the only kind a COM port has.
+PortAccess Failure(DWORD error, PortState otherwise) {
+  PortAccess why;
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      why.state = PortState::IN_USE;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      why.state = PortState::NO_DEVICE;
+      break;
+    default:
+      why.state = otherwise;
+      break;
+  }
+  why.systemCode = static_cast<std::int64_t>(error);
+  why.systemText = SystemText(error);
+  return why;
 }
 
 }  // namespace
@@ -98,7 +112,7 @@ SerialDevice::SerialDevice() : state(std::make_unique<State>()) {}
 
 SerialDevice::~SerialDevice() { Close(); }
 
-bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::string& error) {
+bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAccess& error) {
   State& d = *state;
   Close();
 
@@ -111,7 +125,7 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
                                    nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
   if (!d.portHandle.Valid()) {
-    error = DescribeError(::GetLastError());
+    error = Failure(::GetLastError(), PortState::OTHER);
     d.portHandle.Reset();
     return false;
   }
@@ -156,7 +170,7 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
 
   const bool set = ::SetCommState(d.portHandle.Get(), &dcb) &&
                    ::SetupComm(d.portHandle.Get(), SerialPort::QUEUE_SIZE, SerialPort::QUEUE_SIZE);
-  if (!set) error = DescribeError(::GetLastError());
+  if (!set) error = Failure(::GetLastError(), PortState::REFUSED);
   if (set && d.readEvent.Valid() && d.writeEvent.Valid() && d.arrivalEvent.Valid()) {
     // What arrived before this open (a reply to another program, the rest of
     // a cancelled transfer) is not an answer to anything we send; errors a
@@ -166,7 +180,7 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, std::stri
     d.opened = true;
     return true;
   }
-  if (set) error = DescribeError(ERROR_NOT_ENOUGH_MEMORY);
+  if (set) error = Failure(ERROR_NOT_ENOUGH_MEMORY, PortState::OTHER);
   d.Release();
   return false;
 }

@@ -16,7 +16,7 @@ namespace morvane {
 
 struct SerialPort::Impl {
   SerialDevice device;
-  std::string lastError;
+  PortAccess lastError{PortState::FREE, "", 0};
   // A driver's own queue can be smaller than one 4096-byte block (the tty
   // layer and a pseudo-terminal under Wine hold at most 4095 bytes), which
   // would leave a reader waiting for a whole block for ever: this queue is
@@ -69,7 +69,12 @@ bool SerialPort::Open(std::int64_t port, std::uint32_t baud) { return OpenDevice
 bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
   // An open port is released first, even if the new one cannot be opened.
   Close();
-  impl->lastError.clear();
+  impl->lastError = PortAccess{PortState::FREE, "", 0};
+  // No device behind a Com number: nothing to ask the system about.
+  if (device.empty()) {
+    impl->lastError = PortAccess{};
+    return false;
+  }
   if (!impl->device.Open(device, baud, impl->lastError)) return false;
   impl->DiscardUntilQuiet();
   return true;
@@ -82,7 +87,9 @@ void SerialPort::Close() {
 
 bool SerialPort::IsOpen() const { return impl->device.IsOpen(); }
 
-std::string SerialPort::LastError() const { return impl->lastError; }
+std::string SerialPort::LastError() const { return DescribeAccess(impl->lastError); }
+
+const PortAccess& SerialPort::OpenError() const { return impl->lastError; }
 
 std::uint32_t SerialPort::BytesWaiting() {
   if (!IsOpen()) return 0;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: usage errors, PORT names and key names, as tables.
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
@@ -160,6 +163,27 @@ TEST(CliPortTarget, ComNamesGoThroughTheProgramsMappingAndPathsStandAsGiven) {
   EXPECT_EQ(windowsPath->device, "\\\\.\\COM12");
 
   for (const char* bad : {"COM0", "COM5", "COM12", "COM", "ttyS0", "", "1"}) EXPECT_FALSE(ResolvePort(bad)) << bad;
+}
+
+// A bench slot named by its adapter: the by-id link's name alone, as `ports`
+// shows it, stands for the link; a name with no link is no port.
+TEST(CliPortTarget, AByIdNameAloneNamesItsLink) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("cli_by_id_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "dev" / "serial" / "by-id");
+  std::filesystem::create_symlink("../../ttyUSB0", root / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_A10KZP3Q-if00-port0");
+  const SystemRoots roots{(root / "sys").string(), (root / "dev").string(), (root / "proc").string()};
+
+  const auto named = ResolvePort("usb-FTDI_FT232R_A10KZP3Q-if00-port0", roots);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->label, "usb-FTDI_FT232R_A10KZP3Q-if00-port0");
+  EXPECT_EQ(named->device, (root / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_A10KZP3Q-if00-port0").string());
+  EXPECT_EQ(named->comNumber, 0);
+  EXPECT_EQ(OpenErrorText(*named), "open port " + named->device + " error!");
+  for (const char* bad : {"usb-FTDI_FT232R_XXXXXXXX-if00-port0", "A10KZP3Q", "ttyUSB0", ".."}) {
+    EXPECT_FALSE(ResolvePort(bad, roots)) << bad;
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST(CliKeyNames, NamesDigitsAndCodes) {

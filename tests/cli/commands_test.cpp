@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
 #include "cli_fixture.h"
+#include "command_ports.h"
 
 namespace morvane {
 
@@ -97,11 +98,18 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
     std::string says;
   };
   const Case cases[] = {
-      {"COM3", Path("no-such-device"), "morvane-cli: COM3: open port3 error! (No such file or directory)\n"},
-      {Path("missing"), "", "open port " + Path("missing") + " error! (No such file or directory)\n"},
-      {"/dev/null", "", "open port /dev/null error! (not a serial port)\n"},
+      {"COM3", Path("no-such-device"),
+       "morvane-cli: COM3: open port3 error! (no serial port (No such file or directory): connect the receiver's "
+       "cable or adapter)\n"},
+      {Path("missing"), "",
+       "open port " + Path("missing") +
+           " error! (no serial port (No such file or directory): connect the receiver's cable or adapter)\n"},
+      {"/dev/null", "",
+       "open port /dev/null error! (not a serial port (Inappropriate ioctl for device): choose the port the "
+       "receiver's cable is on)\n"},
       {receiver.LinkPath(), "",
-       "open port " + receiver.LinkPath() + " error! (busy: in use by sleep (pid " + std::to_string(holder.Pid()) + "))\n"},
+       "open port " + receiver.LinkPath() + " error! (in use by sleep (pid " + std::to_string(holder.Pid()) +
+           "): close it, then try again)\n"},
   };
   for (const Case& c : cases) {
     if (!c.comDevice.empty()) ::setenv("MORVANE_COM3", c.comDevice.c_str(), 1);
@@ -122,12 +130,13 @@ TEST_F(CliTest, AHoldersNameWithEscapeCodesIsWrittenOut) {
   const std::string shown = "\\x1b]0;owned\\x07\\x1b[2J";
   const CliRun connect = RunCliWith({"connect", "-p", receiver.LinkPath()});
   EXPECT_EQ(connect.code, EXIT_PORT);
-  EXPECT_NE(connect.err.find("busy: in use by " + shown + " (pid " + std::to_string(holder.Pid()) + ")"), std::string::npos)
+  EXPECT_NE(connect.err.find("(in use by " + shown + " (pid " + std::to_string(holder.Pid()) + "): close it"), std::string::npos)
       << connect.err;
   ::setenv("MORVANE_COM1", receiver.DevicePath().c_str(), 1);
   const CliRun ports = RunCliWith({"ports"});
   ::unsetenv("MORVANE_COM1");
-  EXPECT_NE(ports.out.find("\tin use by " + shown + " (pid " + std::to_string(holder.Pid()) + ")\n"), std::string::npos)
+  EXPECT_NE(ports.out.find("\tin use by " + shown + " (pid " + std::to_string(holder.Pid()) + "): close it, then try again\n"),
+            std::string::npos)
       << ports.out;
   for (const CliRun& run : {connect, ports}) {
     EXPECT_EQ((run.out + run.err).find_first_of("\x1b\x07"), std::string::npos) << run.out << run.err;
@@ -214,25 +223,87 @@ TEST_F(CliTest, PortsNamesTheDeviceOfEachComNumberAndWhetherItIsFree) {
   ::unsetenv("MORVANE_COM3");
   ::unsetenv("MORVANE_COM4");
   // One word for each state, in text and JSON alike.
-  EXPECT_NE(run.out.find("COM4\t" + Path("no-such-device") + "\tnamed by MORVANE_COM4\tno device\n"), std::string::npos)
+  EXPECT_NE(run.out.find("COM4\t" + Path("no-such-device") +
+                         "\tnamed by MORVANE_COM4\tno serial port (No such file or directory): connect the receiver's "
+                         "cable or adapter\n"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(json.out.find("\"device\":\"" + Path("no-such-device") +
-                          "\",\"description\":\"named by MORVANE_COM4\",\"access\":\"no device\""),
+                          "\",\"description\":\"named by MORVANE_COM4\",\"access\":\"no device\","
+                          "\"reason\":\"no serial port (No such file or directory): connect the receiver's cable or adapter\","
+                          "\"system_code\":2,\"system_text\":\"No such file or directory\""),
             std::string::npos)
       << json.out;
   // Every process has /dev/null open; it is no serial port, not one in use.
-  EXPECT_NE(run.out.find("COM3\t/dev/null\tnamed by MORVANE_COM3\tnot a serial port\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("COM3\t/dev/null\tnamed by MORVANE_COM3\tnot a serial port: choose the port the receiver's "
+                         "cable is on\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(run.code, EXIT_OK);
   EXPECT_NE(run.out.find("COM1\t" + free.DevicePath() + "\tnamed by MORVANE_COM1\tfree\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("COM2\t" + busy.DevicePath() + "\tnamed by MORVANE_COM2\tin use by sleep (pid " +
-                         std::to_string(holder.Pid()) + ")\n"),
+                         std::to_string(holder.Pid()) + "): close it, then try again\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(json.out.find("\"com\":2,\"device\":\"" + busy.DevicePath() +
                           "\",\"description\":\"named by MORVANE_COM2\",\"access\":\"in use\""),
             std::string::npos)
       << json.out;
+}
+
+// --probe sends the connection check to each free port and marks where a
+// receiver answered; a port another program holds is never opened. Over a
+// fixture tree with no ports of its own, so nothing goes to the host's ports.
+TEST_F(CliTest, PortsProbeMarksThePortsWhereAReceiverAnswered) {
+  ReceiverEmulator& answering = Emulator();
+  EmulatorOptions silentOptions;
+  silentOptions.silent = true;
+  ReceiverEmulator& silent = Emulator(silentOptions);
+  ReceiverEmulator& held = Emulator();
+  ProcessHoldingDevice holder(held.DevicePath());
+  std::error_code ignored;
+  const std::string fd0 = "/proc/" + std::to_string(holder.Pid()) + "/fd/0";
+  for (int i = 0; i < 500 && std::filesystem::read_symlink(fd0, ignored) != held.DevicePath(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::filesystem::create_directories(dir / "sys");
+  std::filesystem::create_directories(dir / "dev");
+  const SystemRoots roots{(dir / "sys").string(), (dir / "dev").string(), "/proc"};
+  ::setenv("MORVANE_COM1", answering.DevicePath().c_str(), 1);
+  ::setenv("MORVANE_COM2", silent.DevicePath().c_str(), 1);
+  ::setenv("MORVANE_COM3", held.DevicePath().c_str(), 1);
+  CliRequest request;
+  request.command = CliCommand::Ports;
+  request.probe = true;
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(ListPorts(request, OutputStreams{out, err, false}, roots), EXIT_OK);
+  request.output = OutputMode::Json;
+  std::ostringstream json;
+  EXPECT_EQ(ListPorts(request, OutputStreams{json, err, false}, roots), EXIT_OK);
+  ::unsetenv("MORVANE_COM1");
+  ::unsetenv("MORVANE_COM2");
+  ::unsetenv("MORVANE_COM3");
+
+  const std::string pid = std::to_string(holder.Pid());
+  EXPECT_EQ(out.str(), "COM1\t" + answering.DevicePath() + "\tnamed by MORVANE_COM1\tfree, a receiver answered\n"
+                       "COM2\t" + silent.DevicePath() + "\tnamed by MORVANE_COM2\tfree, no receiver answered\n"
+                       "COM3\t" + held.DevicePath() + "\tnamed by MORVANE_COM3\tin use by sleep (pid " + pid +
+                       "): close it, then try again\n");
+  EXPECT_NE(json.str().find("\"com\":1,\"device\":\"" + answering.DevicePath() +
+                            "\",\"description\":\"named by MORVANE_COM1\",\"access\":\"free\",\"receiver\":true}"),
+            std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"com\":2,\"device\":\"" + silent.DevicePath() +
+                            "\",\"description\":\"named by MORVANE_COM2\",\"access\":\"free\",\"receiver\":false}"),
+            std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"access\":\"in use\",\"holder\":\"sleep\",\"pid\":" + pid), std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"operation\":\"ports\",\"ok\":true,\"exit_code\":0,\"message\":\"3 ports\",\"ports\":3,"
+                            "\"receivers\":1}"),
+            std::string::npos) << json.str();
+  // Asked twice (text and JSON): one connection check each; the held port never heard a byte.
+  EXPECT_EQ(answering.FramesReceived().size(), 2u);
+  EXPECT_TRUE(held.FramesReceived().empty());
 }
 
 TEST_F(CliTest, PortsListsComNumbersInOrderWhicheverWayEachWasFound) {

@@ -90,12 +90,12 @@ TEST_F(CliTest, AFlagLeftByAKilledProgramIsToldByConnectAndPortsAlike) {
   std::ifstream commFile("/proc/self/comm");
   std::string comm;
   std::getline(commFile, comm);
-  const std::string told = "locked by a program that ended; restart " + comm + " (pid " +
+  const std::string told = "locked by a program that ended: restart " + comm + " (pid " +
                            std::to_string(::getpid()) + ") at the other end of the line to clear it";
 
   CliProcess connect({"connect", "-p", device}, {.standardErrorToo = true});
   EXPECT_EQ(connect.Finish(), EXIT_PORT);
-  EXPECT_NE(connect.Output().find("open port " + device + " error! (busy: " + told + ")\n"), std::string::npos)
+  EXPECT_NE(connect.Output().find("open port " + device + " error! (" + told + ")\n"), std::string::npos)
       << connect.Output();
   ::setenv("MORVANE_COM1", device.c_str(), 1);
   CliProcess ports({"ports"});

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,13 +55,14 @@ class FakeSystem {
   // A USB adapter in USB socket `socket`: ttyUSB hangs below the interface,
   // ttyACM is the interface itself. An empty `product` leaves the file out.
   void AddAdapter(const std::string& name, const std::string& socket, const std::string& product,
-                  bool byPath = true) {
+                  bool byPath = true, const std::string& serial = "") {
     const fs::path usb = root / "sys" / "devices" / "usb1" / ("1-" + socket);
     const fs::path interface = usb / ("1-" + socket + ":1.0");
     const bool acm = name.rfind("ttyACM", 0) == 0;
     const fs::path device = acm ? interface : interface / name;
     fs::create_directories(device);
     if (!product.empty()) Write(usb / "product", product + "\n");
+    if (!serial.empty()) Write(usb / "serial", serial + "\n");
     const fs::path classDir = root / "sys" / "class" / "tty" / name;
     fs::create_directories(classDir);
     fs::create_directory_symlink(device, classDir / "device");
@@ -70,6 +72,12 @@ class FakeSystem {
       fs::create_symlink("../../" + name, root / "dev" / "serial" / "by-path" /
                                               ("pci-0000:00:14.0-usb-0:" + socket + ":1.0-port0"));
     }
+  }
+
+  // udev's link for an adapter, named by its maker, product and serial number.
+  void AddById(const std::string& link, const std::string& name) {
+    fs::create_directories(root / "dev" / "serial" / "by-id");
+    fs::create_symlink("../../" + name, root / "dev" / "serial" / "by-id" / link);
   }
 
   void AddHolder(std::int64_t pid, const std::string& comm, const std::string& device) {
@@ -139,6 +147,59 @@ TEST(PortList, AdaptersWithoutByPathLinksFollowByKindAndNumber) {
             (std::vector<std::string>{sys.Dev("ttyACM1"), sys.Dev("ttyUSB2"), sys.Dev("ttyUSB10")}));
 }
 
+// A bench names its slots by adapter: each USB adapter carries its serial
+// number and udev's by-id link; on-board ports and adapters without them carry "".
+TEST(PortList, AdaptersCarryTheirSerialNumberAndByIdName) {
+  FakeSystem sys;
+  sys.AddUart(0, 4);
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART", true, "A10KZP3Q");
+  sys.AddAdapter("ttyACM0", "2", "Pocket Modem", true, "0042");
+  sys.AddAdapter("ttyUSB1", "3", "USB-Serial Controller");  // a PL2303 has no serial number
+  sys.AddById("usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0", "ttyUSB0");
+  sys.AddById("usb-Pocket_Modem_0042-if00", "ttyACM0");
+  sys.AddById("usb-Pocket_Modem_0042-if02", "ttyACM0");  // a second interface's link: the first name counts
+  sys.AddById("usb-Prolific_USB-Serial_Controller-if00-port0", "ttyUSB1");
+
+  const auto ports = ListSerialPorts(sys.roots);
+  ASSERT_EQ(Devices(ports), (std::vector<std::string>{sys.Dev("ttyS0"), sys.Dev("ttyUSB0"), sys.Dev("ttyACM0"),
+                                                      sys.Dev("ttyUSB1")}));
+  struct Expected {
+    const char* serial;
+    std::string byId;
+  };
+  const Expected expected[] = {
+      {"", ""},
+      {"A10KZP3Q", sys.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0")},
+      {"0042", sys.Dev("serial/by-id/usb-Pocket_Modem_0042-if00")},
+      {"", sys.Dev("serial/by-id/usb-Prolific_USB-Serial_Controller-if00-port0")},
+  };
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    EXPECT_EQ(ports[i].serialNumber, expected[i].serial) << ports[i].device;
+    EXPECT_EQ(ports[i].byId, expected[i].byId) << ports[i].device;
+  }
+}
+
+TEST(PortList, AByIdNameAloneStandsForItsLink) {
+  FakeSystem sys;
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART", true, "A10KZP3Q");
+  sys.AddById("usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0", "ttyUSB0");
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0",
+       sys.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0")},
+      {"usb-FTDI_FT232R_USB_UART_XXXXXXXX-if00-port0", ""},  // no such adapter plugged in
+      {"A10KZP3Q", ""},                                      // the serial number alone is no link's name
+      {"", ""},
+      {".", ""},
+      {"..", ""},
+      {"../by-path", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SerialByIdPath(c.name, sys.roots), c.path) << c.name;
+}
+
 TEST(PortList, ComNIsTheNthPortAndNothingBeyondTheList) {
   FakeSystem sys;
   sys.AddUart(0, 0);
@@ -151,7 +212,7 @@ TEST(PortList, ComNIsTheNthPortAndNothingBeyondTheList) {
   for (std::int64_t n : {std::int64_t{2}, std::int64_t{0}, std::int64_t{-1}, INT64_MIN, INT64_MAX}) {
     EXPECT_EQ(ComPortDevice(n, sys.roots), "") << n;
   }
-  EXPECT_EQ(DescribeComPort(2, sys.roots), "no serial port");
+  EXPECT_EQ(DescribeComPort(2, sys.roots), "no serial port: connect the receiver's cable or adapter");
 }
 
 TEST(PortList, EmptySystemHasNoPorts) {
@@ -202,7 +263,10 @@ TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {
   FakeSystem sys;
   sys.AddUart(0, 4);
   ASSERT_EQ(::chmod(sys.Dev("ttyS0").c_str(), 0440), 0);
-  EXPECT_EQ(ProbePort(sys.Dev("ttyS0"), sys.roots).state, PortState::NO_PERMISSION);
+  const PortAccess access = ProbePort(sys.Dev("ttyS0"), sys.roots);
+  EXPECT_EQ(access.state, PortState::NO_PERMISSION);
+  EXPECT_EQ(access.systemCode, EACCES);
+  EXPECT_EQ(DescribeAccess(access), "no permission (Permission denied): add your user to the dialout group");
 }
 
 TEST(PortDescription, SaysWhatTheComButtonOpensAndWhetherItCan) {
@@ -213,30 +277,56 @@ TEST(PortDescription, SaysWhatTheComButtonOpensAndWhetherItCan) {
   for (const char* v : {"MORVANE_COM1", "MORVANE_COM2", "MORVANE_COM3"}) ::unsetenv(v);
 
   EXPECT_EQ(DescribeComPort(1, sys.roots),
-            sys.Dev("ttyS0") + " - 16550A UART\nin use by minicom (pid 5000001)");
+            sys.Dev("ttyS0") + " - 16550A UART\nin use by minicom (pid 5000001): close it, then try again");
   EXPECT_EQ(DescribeComPort(2, sys.roots), sys.Dev("ttyUSB0") + " - FT232R USB UART");
-  EXPECT_EQ(DescribeComPort(3, sys.roots), "no serial port");
+  EXPECT_EQ(DescribeComPort(3, sys.roots), "no serial port: connect the receiver's cable or adapter");
   ScopedVariable v("MORVANE_COM3", "/nonexistent/tty");
-  EXPECT_EQ(DescribeComPort(3, sys.roots), "/nonexistent/tty\nno serial port");
+  EXPECT_EQ(DescribeComPort(3, sys.roots),
+            "/nonexistent/tty\nno serial port (No such file or directory): connect the receiver's cable or adapter");
 }
 
+// One wording for every port fault: what happened, the system's reason when
+// a call gave one, and what to do next; the state's word for JSON beside it.
 TEST(PortDescription, AccessTexts) {
   struct Case {
     PortAccess access;
+    const char* word;
     const char* text;
   };
-  const Case cases[] = {
-      {{PortState::FREE, "", 0}, ""},
-      {{PortState::NO_DEVICE, "", 0}, "no serial port"},
-      {{PortState::NO_PERMISSION, "", 0}, "no permission: add your user to the dialout group"},
-      {{PortState::IN_USE, "gtkterm", 77}, "in use by gtkterm (pid 77)"},
-      {{PortState::IN_USE, "", 0}, "in use by another program"},
-      {{PortState::IN_USE, "", 0, true, "morvane-receiver", 88},
-       "locked by a program that ended; restart morvane-receiver (pid 88) at the other end of the line to clear it"},
-      {{PortState::IN_USE, "", 0, true}, "locked by a program that ended; restart the program at the other end of "
-                                         "the line to clear it"},
+  const auto failed = [](PortState state, int code, const char* text) {
+    PortAccess access{state, "", 0};
+    access.systemCode = code;
+    access.systemText = text;
+    return access;
   };
-  for (const Case& c : cases) EXPECT_EQ(DescribeAccess(c.access), c.text);
+  const Case cases[] = {
+      {{PortState::FREE, "", 0}, "free", ""},
+      {{PortState::NO_DEVICE, "", 0}, "no device", "no serial port: connect the receiver's cable or adapter"},
+      {failed(PortState::NO_DEVICE, ENOENT, "No such file or directory"), "no device",
+       "no serial port (No such file or directory): connect the receiver's cable or adapter"},
+      {{PortState::NO_PERMISSION, "", 0}, "no permission", "no permission: add your user to the dialout group"},
+      {{PortState::IN_USE, "gtkterm", 77}, "in use", "in use by gtkterm (pid 77): close it, then try again"},
+      // The holder found says more than the system's "busy".
+      {failed(PortState::IN_USE, EBUSY, "Device or resource busy"), "in use",
+       "in use by another program (Device or resource busy): close it, then try again"},
+      {{PortState::IN_USE, "", 0, true, "morvane-receiver", 88}, "in use",
+       "locked by a program that ended: restart morvane-receiver (pid 88) at the other end of the line to clear it"},
+      {{PortState::IN_USE, "", 0, true}, "in use",
+       "locked by a program that ended: restart the program at the other end of the line to clear it"},
+      {failed(PortState::NOT_SERIAL, ENOTTY, "Inappropriate ioctl for device"), "not a serial port",
+       "not a serial port (Inappropriate ioctl for device): choose the port the receiver's cable is on"},
+      {{PortState::REFUSED, "", 0}, "refused", "the device does not take the line settings: use another port or adapter"},
+      {failed(PortState::OTHER, EIO, "Input/output error"), "error",
+       "cannot be opened (Input/output error): check the cable or adapter, then try again"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DescribeAccess(c.access), c.text);
+    EXPECT_STREQ(PortStateWord(c.access.state), c.word);
+  }
+  PortAccess held{PortState::IN_USE, "gtkterm", 77};
+  held.systemCode = EBUSY;
+  held.systemText = "Device or resource busy";
+  EXPECT_EQ(DescribeAccess(held), "in use by gtkterm (pid 77): close it, then try again");
 }
 
 TEST(SerialPortName, DeviceNameIsTheComPortDevice) {
@@ -271,7 +361,7 @@ TEST(PortProbe, NamesTheRealProcessThatHoldsATty) {
   EXPECT_EQ(access.state, PortState::IN_USE);
   EXPECT_EQ(access.holderName, "sleep");
   EXPECT_EQ(access.holderPid, child);
-  EXPECT_EQ(DescribeAccess(access), "in use by sleep (pid " + std::to_string(child) + ")");
+  EXPECT_EQ(DescribeAccess(access), "in use by sleep (pid " + std::to_string(child) + "): close it, then try again");
   // This process holds it too (the test's own side): that does not count.
   EXPECT_EQ(ProbePort(pty.DevicePath()).state, PortState::FREE);
 }
@@ -304,7 +394,7 @@ TEST(PortProbe, ThePtysOtherEndIsNoHolderAndADeviceThatIsNoLineSaysSo) {
 
   const PortAccess null = ProbePort("/dev/null");
   EXPECT_EQ(null.state, PortState::NOT_SERIAL);
-  EXPECT_EQ(DescribeAccess(null), "not a serial port");
+  EXPECT_EQ(DescribeAccess(null), "not a serial port: choose the port the receiver's cable is on");
 }
 
 }  // namespace morvane

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -107,18 +108,22 @@ TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
 
+  // Why, as a value: the kind of fault and the failing call's errno (0 when
+  // there was no device to ask the system about).
   struct Case {
     std::int64_t port;
     const char* device;  // nullptr: no variable, and no port has that number
+    PortState state;
+    int code;
   };
   const Case cases[] = {
-      {0, nullptr},
-      {std::int64_t{INT32_MAX} + 1, nullptr},
-      {-1, nullptr},
-      {7, "/dev/no-such-device"},
-      {7, dir.c_str()},
-      {7, file.c_str()},
-      {7, "/dev/null"},
+      {0, nullptr, PortState::NO_DEVICE, 0},
+      {std::int64_t{INT32_MAX} + 1, nullptr, PortState::NO_DEVICE, 0},
+      {-1, nullptr, PortState::NO_DEVICE, 0},
+      {7, "/dev/no-such-device", PortState::NO_DEVICE, ENOENT},
+      {7, dir.c_str(), PortState::NOT_SERIAL, EISDIR},
+      {7, file.c_str(), PortState::NOT_SERIAL, ENOTTY},
+      {7, "/dev/null", PortState::NOT_SERIAL, ENOTTY},
   };
   for (const Case& c : cases) {
     const std::string variable = "MORVANE_COM" + std::to_string(c.port);
@@ -131,6 +136,10 @@ TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
     EXPECT_FALSE(port.Open(c.port, BAUD)) << SerialPort::DeviceName(c.port);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.Write("x", 1), 0u);
+    EXPECT_EQ(port.OpenError().state, c.state) << port.LastError();
+    EXPECT_EQ(port.OpenError().systemCode, c.code) << port.LastError();
+    EXPECT_EQ(port.OpenError().systemText, c.code != 0 ? std::strerror(c.code) : "");
+    EXPECT_EQ(port.LastError(), DescribeAccess(port.OpenError()));
     ::unsetenv(variable.c_str());
   }
   std::filesystem::remove_all(dir);
@@ -152,6 +161,7 @@ TEST(SerialPortOpen, UnsupportedSpeedFailsAndLeavesTheDeviceAsItWas) {
   SerialPort port;
   EXPECT_FALSE(port.Open(1, 12345));
   EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.OpenError().state, PortState::REFUSED);
   const termios after = LineOf(pty.DeviceFd());
   EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
   EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 0);
@@ -163,6 +173,8 @@ TEST_F(OpenPort, SecondOpenOfAHeldDeviceFailsAlsoForRoot) {
   SerialPort second;
   EXPECT_FALSE(second.Open(1, BAUD));
   EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(second.OpenError().state, PortState::IN_USE);
+  EXPECT_EQ(second.OpenError().systemCode, EWOULDBLOCK);
   // The failed opener left the holder's exclusive flag and line alone.
   EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 1);
   ASSERT_EQ(port.Write("ok", 2), 2u);
@@ -185,6 +197,8 @@ TEST(SerialPortOpen, DeviceHeldExclusiveByAProgramThatDoesNotLockIsNotTaken) {
   EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
   ASSERT_EQ(::ioctl(pty.DeviceFd(), TIOCNXCL), 0);
   EXPECT_TRUE(port.Open(1, BAUD));
+  EXPECT_EQ(port.OpenError().state, PortState::FREE);
+  EXPECT_EQ(port.LastError(), "");
 }
 
 // A program killed with its port open: the handlers put the line back and
@@ -247,11 +261,13 @@ TEST(SerialPortOpen, AnExclusiveFlagLeftByAProgramThatEndedIsToldAsSuch) {
   EXPECT_TRUE(access.lockedByEndedProgram);
   EXPECT_EQ(access.holderPid, 0);
   const std::string text =
-      "locked by a program that ended; restart the program at the other end of the line to clear it";
+      "locked by a program that ended: restart the program at the other end of the line to clear it";
   EXPECT_EQ(DescribeAccess(access), text);
   SerialPort port;
   EXPECT_FALSE(port.OpenDevice(device, BAUD));
-  EXPECT_EQ(port.LastError(), "busy: " + text);
+  EXPECT_EQ(port.LastError(), text);
+  EXPECT_EQ(port.OpenError().state, PortState::IN_USE);
+  EXPECT_EQ(port.OpenError().systemCode, EBUSY);
   ::close(controller);
 }
 

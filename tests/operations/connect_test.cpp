@@ -60,7 +60,8 @@ TEST_F(ConnectTest, EachComButtonsTooltipSaysWhatItOpensAndWhetherItCan) {
   CommSetupDialog setup(portIndex);
   uitest::RunModal(setup, [&] {
     EXPECT_EQ(uitest::ToolTip(setup, 1071), Path("com2"));
-    EXPECT_EQ(uitest::ToolTip(setup, 1074), Path("no-such-device") + "\nno serial port");
+    EXPECT_EQ(uitest::ToolTip(setup, 1074), Path("no-such-device") + "\nno serial port (No such file or directory): "
+                                                                     "connect the receiver's cable or adapter");
     // Com 1 and Com 4 are whatever this PC has, by the same rule.
     EXPECT_EQ(uitest::ToolTip(setup, 1070), DescribeComPort(1));
     EXPECT_EQ(uitest::ToolTip(setup, 1075), DescribeComPort(4));

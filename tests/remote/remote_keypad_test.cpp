@@ -324,7 +324,8 @@ TEST_F(RemoteKeypadTest, EachComRadioTooltipSaysWhatItOpensAndWhetherItCan) {
     EXPECT_EQ(uitest::ToolTip(keypad, COM_RADIOS[1]), (dir / "receiver0").string());
     for (int i : {0, 2, 3}) {
       EXPECT_EQ(uitest::ToolTip(keypad, COM_RADIOS[i]),
-                (dir / ("absent-com" + std::to_string(i + 1))).string() + "\nno serial port");
+                (dir / ("absent-com" + std::to_string(i + 1))).string() +
+                    "\nno serial port (No such file or directory): connect the receiver's cable or adapter");
     }
     uitest::Click(keypad, CLOSE_BUTTON);
   });

@@ -24,6 +24,7 @@ struct CliRequest {
   bool ignoreSize = false;           // upgrade: send an image larger than its signature names
   std::uint32_t delayMs = 300;      // between two keys
   bool listKeys = false;            // key --list
+  bool probe = false;               // ports --probe
   // The service record: --record FILE, --no-record, --label TEXT.
   std::optional<std::string> record;
   bool noRecord = false;

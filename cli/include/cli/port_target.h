@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PORT of the command line: COM1 to COM4, found as the program finds them,
-// or a device path.
+// a device path, or a USB adapter's /dev/serial/by-id name.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "link/port_list.h"
+
 namespace morvane {
 
 class SerialPort;
-enum class PortState;
 
 struct PortTarget {
   std::string label;        // "COM2" or the path as given
@@ -19,16 +20,14 @@ struct PortTarget {
   std::int64_t comNumber;   // 1 to 4, or 0 for a path
 };
 
-// The word for whether a port can be opened, one for each state, in text and
-// JSON alike: "free", "no device", "no permission", "in use", "not a serial port".
-const char* PortAccessWord(PortState state);
-
-// Nothing when the text is neither COM1..COM4 (any case) nor a path (it holds a '/').
-std::optional<PortTarget> ResolvePort(std::string_view text);
+// Nothing when the text is neither COM1..COM4 (any case), nor a path (it holds
+// a '/'), nor the name of a link in /dev/serial/by-id.
+// `roots` is where the by-id folder is looked for (a test's fixture tree).
+std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots = {});
 // The message when the port cannot be opened: the program's text for COM n.
 std::string OpenErrorText(const PortTarget& target);
-// That text with the system's reason after it: "open port3 error! (No such file or directory)";
-// for a COM n with no device behind it, "no device" and where to look.
+// That text with the port's reason after it in the words of link/port_error.h:
+// "open port3 error! (no serial port: connect the receiver's cable or adapter)".
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port);
 
 }  // namespace morvane

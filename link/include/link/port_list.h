@@ -6,15 +6,15 @@
 //
 //   std::vector<PortInfo> ports = ListSerialPorts();      // Com 1 is ports[0]
 //   std::string device = ComPortDevice(3);                 // "" when there is none
-//   PortAccess access = ProbePort(device);                 // free, in use, ...
+//   PortAccess access = ProbePort(device);                 // free, in use, ... (link/port_error.h)
 //   std::string tip = DescribeComPort(3);                  // one line per fact
 //
 // Linux order: first the on-board UARTs the kernel found hardware behind, by
 // number; then USB and ACM adapters in the order of their /dev/serial/by-path
 // names (an adapter keeps its number while it stays in the same USB socket),
 // then any adapter without such a name, by name. SystemRoots lets a test put a
-// fake /sys, /dev and /proc tree in place of the real ones; other systems
-// ignore it. The probe never opens the device, so it leaves the modem lines
+// fake /sys, /dev (with its serial/by-path and serial/by-id folders) and /proc
+// tree in place of the real ones; other systems ignore it. The probe never opens the device, so it leaves the modem lines
 // of a port alone.
 //
 // Each system has one file: src/port_list_unix.cpp here, a Windows one beside
@@ -23,7 +23,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "link/port_error.h"
 
 namespace morvane {
 
@@ -36,28 +39,12 @@ struct SystemRoots {
 struct PortInfo {
   std::string device;       // e.g. "/dev/ttyUSB0"
   std::string description;  // e.g. "FT232R USB UART"; never empty
+  // A USB adapter's serial number and its udev name under /dev/serial/by-id
+  // (full path), which follow the adapter from socket to socket; "" when the
+  // adapter has none, and for every other port.
+  std::string serialNumber{};
+  std::string byId{};
 };
-
-// NOT_SERIAL: a device that is no terminal line at all (/dev/null, a disk).
-enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE, NOT_SERIAL };
-
-struct PortAccess {
-  PortState state = PortState::NO_DEVICE;
-  // For IN_USE: the holder's name and pid when it could be found, else "" and 0.
-  std::string holderName;
-  std::int64_t holderPid = 0;
-  // For IN_USE with no holder: the exclusive flag of a pseudo-terminal, left
-  // by a program that ended without clearing it (it stays as long as the
-  // other end is open), and the program at that other end when it was found.
-  bool lockedByEndedProgram = false;
-  std::string otherEndName{};
-  std::int64_t otherEndPid = 0;
-};
-
-inline constexpr const char* PORT_NO_DEVICE_TEXT = "no serial port";
-inline constexpr const char* PORT_NOT_SERIAL_TEXT = "not a serial port";
-inline constexpr const char* PORT_NO_PERMISSION_TEXT =
-    "no permission: add your user to the dialout group";
 
 std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots = {});
 
@@ -71,14 +58,14 @@ std::string ComPortDevice(std::int64_t port, const SystemRoots& roots = {});
 // program at the other end of a pseudo-terminal, which holds its line open.
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots = {});
 
-// "no serial port", "in use by NAME (pid N)", "locked by a program that
-// ended; ..." and the permission text as they stand; "" for FREE. Open's
-// "busy: ..." says the same.
-std::string DescribeAccess(const PortAccess& access);
+// The device a /dev/serial/by-id name stands for, given as the name alone
+// ("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"): the link's full path when
+// the link exists, else "". Always "" on Windows, which has no such names.
+std::string SerialByIdPath(std::string_view name, const SystemRoots& roots = {});
 
-// What Com `port` opens and whether it can: "DEVICE - DESCRIPTION", then the
-// access text on a line of its own when the port is not free; or just
-// "no serial port".
+// What Com `port` opens and whether it can: "DEVICE - DESCRIPTION", then
+// DescribeAccess on a line of its own when the port is not free; or only
+// DescribeAccess's words for a missing device.
 std::string DescribeComPort(std::int64_t port, const SystemRoots& roots = {});
 
 }  // namespace morvane

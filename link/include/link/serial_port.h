@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "link/port_error.h"
+
 namespace morvane {
 
 class SerialPort {
@@ -35,8 +37,12 @@ class SerialPort {
   bool OpenDevice(const std::string& device, std::uint32_t baud);
   void Close();
   bool IsOpen() const;
-  // Why the last Open or OpenDevice failed, in a few words for the user ("" after a success).
+  // Why the last Open or OpenDevice failed, in the words of link/port_error.h
+  // ("" after a success, and before any open).
   std::string LastError() const;
+  // The same as a value: the kind of fault and the system's code and text
+  // (state FREE after a success).
+  const PortAccess& OpenError() const;
 
   // Bytes received and not yet read: the port's own queue of up to QUEUE_SIZE
   // bytes, topped up from the device on every call. After the device has gone

@@ -37,7 +37,7 @@ TEST(PortListWin32, ComNIsComNAndAbsentPortsSayNoDevice) {
                         Case{"", PortState::NO_DEVICE}}) {
     EXPECT_EQ(ProbePort(c.device).state, c.state) << c.device;
   }
-  EXPECT_EQ(DescribeComPort(ABSENT_PORT), "COM9\nno serial port");
+  EXPECT_EQ(DescribeComPort(ABSENT_PORT), "COM9\nno serial port: connect the receiver's cable or adapter");
 }
 
 }  // namespace morvane

@@ -95,20 +95,29 @@ TEST(SerialPortWin32, OpenSetsTheSpeedTurnsXonXoffOffAndKeepsTheStopBits) {
 // A port held by another program cannot show here: Wine lets a second opener
 // have a serial device that the first opened exclusively.
 TEST(SerialPortWin32, LastErrorSaysWhyTheOpenFailed) {
-  struct Case {
-    const char* device;
-    const char* reason;
-  };
-  for (const Case& c : {Case{"COM9", "no such port"}, Case{"", "no such port"}, Case{"\\\\.\\COM9", "no such port"}}) {
+  const std::string next = ": connect the receiver's cable or adapter";
+  {
+    // No device named at all: nothing to ask the system about.
     SerialPort port;
-    EXPECT_FALSE(port.OpenDevice(c.device, BAUD));
-    EXPECT_EQ(port.LastError(), c.reason) << c.device;
+    EXPECT_FALSE(port.OpenDevice("", BAUD));
+    EXPECT_EQ(port.OpenError().state, PortState::NO_DEVICE);
+    EXPECT_EQ(port.OpenError().systemCode, 0);
+    EXPECT_EQ(port.LastError(), "no serial port" + next);
+  }
+  for (const char* device : {"COM9", "\\\\.\\COM9"}) {
+    SerialPort port;
+    EXPECT_FALSE(port.OpenDevice(device, BAUD));
+    EXPECT_EQ(port.OpenError().state, PortState::NO_DEVICE) << device;
+    EXPECT_NE(port.OpenError().systemCode, 0) << device;
+    // The system's own text, from its UTF-16 words, between what happened and what to do.
+    EXPECT_EQ(port.LastError(), "no serial port (" + port.OpenError().systemText + ")" + next) << device;
+    EXPECT_FALSE(port.OpenError().systemText.empty()) << device;
   }
   // Not a serial device: the system's own words.
   SerialPort port;
   EXPECT_FALSE(port.OpenDevice("NUL", BAUD));
   EXPECT_FALSE(port.LastError().empty());
-  EXPECT_NE(port.LastError(), "no such port");
+  EXPECT_NE(port.OpenError().state, PortState::NO_DEVICE);
   EXPECT_TRUE(port.Open(SECOND_PORT, BAUD));
   EXPECT_EQ(port.LastError(), "");
 }
