@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 
 namespace morvane {
@@ -119,17 +118,5 @@ const char* CommandName(CliCommand command) {
   }
   return "";
 }
-
-const char* FamilyName(int variant) {
-  switch (VariantRow(variant).family) {
-    case ReceiverFamily::Fta: return "Fta";
-    case ReceiverFamily::CI: return "CI";
-    case ReceiverFamily::HCI: return "HCI";
-    case ReceiverFamily::T: return "T";
-  }
-  return "";
-}
-
-const char* FlashName(int variant) { return VariantRow(variant).flash == FlashType::AMD ? "AMD" : "SST"; }
 
 }  // namespace morvane

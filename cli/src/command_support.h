@@ -46,8 +46,5 @@ bool WriteFailureReported(std::ostream& out);
 
 // The command's name as the output and JSON show it.
 const char* CommandName(CliCommand command);
-// A variant's family and flash as identify shows them: "Fta", "CI", "HCI", "T"; "AMD", "SST".
-const char* FamilyName(int variant);
-const char* FlashName(int variant);
 
 }  // namespace morvane

@@ -15,8 +15,6 @@ inline constexpr const char* MSG_CONNECT_OK = "connect ok!";
 inline constexpr const char* MSG_NO_ANSWER = "no answer！";
 inline constexpr const char* MSG_NO_ANSWER_1 = "no answer1！";
 inline constexpr const char* MSG_NO_ANSWER_2 = "no answer2！";
-inline constexpr const char* MSG_NO_ANSWER_C = "no answer C！";
-inline constexpr const char* MSG_NO_ANSWER_F = "no answer F！";
 inline constexpr const char* MSG_ALLOC_MEMORY_ERROR = "alloc memory error！";
 // Bytes still waiting after the last block: the read lost its framing.
 inline constexpr const char* MSG_RECEIVE_DATA_ERROR = "receive data error！";
