@@ -14,7 +14,7 @@
 #include "port_recorder.h"
 #include "image_files.h"
 #include "link/receiver_channel.h"
-#include "operations/exchange_texts.h"
+#include "link/receiver_line.h"
 
 namespace morvane {
 
@@ -54,7 +54,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   PortRecorder recorder(request, streams.err, targets, "key");
   const auto results = RunOnPorts(targets, "key", [&](const PortTarget& target, Output&) {
     ReceiverChannel channel;
-    if (!channel.OpenDevice(target.device, LINE_BAUD)) {
+    if (!OpenReceiverLine(channel, target.device, LineUse::Keys)) {
       return MakeResult("key", EXIT_PORT, OpenFailureText(target, channel));
     }
     std::uint32_t sent = 0;

@@ -8,6 +8,7 @@
 #include "cli/line_wait.h"
 #include "cli/stop_request.h"
 #include "link/receiver_channel.h"
+#include "link/receiver_line.h"
 #include "operations/byte_link.h"
 #include "operations/command_start.h"
 #include "operations/exchange_texts.h"
@@ -34,7 +35,7 @@ enum class Start { Sent, PortFailed, Stopped };
 
 // A stop asked while the open waited for a quiet line finds nothing sent.
 Start OpenAndStart(ReceiverChannel& channel, const std::string& device, std::uint8_t command) {
-  if (!OpenForExchange(channel, device)) return Start::PortFailed;
+  if (!OpenReceiverLine(channel, device, LineUse::Exchange)) return Start::PortFailed;
   if (StopRequested()) return Start::Stopped;
   SendStartCommand(channel, command);
   return Start::Sent;
