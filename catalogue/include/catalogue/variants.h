@@ -45,7 +45,8 @@ struct VariantInfo {
 
 // Row v of the table; outside 0 to 15 a row with empty texts and no blocks.
 const VariantInfo& VariantRow(SoftwareVariant v);
-// The family's row. An index outside the table has the Fta family's replies.
+// The family's row. Family() of an index outside the table is Fta, so such an
+// index gets the Fta family's replies and texts.
 const FamilyInfo& FamilyRow(ReceiverFamily family);
 
 SoftwareVariant VariantFromReply(std::span<const std::uint8_t> reply);       // exactly 12 bytes
