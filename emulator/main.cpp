@@ -20,14 +20,16 @@ using namespace morvane;
 
 namespace {
 
-constexpr std::string_view USAGE =
-    "usage: morvane-receiver [--version] [--link PATH] [--variant 0..15] [--rom FILE] [--save FILE] [--fast]\n"
-    "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
-    "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
-    "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
-    "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
-    "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
-    "          --pause-before-last MS  (a read pauses before its very last byte)\n";
+std::string Usage() {
+  return "usage: morvane-receiver [--version] [--link PATH] [--variant 0.." +
+         std::to_string(EmulatorVariantCount() - 1) + "] [--rom FILE] [--save FILE] [--fast]\n"
+         "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
+         "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
+         "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
+         "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
+         "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
+         "          --pause-before-last MS  (a read pauses before its very last byte)\n";
+}
 
 bool ParseInt(const char* text, int low, int high, int& value) {
   char* end = nullptr;
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     else if (arg == "--stray-byte") options.replyFault = ReplyFault::StrayByte, takesValue = false;
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;
     else if (arg == "--help" || arg == "-h") {
-      std::cout << USAGE;
+      std::cout << Usage();
       return 0;
     } else if (arg == "--version") {
       std::cout << "morvane-receiver " << MORVANE_VERSION << "\n";
@@ -79,8 +81,8 @@ int main(int argc, char** argv) {
     else if (arg == "--link") options.linkPath = value;
     else if (arg == "--rom") options.romFile = value;
     else if (arg == "--save") options.savePath = value;
-    else if (arg == "--variant") ok = ParseInt(value, 0, 15, options.variant);
-    else if (arg == "--answer-variant") ok = ParseInt(value, 0, 15, options.answerVariant);
+    else if (arg == "--variant") ok = ParseInt(value, 0, EmulatorVariantCount() - 1, options.variant);
+    else if (arg == "--answer-variant") ok = ParseInt(value, 0, EmulatorVariantCount() - 1, options.answerVariant);
     else if (arg == "--fault-reply") ok = ParseInt(value, 0, 1 << 20, options.faultReply);
     else if (arg == "--stop-after") ok = ParseInt(value, 0, 1 << 20, options.stopAfterBlocks);
     else if (arg == "--hang-up-after") ok = ParseInt(value, 0, 1 << 20, options.hangUpAfterBlocks);
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     else ok = false;
     if (!ok) {
       std::cerr << "morvane-receiver: bad option " << arg << (value && takesValue ? std::string(" ") + value : "")
-                << "\n" << USAGE;
+                << "\n" << Usage();
       return 2;
     }
     if (takesValue) ++i;

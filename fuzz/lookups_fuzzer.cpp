@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = RejectedUpgradeReplyText(fileVariant, reply);
     if (named != NO_VARIANT) {
       if (text != VersionMismatchText(fileVariant, named)) std::abort();
-    } else if (text != MSG_NO_ANSWER_C && text != MSG_NO_ANSWER_F) {
+    } else if (text != FamilyRow(Family(fileVariant)).unexpectedReplyText || !IsUnexpectedReplyText(text)) {
       std::abort();
     }
   }

@@ -17,6 +17,26 @@ constexpr std::uint32_t BLOCKS_1 = 256;
 constexpr std::uint32_t BLOCKS_2 = 512;
 
 // clang-format off
+// Indexed by ReceiverFamily.
+constexpr std::array<FamilyInfo, 4> FAMILY_TABLE = {{
+  // name   upgrade acknowledgements, in the order tested                                      unexpected reply
+  {"Fta", {PLAIN_ACK,                   MakeFrame(0x11, 0x11, 0, 0), MakeFrame(0xAA, 0x00, 0, 0)}, "no answer F！"},
+  {"CI",  {MakeFrame(0xF0, 0x00, 0, 0), MakeFrame(0xF2, 0x00, 0, 0), MakeFrame(0xFF, 0x00, 0, 0)}, "no answer C！"},
+  {"HCI", {MakeFrame(0xF0, 0x00, 0, 0), MakeFrame(0xF2, 0x00, 0, 0), MakeFrame(0xFF, 0x00, 0, 0)}, "no answer C！"},
+  {"T",   {PLAIN_ACK,                   MakeFrame(0x11, 0x11, 0, 0), MakeFrame(0xAA, 0x00, 0, 0)}, "no answer F！"},
+}};
+
+struct FlashInfo {
+  std::string_view name;   // "AMD"
+  std::string_view shown;  // "29", as the display names show it
+};
+
+// Indexed by FlashType.
+constexpr std::array<FlashInfo, 2> FLASH_TABLE = {{
+  {"AMD", "29"},
+  {"SST", "39"},
+}};
+
 constexpr std::array<VariantInfo, VARIANT_COUNT> VARIANT_TABLE = {{
   // family flash size  displayName   signature        reply  blocks    tag    signature write-error message
   {Fta, AMD, 1, "Fta 29 1", "QD_RomFtaAMD1", 0x01, BLOCKS_1, "F1",  "write file error F1!"},
@@ -38,6 +58,18 @@ constexpr std::array<VariantInfo, VARIANT_COUNT> VARIANT_TABLE = {{
 }};
 // clang-format on
 
+// The display name is the family's name, the flash's number and the size
+// class: "Fta 29 1".
+constexpr bool NameFitsItsColumns(const VariantInfo& row) {
+  const std::string_view family = FAMILY_TABLE[static_cast<std::size_t>(row.family)].name;
+  const std::string_view flash = FLASH_TABLE[static_cast<std::size_t>(row.flash)].shown;
+  const std::string_view name = row.displayName;
+  if (name.size() != family.size() + flash.size() + 3) return false;
+  return name.starts_with(family) && name[family.size()] == ' ' &&
+         name.substr(family.size() + 1, flash.size()) == flash && name[family.size() + 1 + flash.size()] == ' ' &&
+         name.back() == static_cast<char>('0' + row.sizeClass);
+}
+
 constexpr bool TableKeepsItsRule() {
   for (std::size_t i = 0; i < VARIANT_TABLE.size(); ++i) {
     const VariantInfo& row = VARIANT_TABLE[i];
@@ -45,9 +77,12 @@ constexpr bool TableKeepsItsRule() {
                        2 * static_cast<std::size_t>(row.flash) +
                        static_cast<std::size_t>(row.sizeClass - 1);
     if (index != i) return false;
+    if (static_cast<std::size_t>(row.family) >= FAMILY_TABLE.size()) return false;
+    if (static_cast<std::size_t>(row.flash) >= FLASH_TABLE.size()) return false;
     if (row.replyCode != i + 1) return false;
     if (row.blockCount != (row.sizeClass == 1 ? BLOCKS_1 : BLOCKS_2)) return false;
     if (row.signature.size() != ROM_SIGNATURE_LENGTH) return false;
+    if (!NameFitsItsColumns(row)) return false;
     // The message is "write file error " + tag + "!".
     constexpr std::string_view prefix = "write file error ";
     const std::string_view msg = row.signatureWriteError;
@@ -59,7 +94,22 @@ constexpr bool TableKeepsItsRule() {
   return true;
 }
 static_assert(TableKeepsItsRule(),
-              "index = 4 x family + 2 x flash + (size class - 1), reply code = index + 1");
+              "index = 4 x family + 2 x flash + (size class - 1), reply code = index + 1, "
+              "display name = family, flash number and size class");
+
+// An acknowledgement equal to a variant's frame would be taken for that
+// variant naming itself, never for an acknowledgement.
+constexpr bool AcksNameNoVariant() {
+  for (const FamilyInfo& family : FAMILY_TABLE) {
+    for (const CommandFrame& ack : family.upgradeAcks) {
+      for (const VariantInfo& row : VARIANT_TABLE) {
+        if (ack == MakeFrame(row.replyCode, FRAME_KIND_VARIANT, 0x00, 0x00)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(AcksNameNoVariant(), "an acknowledgement must not be a variant's frame");
 
 // Returned for an index outside the table: empty texts and no blocks, so a
 // caller that slips never reads or writes past a buffer.
@@ -109,8 +159,18 @@ std::string_view SignatureWriteErrorMessage(SoftwareVariant v) {
 }
 ReceiverFamily Family(SoftwareVariant v) { return VariantRow(v).family; }
 
-bool IsCiFamily(int v) { return v >= 4 && v <= 7; }
-bool IsHciFamily(int v) { return v >= 8 && v <= 11; }
+const FamilyInfo& FamilyRow(ReceiverFamily family) {
+  const auto i = static_cast<std::size_t>(family);
+  return FAMILY_TABLE[i < FAMILY_TABLE.size() ? i : 0];
+}
+
+std::string_view FamilyName(int v) { return InTable(v) ? FamilyRow(Family(v)).name : std::string_view(); }
+std::string_view FlashName(int v) {
+  return InTable(v) ? FLASH_TABLE[static_cast<std::size_t>(VariantRow(v).flash)].name : std::string_view();
+}
+
+bool IsCiFamily(int v) { return InTable(v) && Family(v) == ReceiverFamily::CI; }
+bool IsHciFamily(int v) { return InTable(v) && Family(v) == ReceiverFamily::HCI; }
 
 std::string VersionMismatchText(SoftwareVariant fileVariant, SoftwareVariant receiverVariant) {
   std::string text = "software version incorrect！\r\npls send below information to your provider！\r\n\r\n";

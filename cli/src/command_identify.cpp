@@ -11,7 +11,7 @@
 #include "failure_reasons.h"
 #include "port_recorder.h"
 #include "requested_ports.h"
-#include "variant_names.h"
+#include "catalogue/variants.h"
 
 namespace morvane {
 

@@ -12,9 +12,9 @@
 #include "cli/stop_request.h"
 #include "port_recorder.h"
 #include "link/receiver_channel.h"
-#include "operations/exchange_texts.h"
 #include "early_failure.h"
 #include "requested_ports.h"
+#include "link/receiver_line.h"
 
 namespace morvane {
 
@@ -57,7 +57,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   PortRecorder recorder(request, streams.err, targets, "key");
   const auto results = RunOnPorts(targets, "key", [&](const PortTarget& target, Output&) {
     ReceiverChannel channel;
-    if (!channel.OpenDevice(target.device, LINE_BAUD)) {
+    if (!OpenReceiverLine(channel, target.device, LineUse::Keys)) {
       return MakeResult("key", EXIT_PORT, OpenFailureText(target, channel));
     }
     std::uint32_t sent = 0;

@@ -2,6 +2,7 @@
 #include "failure_reasons.h"
 
 #include "operations/exchange_texts.h"
+#include "operations/upgrade_replies.h"
 
 namespace morvane {
 
@@ -26,7 +27,7 @@ std::string ExplainReadFailure(const std::string& text, std::uint32_t receivedBl
 std::string ExplainUpgradeFailure(const std::string& text, std::uint32_t sentBlocks) {
   const std::string step = sentBlocks == 0 ? "the upgrade command" : "block " + std::to_string(sentBlocks);
   if (text == MSG_NO_ANSWER_1) return With(text, "the receiver did not answer " + step + " within 3 s");
-  if (text == MSG_NO_ANSWER_F || text == MSG_NO_ANSWER_C) {
+  if (IsUnexpectedReplyText(text)) {
     return With(text, "the receiver's answer to " + step + " is not one it may send");
   }
   return text;

@@ -10,7 +10,7 @@
 #include "cli/exit_codes.h"
 #include "catalogue/rom_image.h"
 #include "cli/output.h"
-#include "variant_names.h"
+#include "catalogue/variants.h"
 
 namespace morvane {
 

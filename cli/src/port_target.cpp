@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "link/port_list.h"
+#include "link/receiver_line.h"
 #include "link/serial_port.h"
-#include "operations/exchange_texts.h"
 
 namespace morvane {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "link/receiver_channel.h"
-#include "operations/command_start.h"
+#include "link/receiver_line.h"
 
 namespace morvane {
 
@@ -12,7 +12,7 @@ namespace {
 
 class SerialTransferLine : public TransferLine {
  public:
-  bool OpenForExchange(const std::string& device) override { return morvane::OpenForExchange(channel, device); }
+  bool OpenForExchange(const std::string& device) override { return OpenReceiverLine(channel, device, LineUse::Exchange); }
   std::string OpenFailureText(const PortTarget& target) const override {
     return morvane::OpenFailureText(target, channel);
   }

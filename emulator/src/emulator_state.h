@@ -44,7 +44,6 @@ Clock::duration LineTime(std::size_t bytes);
 std::string FrameName(const Frame& f);
 bool IsPcCommand(const Frame& f);
 const Frame& ReplyFrame(UpgradeReply r, const Frame& identification);
-inline bool ValidVariant(int v) { return v >= 0 && v < 16; }
 
 }  // namespace emu
 

@@ -7,7 +7,9 @@
 
 namespace morvane {
 
-std::uint32_t EmulatorBlockCount(int variant) { return variant % 2 == 0 ? 256u : 512u; }
+int EmulatorVariantCount() { return emu::VARIANT_COUNT; }
+
+std::uint32_t EmulatorBlockCount(int variant) { return ValidVariant(variant) ? emu::Entry(variant).blockCount : 0; }
 
 std::vector<std::uint8_t> EmulatorFlashPattern(int variant) {
   // splitmix64, seeded by the variant, so every variant has its own content.
@@ -87,8 +89,8 @@ bool ReceiverEmulator::Impl::LoadFlash(std::string& error) {
   int named = -1;
   if (bytes.size() >= emu::SIGNATURE_SIZE) {
     std::string_view sig(reinterpret_cast<const char*>(bytes.data()), emu::SIGNATURE_SIZE);
-    for (std::size_t v = 0; v < emu::SIGNATURES.size(); ++v)
-      if (sig == emu::SIGNATURES[v]) named = static_cast<int>(v);
+    for (std::size_t v = 0; v < emu::VARIANTS.size(); ++v)
+      if (sig == emu::VARIANTS[v].signature) named = static_cast<int>(v);
   }
   variant = ValidVariant(options.variant) ? options.variant : named;
   if (!ValidVariant(variant)) {

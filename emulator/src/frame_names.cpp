@@ -31,8 +31,8 @@ std::string FrameName(const Frame& f) {
   if (f == emu::CODE_F0) return "CODE_F0";
   if (f == emu::CODE_F2) return "CODE_F2";
   if (f == emu::CODE_FF) return "CODE_FF";
-  for (std::size_t v = 0; v < emu::VARIANT_FRAMES.size(); ++v)
-    if (f == emu::VARIANT_FRAMES[v]) return "VARIANT " + std::to_string(v);
+  for (std::size_t v = 0; v < emu::VARIANTS.size(); ++v)
+    if (f == emu::VARIANTS[v].identification) return "VARIANT " + std::to_string(v);
   if (std::equal(emu::KEY_HEAD.begin(), emu::KEY_HEAD.end(), f.begin()) && f[10] == emu::KEY_PARAM1 &&
       f[11] == emu::KEY_PARAM2)
     return "KEY " + std::to_string(f[9]);

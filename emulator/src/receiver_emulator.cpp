@@ -8,8 +8,7 @@
 namespace morvane {
 
 Frame ReceiverEmulator::Impl::Identification() const {
-  return emu::VARIANT_FRAMES[static_cast<std::size_t>(ValidVariant(options.answerVariant) ? options.answerVariant
-                                                                                         : variant)];
+  return emu::Entry(ValidVariant(options.answerVariant) ? options.answerVariant : variant).identification;
 }
 
 void ReceiverEmulator::Impl::Event(const std::string& line) {
@@ -31,12 +30,13 @@ bool ReceiverEmulator::Start(std::string& error) {
     error = "already started";
     return false;
   }
-  if (d.options.variant < -1 || d.options.variant > 15) {
-    error = "variant must be 0 to 15";
+  const std::string range = "0 to " + std::to_string(emu::VARIANT_COUNT - 1);
+  if (d.options.variant != -1 && !ValidVariant(d.options.variant)) {
+    error = "variant must be " + range;
     return false;
   }
-  if (d.options.answerVariant < -1 || d.options.answerVariant > 15) {
-    error = "answer variant must be 0 to 15";
+  if (d.options.answerVariant != -1 && !ValidVariant(d.options.answerVariant)) {
+    error = "answer variant must be " + range;
     return false;
   }
   if (!d.LoadFlash(error)) return false;

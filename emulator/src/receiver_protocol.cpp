@@ -34,8 +34,8 @@ Frame ReceiverEmulator::Impl::NotAccepted() const {
   switch (mode) {
     case Mode::Reading: return emu::NO_SUCH_VARIANT;
     case Mode::Upgrading:
-    case Mode::UpgradeDone: return emu::UsesFxAcks(variant) ? emu::PLAIN_ACK : emu::CODE_F0;
-    default: return emu::VARIANT_FRAMES[static_cast<std::size_t>(variant)];
+    case Mode::UpgradeDone: return emu::Entry(variant).acks == emu::AckSet::Fx ? emu::PLAIN_ACK : emu::CODE_F0;
+    default: return emu::Entry(variant).identification;
   }
 }
 
@@ -76,9 +76,9 @@ void ReceiverEmulator::Impl::UpgradeReplyFor(std::size_t index) {
   if (options.silent || stalled) return;
   if (options.stopAfterBlocks >= 0 && index > static_cast<std::size_t>(options.stopAfterBlocks)) return;
   const auto& list = options.upgradeReplies;
-  UpgradeReply r = list.empty() ? (index == 0 ? UpgradeReply::Variant
-                                              : (emu::UsesFxAcks(variant) ? UpgradeReply::CodeF0
-                                                                          : UpgradeReply::PlainAck))
+  const UpgradeReply familyAck =
+      emu::Entry(variant).acks == emu::AckSet::Fx ? UpgradeReply::CodeF0 : UpgradeReply::PlainAck;
+  UpgradeReply r = list.empty() ? (index == 0 ? UpgradeReply::Variant : familyAck)
                                 : list[std::min(index, list.size() - 1)];
   SendReply(ReplyFrame(r, Identification()));
 }

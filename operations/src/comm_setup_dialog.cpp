@@ -2,9 +2,8 @@
 #include "operations/comm_setup_dialog.h"
 
 #include "link/port_list.h"
-
-#include "operation_texts.h"
 #include "operations/connect_dialog.h"
+#include "operations/exchange_texts.h"
 #include "resources/dialog_templates.h"
 
 namespace morvane {

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "dialog_port.h"
+#include "operations/exchange_texts.h"
 #include "record/operation_record.h"
-#include "operation_texts.h"
 #include "resources/dialog_templates.h"
 #include "ui/wait_cursor.h"
 
@@ -43,10 +44,7 @@ void ConnectDialog::OnTimer(int id) {
 bool ConnectDialog::CheckConnection() {
   BeginRecord(*record, portIndex);
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT)) {
-      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
-      return false;
-    }
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT, *record)) return false;
     if (channel.WaitForAcknowledge()) {
       record->Ended("ok", MSG_CONNECT_OK);
       progressBar.SetPos(DONE_POS);

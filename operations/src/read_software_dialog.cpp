@@ -2,8 +2,10 @@
 #include "operations/read_software_dialog.h"
 
 #include "catalogue/rom_image.h"
+#include "dialog_port.h"
+#include "dialog_rom_messages.h"
+#include "operations/exchange_texts.h"
 #include "record/operation_record.h"
-#include "operation_texts.h"
 #include "record/sha256.h"
 #include "resources/dialog_templates.h"
 #include "ui/prompts.h"
@@ -67,10 +69,7 @@ bool ReadSoftwareDialog::StartRead() {
   BeginRecord(*record, portIndex, savePath);
   record->Started();
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_READ)) {
-      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
-      return false;
-    }
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_READ, *record)) return false;
     SetTimer(TIMER_IDENT, timerPeriod);
     return true;
   } catch (...) {

@@ -4,13 +4,21 @@
 #include <optional>
 #include <utility>
 
+#include "dialog_port.h"
+#include "dialog_rom_messages.h"
+#include "operations/exchange_texts.h"
 #include "record/operation_record.h"
-#include "operation_texts.h"
 #include "record/sha256.h"
 #include "resources/product.h"
 #include "resources/dialog_templates.h"
 
 namespace morvane {
+
+namespace {
+
+constexpr const char* TEXT_CLOSE = "Close";
+
+}  // namespace
 
 UpgradeSoftwareDialog::UpgradeSoftwareDialog(std::string path, std::int32_t& port)
     : Dialog(DIALOG_UPGRADE), romPath(std::move(path)), portIndex(port), record(std::make_unique<OperationRecord>("upgrade")) {}
@@ -55,10 +63,7 @@ bool UpgradeSoftwareDialog::LoadImage() {
 bool UpgradeSoftwareDialog::StartUpgrade() {
   record->Started();
   try {
-    if (!OpenPortAndSend(*this, channel, portIndex, CMD_UPGRADE)) {
-      record->Ended("failed", OpenPortErrorText(PortNumber(portIndex)));
-      return false;
-    }
+    if (!OpenPortAndSend(*this, channel, portIndex, CMD_UPGRADE, *record)) return false;
     // The first reply, like every later one, is taken by the timer.
     return SetTimer(TIMER_UPGRADE, TICK_MS);
   } catch (...) {

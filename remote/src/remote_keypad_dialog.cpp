@@ -4,7 +4,7 @@
 #include <array>
 
 #include "link/port_list.h"
-#include "operations/exchange_texts.h"
+#include "link/receiver_line.h"
 #include "record/operation_record.h"
 #include "resources/dialog_templates.h"
 #include "resources/product.h"
@@ -98,7 +98,7 @@ void RemoteKeypadDialog::SelectComPort(int portNumber) {
   EndSession();
   session = std::make_unique<OperationRecord>("key");
   session->Begin("COM" + std::to_string(portNumber), SerialPort::DeviceName(portNumber));
-  if (channel.Open(portNumber, LINE_BAUD)) return;
+  if (OpenReceiverLine(channel, SerialPort::DeviceName(portNumber), LineUse::Keys)) return;
   session->Ended("failed", OpenPortErrorText(portNumber));
   session.reset();
   MessageBox(OpenPortErrorText(portNumber), PRODUCT_TITLE);

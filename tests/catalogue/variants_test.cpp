@@ -59,6 +59,15 @@ TEST_P(EveryVariant, TextsNameItsFamilyFlashAndSize) {
   EXPECT_EQ(IsHciFamily(v), row.family == ReceiverFamily::HCI);
 }
 
+TEST_P(EveryVariant, FamilyAndFlashNamesAreThoseItsTextsAreMadeOf) {
+  const int v = GetParam();
+  const auto family = static_cast<std::size_t>(VariantRow(v).family);
+  const auto flash = static_cast<std::size_t>(VariantRow(v).flash);
+  EXPECT_EQ(FamilyName(v), FAMILY_SHOWN[family]);
+  EXPECT_EQ(FlashName(v), FLASH_IN_SIGNATURE[flash]);
+  EXPECT_EQ(FamilyRow(Family(v)).name, FAMILY_SHOWN[family]);
+}
+
 TEST_P(EveryVariant, SignatureAtTheStartOfAFilePicksItAndTheFileSizeFitsItsBlocks) {
   const int v = GetParam();
   const std::string signature(Signature(v));
@@ -192,6 +201,13 @@ TEST(VariantOutsideTable, HasNoNameNoSignatureAndNoBlocks) {
     EXPECT_EQ(SignatureWriteErrorMessage(v), "") << v;
     const FrameBytes frame = VariantFrame(v).Bytes();
     EXPECT_EQ(VariantFromReply(frame), NO_VARIANT) << v;
+  }
+}
+
+TEST(VariantOutsideTable, HasNoFamilyOrFlashName) {
+  for (int v : {NO_VARIANT, VARIANT_COUNT, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(FamilyName(v), "") << v;
+    EXPECT_EQ(FlashName(v), "") << v;
   }
 }
 

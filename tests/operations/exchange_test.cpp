@@ -14,6 +14,7 @@
 
 #include "catalogue/rom_image.h"
 #include "emulator/receiver_emulator.h"
+#include "link/receiver_line.h"
 #include "operations/byte_link.h"
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"

@@ -37,7 +37,7 @@ enum class ReplyFault {
 };
 
 struct EmulatorOptions {
-  int variant = -1;          // 0..15; -1: from the ROM file's signature, else 0
+  int variant = -1;          // 0 to EmulatorVariantCount() - 1; -1: from the ROM file's signature, else 0
   std::string linkPath;      // symlink to the device; empty: none
   std::string romFile;       // ROM image file (signature, then blocks); empty: FlashPattern
   std::string savePath;      // where a completed upgrade's blocks are stored; empty: nowhere
@@ -50,7 +50,7 @@ struct EmulatorOptions {
 
   // Faults.
   bool silent = false;       // answers nothing at all
-  int answerVariant = -1;    // names this variant (0..15) instead of its own
+  int answerVariant = -1;    // names this variant instead of its own
   ReplyFault replyFault = ReplyFault::None;
   int faultReply = 0;        // replies of an exchange counted from 0 (0 answers the command)
   int stopAfterBlocks = -1;  // a read sends, an upgrade acknowledges, N blocks, then nothing
@@ -63,7 +63,9 @@ struct EmulatorOptions {
   std::function<void(const std::string&)> onEvent;
 };
 
-// Block count of a variant: 256 for even indexes, 512 for odd ones.
+// How many software variants the emulator knows, numbered from 0.
+int EmulatorVariantCount();
+// Block count of a variant: 256 for even indexes, 512 for odd ones; 0 for none.
 std::uint32_t EmulatorBlockCount(int variant);
 // The deterministic flash content an emulator of `variant` holds without a ROM file.
 std::vector<std::uint8_t> EmulatorFlashPattern(int variant);

@@ -7,6 +7,7 @@
 //     Fail(RejectedUpgradeReplyText(fileVariant, reply));
 
 #include <string>
+#include <string_view>
 
 #include "catalogue/variants.h"
 #include "link/command_frame.h"
@@ -17,8 +18,12 @@ namespace morvane {
 bool IsAcceptedUpgradeReply(SoftwareVariant fileVariant, const FrameBytes& reply);
 
 // For a reply that is not accepted: VersionMismatchText when it names another
-// variant, else "no answer C！" for a CI or HCI image and "no answer F！" for
-// the others.
+// variant, else the image family's text for an unexpected reply ("no answer
+// C！" for a CI or HCI image, "no answer F！" for the others).
 std::string RejectedUpgradeReplyText(SoftwareVariant fileVariant, const FrameBytes& reply);
+
+// True for the text RejectedUpgradeReplyText gives an image of any family for
+// a reply that names no variant.
+bool IsUnexpectedReplyText(std::string_view text);
 
 }  // namespace morvane

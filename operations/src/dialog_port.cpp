@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dialog_port.h"
+
+#include "link/receiver_channel.h"
+#include "link/receiver_line.h"
+#include "operations/command_start.h"
+#include "record/operation_record.h"
+#include "ui/dialog.h"
+
+namespace morvane {
+
+void BeginRecord(OperationRecord& record, std::int32_t portIndex, std::string file) {
+  const std::int64_t port = PortNumber(portIndex);
+  record.Begin("COM" + std::to_string(port), SerialPort::DeviceName(port), std::move(file));
+}
+
+bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex, std::uint8_t command,
+                     OperationRecord& record) {
+  const std::int64_t port = PortNumber(portIndex);
+  if (OpenAndSendCommand(channel, SerialPort::DeviceName(port), command)) return true;
+  owner.MessageBox(OpenPortErrorText(port));
+  record.Ended("failed", OpenPortErrorText(port));
+  return false;
+}
+
+}  // namespace morvane
