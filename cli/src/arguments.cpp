@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_target.h"
 #include "morvane_version.h"
+#include "upgrade_verify.h"
 
 namespace morvane {
 
@@ -26,6 +27,7 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"-p", "--port", "a PORT right after it: COM1 to COM4 or a device path"},
     {"", "--backup", "the BACKUP file right after it"},
     {"", "--delay", "a number of milliseconds right after it, 0 to 60000"},
+    {"", "--reboot-delay", "a number of seconds right after it, 0 to 600"},
     {"", "--record", "the record FILE right after it"},
     {"", "--label", "the label TEXT right after it"},
     {"", "--variant", "a variant number right after it, 0 to 15"},
@@ -135,7 +137,8 @@ bool IsPortOption(const std::string& arg) {
 std::optional<std::string> CommandOption(const std::string& arg) {
   if (IsPortOption(arg)) return "-p";
   const std::string name = arg.substr(0, arg.find('='));
-  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list"}) {
+  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list", "--verify",
+                             "--reboot-delay"}) {
     if (name == option) return name;
   }
   return std::nullopt;
@@ -159,7 +162,7 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv)
     if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
       const std::string name = arg.substr(0, equals);
       for (const char* flag : {"-q", "--quiet", "--json", "-f", "--force", "--ignore-size", "--list", "--no-record",
-                               "--failed", "--check"}) {
+                               "--failed", "--check", "--verify"}) {
         if (name == flag) return name + " takes no value.";
       }
     }
@@ -260,6 +263,7 @@ bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optiona
     }
     request.delayMs = *ms;
   }
+  if (const std::optional<std::string> wrong = CheckRebootDelay(request)) return Usage(err, exitCode, *wrong, name);
   return true;
 }
 
@@ -311,6 +315,13 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   upgrade->add_flag("-f,--force", request.force, "replace an existing backup file (and nothing else)");
   upgrade->add_flag("--ignore-size", request.ignoreSize,
                     "send an image that holds more than its signature names: only the named blocks go");
+  upgrade->add_flag("--verify", request.verify,
+                    "after the last block, wait for the receiver to save and restart, read it back and compare it "
+                    "with FILE block by block");
+  upgrade->add_option("--reboot-delay", request.rebootDelay,
+                      "with --verify: seconds to send nothing while the receiver saves and restarts, 0 to 600 "
+                      "(default 20)")
+      ->type_name("SECONDS");
 
   auto* info = app.add_subcommand("info", "describe ROM image files");
   info->add_option("FILE", request.files, "ROM image files")->type_name("");

@@ -17,6 +17,7 @@
 #include "record/sha256.h"
 #include "operations/exchange_texts.h"
 #include "resources/product.h"
+#include "upgrade_verify.h"
 
 namespace morvane {
 
@@ -126,6 +127,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     if (sent.exitCode == EXIT_OK) {
       result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
       result.warning = REBOOT_WARNING_TEXT;
+      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result);
     } else if (sent.exitCode != EXIT_PORT) {
       const std::string why = sent.exitCode == EXIT_INTERRUPTED
                                   ? std::string("interrupted.")

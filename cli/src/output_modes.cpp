@@ -249,7 +249,10 @@ class JsonOutput : public Output {
     streams.out << ",\"blocks\":" << r.blocks;
     if (r.receiverWritten >= 0) streams.out << ",\"receiver_written\":" << (r.receiverWritten ? "true" : "false");
     if (!r.sha256.empty()) streams.out << ",\"sha256\":\"" << r.sha256 << "\"";
-    if (r.operation == "verify") {
+    if (!r.imageSha256.empty()) streams.out << ",\"image_sha256\":\"" << r.imageSha256 << "\"";
+    if (!r.receiverSha256.empty()) streams.out << ",\"receiver_sha256\":\"" << r.receiverSha256 << "\"";
+    if (r.verified >= 0) streams.out << ",\"verified\":" << (r.verified ? "true" : "false");
+    if (r.operation == "verify" || r.verified >= 0) {
       streams.out << ",\"first_difference\":" << r.firstDifference << ",\"differing_blocks\":" << r.differingBlocks;
     }
     streams.out << "}\n" << std::flush;
