@@ -79,8 +79,10 @@ class PlainOutput : public Output {
  protected:
   void OnStart(const Line& line) override {
     shownTenth[line.port] = 0;
-    streams.err << TerminalText(line.port) << ": " << line.operation << " of " << line.total << " blocks\n"
-                << std::flush;
+    // No blocks yet: the operation waits for the receiver to answer.
+    const std::string what = line.total == 0 ? ": waiting for the receiver"
+                                             : " of " + std::to_string(line.total) + " blocks";
+    streams.err << TerminalText(line.port) << ": " << line.operation << what << "\n" << std::flush;
   }
   // One line per tenth of the way: a log stays short, a script still sees it move.
   void OnProgress(const Line& line) override {

@@ -138,6 +138,10 @@ TEST_F(CliTest, UpgradeVerifyNamesTheFirstDifferingBlockWhenTheReceiverKeptItsOl
   const CliRun text = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--verify",
                                   "--reboot-delay", "0.5", "--no-record"});
   EXPECT_EQ(text.code, EXIT_DIFFERENT);
+  // The plain progress says what the wait is for, then counts the read back's blocks.
+  EXPECT_NE(text.err.find(receiver.LinkPath() + ": verify: waiting for the receiver\n" + receiver.LinkPath() +
+                          ": verify of 256 blocks\n"),
+            std::string::npos) << text.err;
   EXPECT_NE(text.err.find(receiver.LinkPath() + ": 256/256 blocks sent, but after its restart the receiver does not "
                           "hold them: first difference at block 4, 1 of 256 blocks differ."),
             std::string::npos) << text.err;
