@@ -2,7 +2,6 @@
 #include "upgrade_verify.h"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 
 #include "block_comparison.h"
@@ -34,16 +33,26 @@ constexpr const char* NOT_VERIFIED = "the upgrade was sent, the verify did not r
 }  // namespace
 
 std::optional<std::uint32_t> ParseRebootDelay(const std::string& text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  std::size_t dots = 0;
-  for (const char c : text) {
-    if (c == '.') ++dots;
-    else if (c < '0' || c > '9') return std::nullopt;
+  // Digits, then at most one point and up to three decimals: read by hand,
+  // so that no locale's decimal comma changes what "1.5" means.
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 3 || !digits(whole) || !digits(decimals) || decimals.size() > 3) {
+    return std::nullopt;
   }
-  if (dots > 1 || text.front() == '.' || text.back() == '.') return std::nullopt;
-  const double ms = std::round(std::stod(text) * 1000.0);
+  if (point != std::string::npos && decimals.empty()) return std::nullopt;
+  std::uint32_t ms = static_cast<std::uint32_t>(std::stoul(whole)) * 1000;
+  std::uint32_t scale = 100;
+  for (const char c : decimals) {
+    ms += static_cast<std::uint32_t>(c - '0') * scale;
+    scale /= 10;
+  }
   if (ms > MAX_REBOOT_DELAY_MS) return std::nullopt;
-  return static_cast<std::uint32_t>(ms);
+  return ms;
 }
 
 std::optional<std::string> CheckRebootDelay(CliRequest& request) {

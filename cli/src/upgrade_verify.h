@@ -22,7 +22,7 @@ inline constexpr std::uint32_t DEFAULT_REBOOT_DELAY_MS = 20000;
 inline constexpr std::uint32_t RESTART_ANSWER_LIMIT_MS = 120000;
 inline constexpr std::uint32_t MAX_REBOOT_DELAY_MS = 600000;
 
-// --reboot-delay's SECONDS (decimals allowed, 0 to 600) in milliseconds; nothing when not such a number.
+// --reboot-delay's SECONDS (up to three decimals, 0 to 600) in milliseconds; nothing when not such a number.
 std::optional<std::uint32_t> ParseRebootDelay(const std::string& text);
 // Sets the request's reboot delay from --reboot-delay; what is wrong with it, in the program's words.
 std::optional<std::string> CheckRebootDelay(CliRequest& request);

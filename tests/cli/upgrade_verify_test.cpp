@@ -7,10 +7,12 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 #include "record/sha256.h"
+#include "upgrade_verify.h"
 
 namespace morvane {
 
@@ -40,6 +42,15 @@ std::size_t EventsStartingWith(const ReceiverEmulator& receiver, const std::stri
   const auto events = receiver.Events();
   return static_cast<std::size_t>(
       std::count_if(events.begin(), events.end(), [&](const std::string& e) { return e.rfind(head, 0) == 0; }));
+}
+
+// Waits until the receiver has reported `count` events that start with `head`.
+bool WaitForEvents(const ReceiverEmulator& receiver, const std::string& head, std::size_t count) {
+  for (int i = 0; i < 500; ++i) {
+    if (EventsStartingWith(receiver, head) >= count) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
 }
 
 struct ThroughReboot {
@@ -84,6 +95,8 @@ TEST_P(UpgradeVerify, WaitsThroughTheRebootReadsItBackAndReportsVerified) {
   // Nothing reached it while it saved unless the delay was shorter than its
   // reboot; then it was asked once a second until it answered.
   EXPECT_EQ(EventsStartingWith(receiver, "ignored ") > 0, c.checksMeetTheReboot) << ::testing::PrintToString(receiver.Events());
+  // The read back has ended on the receiver's side too (after the backup's, if any).
+  ASSERT_TRUE(WaitForEvents(receiver, "read-complete", c.backup ? 2 : 1));
   const std::vector<Frame12> after = FramesAfterTheUpgrade(receiver);
   ASSERT_GE(after.size(), 3u);
   EXPECT_TRUE(std::all_of(after.begin(), after.end() - 258, [](const Frame12& f) { return f == F_CONNECT; }));
@@ -134,6 +147,8 @@ TEST_F(CliTest, UpgradeVerifyNamesTheFirstDifferingBlockWhenTheReceiverKeptItsOl
   EXPECT_TRUE(receiver.WaitForEvent("kept-old", 0ms));
   const std::string lines = FileText(record);
   EXPECT_NE(lines.find("\"result\":\"different\",\"exit_code\":5"), std::string::npos) << lines;
+  // Every block was written all the same: the line names the image's blocks.
+  EXPECT_NE(lines.find("\"sha256\":\"" + Sha256Hex(blocks) + "\""), std::string::npos) << lines;
 
   const CliRun text = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--verify",
                                   "--reboot-delay", "0.5", "--no-record"});
@@ -169,7 +184,9 @@ TEST_F(CliTest, StopDuringTheRebootWaitSaysTheUpgradeWasSentAndTheVerifyDidNotRu
   EXPECT_EQ(run.err.find("incomplete software"), std::string::npos) << run.err;
   EXPECT_TRUE(FramesAfterTheUpgrade(receiver).empty());
   EXPECT_EQ(EventsStartingWith(receiver, "ignored "), 0u);
-  EXPECT_NE(FileText(record).find("\"result\":\"interrupted\""), std::string::npos);
+  const std::string lines = FileText(record);
+  EXPECT_NE(lines.find("\"result\":\"interrupted\""), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\"sha256\":\"" + Sha256Hex(EmulatorFlashPattern(2)) + "\""), std::string::npos) << lines;
 }
 
 struct BadRebootDelay {
@@ -185,6 +202,9 @@ TEST_F(CliTest, RebootDelayIsASecondsCountThatGoesWithVerify) {
       {{"--verify", "--reboot-delay"}, "--reboot-delay needs a number of seconds right after it, 0 to 600."},
       {{"--verify", "--reboot-delay", "1.2.3"}, "not \"1.2.3\"."},
       {{"--verify", "--reboot-delay", "1e3"}, "not \"1e3\"."},
+      {{"--verify", "--reboot-delay", "1.2345"}, "not \"1.2345\"."},
+      {{"--verify", "--reboot-delay", "600.001"}, "not \"600.001\"."},
+      {{"--verify", "--reboot-delay", "1,5"}, "not \"1,5\"."},
       {{"--verify=yes"}, "--verify takes no value."},
   };
   for (const BadRebootDelay& c : cases) {
@@ -193,6 +213,15 @@ TEST_F(CliTest, RebootDelayIsASecondsCountThatGoesWithVerify) {
     const CliRun run = RunCliWith(args);
     EXPECT_EQ(run.code, EXIT_USAGE) << ::testing::PrintToString(c.args);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+}
+
+TEST(RebootDelay, SecondsAreReadWithUpToThreeDecimalsWhateverTheLocale) {
+  const std::pair<const char*, std::uint32_t> good[] = {
+      {"0", 0}, {"20", 20000}, {"1.5", 1500}, {"0.25", 250}, {"2.125", 2125}, {"600", 600000}, {"600.000", 600000}};
+  for (const auto& [text, ms] : good) EXPECT_EQ(ParseRebootDelay(text), std::optional<std::uint32_t>(ms)) << text;
+  for (const char* bad : {"", ".5", "5.", "1.2.3", "1,5", "+1", "1e3", "600.001", "1000", " 1"}) {
+    EXPECT_EQ(ParseRebootDelay(bad), std::nullopt) << bad;
   }
 }
 
