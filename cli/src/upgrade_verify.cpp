@@ -112,10 +112,15 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
                      ", the image " + std::string(DisplayName(image.variant)) + ": not verified.";
     return;
   }
+  if (read.exitCode == EXIT_INTERRUPTED) {
+    result.exitCode = EXIT_INTERRUPTED;
+    result.message = sentHead + "; interrupted while reading the restarted receiver back: " + NOT_VERIFIED +
+                     " to its end. Verify it later with morvane-cli verify.";
+    return;
+  }
   if (read.exitCode != EXIT_OK) {
     result.exitCode = read.exitCode;
-    const std::string why = read.exitCode == EXIT_INTERRUPTED ? std::string("interrupted")
-                            : read.exitCode == EXIT_RECEIVER
+    const std::string why = read.exitCode == EXIT_RECEIVER
                                 ? ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant))
                                 : read.message;
     result.message = sentHead + "; the receiver restarted, but reading it back failed (" + why + "): " +

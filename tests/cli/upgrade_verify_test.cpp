@@ -189,6 +189,28 @@ TEST_F(CliTest, StopDuringTheRebootWaitSaysTheUpgradeWasSentAndTheVerifyDidNotRu
   EXPECT_NE(lines.find("\"sha256\":\"" + Sha256Hex(EmulatorFlashPattern(2)) + "\""), std::string::npos) << lines;
 }
 
+// Ctrl-C in the read back: the same honesty, and the receiver's read ends as a stopped read does.
+TEST_F(CliTest, StopDuringTheReadBackSaysTheUpgradeWasSentAndTheVerifyDidNotFinish) {
+  EmulatorOptions options;
+  options.rebootMs = 200;
+  // Only the read back sends blocks: the identification ends at the receiver's first answer.
+  options.onEvent = [](const std::string& line) {
+    if (line == "block-sent 40") RequestStop();
+  };
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(0, EmulatorFlashPattern(2)));
+
+  const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--verify", "--reboot-delay",
+                                 "0.5", "--no-record"});
+  EXPECT_EQ(run.code, EXIT_INTERRUPTED) << run.err;
+  EXPECT_NE(run.err.find("256/256 blocks sent; interrupted while reading the restarted receiver back: the upgrade was "
+                         "sent, the verify did not run to its end. Verify it later with morvane-cli verify."),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("incomplete software"), std::string::npos) << run.err;
+  // The receiver has restarted: the warning not to switch it off is over.
+  EXPECT_EQ(run.err.find("morvane-cli verify. Dont' power off"), std::string::npos) << run.err;
+}
+
 struct BadRebootDelay {
   std::vector<std::string> args;
   const char* said;
