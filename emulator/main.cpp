@@ -28,8 +28,14 @@ std::string Usage() {
          "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
          "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
          "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
-         "          --pause-before-last MS  (a read pauses before its very last byte)\n";
+         "          --pause-before-last MS  (a read pauses before its very last byte)\n"
+         "  bench:  --reboot-time MS  (silent after a complete upgrade; default 15000)  --keep-old  --off\n"
+         "          SIGUSR1 powers it off, SIGUSR2 on\n";
 }
+
+// A real receiver erases and writes its flash after the last block, then
+// boots: about a quarter of a minute for a 1 or 2 MiB flash.
+constexpr int DEFAULT_REBOOT_MS = 15000;
 
 bool ParseInt(const char* text, int low, int high, int& value) {
   char* end = nullptr;
@@ -60,6 +66,7 @@ bool ParseReplies(std::string_view text, std::vector<UpgradeReply>& out) {
 int main(int argc, char** argv) {
   IgnoreWriteSignals();
   EmulatorOptions options;
+  options.rebootMs = DEFAULT_REBOOT_MS;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -71,6 +78,8 @@ int main(int argc, char** argv) {
     else if (arg == "--short-reply") options.replyFault = ReplyFault::Short, takesValue = false;
     else if (arg == "--stray-byte") options.replyFault = ReplyFault::StrayByte, takesValue = false;
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;
+    else if (arg == "--keep-old") options.keepOld = true, takesValue = false;
+    else if (arg == "--off") options.startOff = true, takesValue = false;
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage();
       return 0;
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
     else if (arg == "--stray-after") ok = ParseInt(value, 0, 1 << 20, options.strayAfterBlock);
     else if (arg == "--delay-ms") ok = ParseInt(value, 0, 3600000, options.delayMs);
     else if (arg == "--pause-before-last") ok = ParseInt(value, 0, 3600000, options.pauseBeforeLastMs);
+    else if (arg == "--reboot-time") ok = ParseInt(value, 0, 3600000, options.rebootMs);
     else if (arg == "--upgrade-reply") ok = ParseReplies(value, options.upgradeReplies);
     else ok = false;
     if (!ok) {
@@ -106,6 +116,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGHUP);
+  sigaddset(&stopSignals, SIGUSR1);
+  sigaddset(&stopSignals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   options.onEvent = [](const std::string& line) {
@@ -119,8 +131,14 @@ int main(int argc, char** argv) {
     std::cerr << "morvane-receiver: " << error << "\n";
     return 1;
   }
-  int signalNumber = 0;
-  sigwait(&stopSignals, &signalNumber);
+  // SIGUSR1 and SIGUSR2 are the unit's power switch; any other signal ends the run.
+  for (;;) {
+    int signalNumber = 0;
+    sigwait(&stopSignals, &signalNumber);
+    if (signalNumber == SIGUSR1) emulator.PowerOff();
+    else if (signalNumber == SIGUSR2) emulator.PowerOn();
+    else break;
+  }
   emulator.Stop();
   return 0;
 }

@@ -42,7 +42,7 @@ _morvane_cli() {
     connect|identify) options+=" -p --port $record" ;;
     read) options+=" -p --port -f --force $record" ;;
     verify) options+=" -p --port $record" ;;
-    upgrade) options+=" -p --port --backup -f --force --ignore-size $record" ;;
+    upgrade) options+=" -p --port --backup -f --force --ignore-size --verify --reboot-delay $record" ;;
     key) options+=" -p --port --delay --list $record" ;;
     history) options+=" -p --port --label --variant --operation --failed --since --until --sha256 --file --check --record" ;;
   esac

@@ -27,6 +27,8 @@ complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read ve
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l ignore-size -d 'send an image larger than its signature names'
+complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l verify -d 'read the receiver back after its restart'
+complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l reboot-delay -x -d 'seconds to leave the receiver alone before the verify'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l backup -r -F -d 'first read the receiver into this file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read verify upgrade info" -F
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l delay -x -d 'milliseconds between two keys'

@@ -9,6 +9,7 @@
 #include "cli/port_target.h"
 #include "command_options.h"
 #include "morvane_version.h"
+#include "upgrade_verify.h"
 
 namespace morvane {
 
@@ -201,6 +202,7 @@ bool CheckRequest(ParsedWords& words, std::ostream& err, int& exitCode) {
     }
     request.delayMs = *ms;
   }
+  if (const std::optional<std::string> wrong = CheckRebootDelay(request)) return Usage(err, exitCode, *wrong, name);
   return true;
 }
 

@@ -59,6 +59,12 @@ void UpgradeOptions(CommandOptions& o) {
   o.Flag("-f,--force", o.Request().force, "replace an existing backup file (and nothing else)");
   o.Flag("--ignore-size", o.Request().ignoreSize,
          "send an image that holds more than its signature names: only the named blocks go");
+  o.Flag("--verify", o.Request().verify,
+         "after the last block, wait for the receiver to save and restart, read it back and compare it "
+         "with FILE block by block");
+  o.Value("--reboot-delay", o.Request().rebootDelay,
+          "with --verify: seconds to send nothing while the receiver saves and restarts, 0 to 600 (default 20)",
+          "SECONDS", "a number of seconds right after it, 0 to 600");
 }
 
 void InfoOptions(CommandOptions& o) { o.Positional("FILE", o.Request().files, "ROM image files"); }

@@ -20,6 +20,7 @@
 #include "port_files.h"
 #include "read_to_file.h"
 #include "image_input.h"
+#include "upgrade_verify.h"
 
 namespace morvane {
 
@@ -129,6 +130,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     if (sent.exitCode == EXIT_OK) {
       result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
       result.warning = REBOOT_WARNING_TEXT;
+      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result);
     } else if (sent.exitCode != EXIT_PORT) {
       const std::string why = sent.exitCode == EXIT_INTERRUPTED
                                   ? std::string("interrupted.")

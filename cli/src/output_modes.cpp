@@ -79,8 +79,10 @@ class PlainOutput : public Output {
  protected:
   void OnStart(const Line& line) override {
     shownTenth[line.port] = 0;
-    streams.err << TerminalText(line.port) << ": " << line.operation << " of " << line.total << " blocks\n"
-                << std::flush;
+    // No blocks yet: the operation waits for the receiver to answer.
+    const std::string what = line.total == 0 ? ": waiting for the receiver"
+                                             : " of " + std::to_string(line.total) + " blocks";
+    streams.err << TerminalText(line.port) << ": " << line.operation << what << "\n" << std::flush;
   }
   // One line per tenth of the way: a log stays short, a script still sees it move.
   void OnProgress(const Line& line) override {
@@ -255,7 +257,10 @@ class JsonOutput : public Output {
     json.Number("blocks", r.blocks);
     if (r.receiverWritten >= 0) json.Bool("receiver_written", r.receiverWritten != 0);
     if (!r.sha256.empty()) json.Text("sha256", r.sha256);
-    if (r.operation == "verify") {
+    if (!r.imageSha256.empty()) json.Text("image_sha256", r.imageSha256);
+    if (!r.receiverSha256.empty()) json.Text("receiver_sha256", r.receiverSha256);
+    if (r.verified >= 0) json.Bool("verified", r.verified != 0);
+    if (r.operation == "verify" || r.verified >= 0) {
       json.Number("first_difference", r.firstDifference).Number("differing_blocks", r.differingBlocks);
     }
     streams.out << json.Line() << std::flush;

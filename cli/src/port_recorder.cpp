@@ -82,7 +82,13 @@ void PortRecorder::Record(const PortTarget& target, std::size_t index, const Por
   const bool own = result.operation == operation;
   if (own && !result.file.empty()) entry.file = AbsoluteFile(result.file);
   entry.variant = result.variant;
-  if (own) entry.sha256 = !result.sha256.empty() ? result.sha256 : result.exitCode == EXIT_OK ? sha256_ : "";
+  // An upgrade whose verify failed or did not run still wrote every block of its image.
+  if (own) {
+    entry.sha256 = !result.sha256.empty()        ? result.sha256
+                   : !result.imageSha256.empty() ? result.imageSha256
+                   : result.exitCode == EXIT_OK  ? sha256_
+                                                 : "";
+  }
   if (own && (result.variant >= 0 || result.blocks > 0)) entry.blocksDone = result.blocks;
   if (result.variant >= 0) entry.blocksTotal = BlockCount(result.variant);
   entry.result = ResultName(result.exitCode);

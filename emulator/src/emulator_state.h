@@ -74,6 +74,7 @@ struct ReceiverEmulator::Impl {
   UniqueFd wakeWrite;
   std::thread thread;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> powerWanted{true};  // asked for by PowerOff/PowerOn
   bool started = false;
 
   // Thread state.
@@ -88,6 +89,9 @@ struct ReceiverEmulator::Impl {
   bool awaitingAck = false;
   std::uint32_t blocksReceived = 0;
   Clock::time_point blockStarted{};
+  bool powered = true;        // as the thread has applied it
+  bool rebooting = false;     // saving a complete upgrade and rebooting
+  Clock::time_point rebootEnds{};
 
   // Shared with callers.
   mutable std::mutex mutex;
@@ -100,12 +104,22 @@ struct ReceiverEmulator::Impl {
 
 
   Frame Identification() const;
+  // A stop, or a power off the thread has not applied yet: what is being
+  // sent or waited for ends there.
+  bool Interrupted() const { return stopping || (powered && !powerWanted); }
+  void Wake();
+  void DrainWake();
+  // Applies a power change asked for since the last call.
+  void ApplyPower();
+  void StartReboot();
+  // True while the line is dead: powered off or rebooting (ends a reboot that is due).
+  bool Deaf();
   void Event(const std::string& line);
-  // Waits until `until` or a stop request; false on a stop request.
+  // Waits until `until`; false on a stop request or a power off.
   bool SleepUntil(Clock::time_point until);
   bool Delay();
   // Writes everything, no faster than the line unless fast; false when the
-  // line is gone or a stop was requested.
+  // line is gone, a stop was requested or the power went off.
   bool Send(const std::uint8_t* data, std::size_t size);
   void SendReply(const Frame& frame);
   // A well-formed frame the PC must refuse at this point of the exchange.

@@ -43,9 +43,11 @@ void ReceiverEmulator::Impl::FinishUpgrade() {
     std::lock_guard lock(mutex);
     data = upgradeData;
     // A complete upgrade is what the receiver holds from now on, as a real
-    // one's flash would after its reboot; a stopped one changes nothing.
-    if (data.size() == flash.size()) flash = data;
+    // one's flash would after its reboot, unless told to keep its old
+    // software; a stopped one changes nothing.
+    if (data.size() == flash.size() && !options.keepOld) flash = data;
   }
+  if (options.keepOld) Event("kept-old");
   if (!options.savePath.empty()) {
     // Written beside the destination and renamed over it, so a failed save
     // never leaves a truncated file under the chosen name.
@@ -68,6 +70,7 @@ void ReceiverEmulator::Impl::FinishUpgrade() {
   }
   Event("upgrade-complete blocks=" + std::to_string(blocksReceived) + " bytes=" + std::to_string(data.size()) +
         " fnv1a=" + EmulatorChecksum(data));
+  StartReboot();
 }
 
 bool ReceiverEmulator::Impl::LoadFlash(std::string& error) {

@@ -17,9 +17,9 @@ Clock::duration LineTime(std::size_t bytes) {
 
 }  // namespace emu
 
-// Waits until `until` or a stop request; false on a stop request.
+// Waits until `until` or a stop request or power off; false on those.
 bool ReceiverEmulator::Impl::SleepUntil(Clock::time_point until) {
-  while (!stopping) {
+  while (!Interrupted()) {
     auto now = Clock::now();
     if (now >= until) return true;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
@@ -62,7 +62,7 @@ bool ReceiverEmulator::Impl::Send(const std::uint8_t* data, std::size_t size) {
     }
     std::size_t chunkDone = 0;
     while (chunkDone < chunk) {
-      if (stopping || master.Get() < 0) return false;
+      if (Interrupted() || master.Get() < 0) return false;
       ssize_t n = ::write(master.Get(), data + done + chunkDone, chunk - chunkDone);
       if (n > 0) {
         chunkDone += static_cast<std::size_t>(n);

@@ -39,6 +39,10 @@ bool ReceiverEmulator::Start(std::string& error) {
     error = "answer variant must be " + range;
     return false;
   }
+  if (d.options.rebootMs < 0) {
+    error = "reboot time must not be negative";
+    return false;
+  }
   if (!d.LoadFlash(error)) return false;
   d.blockCount = EmulatorBlockCount(d.variant);
   if (!d.OpenLine(error)) return false;
@@ -49,8 +53,13 @@ bool ReceiverEmulator::Start(std::string& error) {
     return false;
   }
   d.started = true;
+  if (d.options.startOff) {
+    d.powerWanted = false;
+    d.powered = false;
+  }
   if (!d.options.linkPath.empty()) d.Event("link " + d.linkPath);
   d.Event("device " + d.devicePath);
+  if (d.options.startOff) d.Event("power off");
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }

@@ -178,7 +178,7 @@ bool ReceiverEmulator::Impl::TakeUpgradeData() {
 }
 
 void ReceiverEmulator::Impl::Process() {
-  while (!stopping && mode != Mode::Dead) {
+  while (!stopping && mode != Mode::Dead && !rebooting && !Interrupted()) {
     if (mode == Mode::Upgrading) {
       if (pending.empty() || !TakeUpgradeData()) return;
       continue;
@@ -210,10 +210,13 @@ void ReceiverEmulator::Impl::Run() {
     if (mode == Mode::Dead) {
       pollfd p{wakeRead.Get(), POLLIN, 0};
       ::poll(&p, 1, -1);
+      DrainWake();
       continue;
     }
+    ApplyPower();
     pollfd p[2] = {{master.Get(), POLLIN, 0}, {wakeRead.Get(), POLLIN, 0}};
     int ready = ::poll(p, 2, emu::POLL_MS);
+    if (ready > 0 && (p[1].revents & POLLIN)) DrainWake();
     if (ready > 0 && (p[0].revents & POLLIN)) {
       ssize_t n = ::read(master.Get(), buffer, sizeof buffer);
       if (n > 0) {
@@ -221,6 +224,12 @@ void ReceiverEmulator::Impl::Run() {
         {
           std::lock_guard lock(mutex);
           received.insert(received.end(), buffer, buffer + n);
+        }
+        // A unit that is off or rebooting takes nothing in: the bytes are lost.
+        const bool off = !powered;
+        if (Deaf()) {
+          Event("ignored " + std::to_string(n) + (off ? " off" : " rebooting"));
+          continue;
         }
         pending.insert(pending.end(), buffer, buffer + n);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -234,7 +243,7 @@ void ReceiverEmulator::Impl::Run() {
       HangUp();
       continue;
     }
-    Process();
+    if (!Deaf()) Process();
   }
 }
 

@@ -22,6 +22,9 @@ struct CliRequest {
   std::optional<std::string> backup;
   bool force = false;                // read: replace FILE; upgrade: replace BACKUP
   bool ignoreSize = false;           // upgrade: send an image larger than its signature names
+  bool verify = false;               // upgrade: read the receiver back after its restart
+  std::optional<std::string> rebootDelay;  // upgrade --verify: SECONDS as typed
+  std::uint32_t rebootDelayMs = 0;         // upgrade --verify: nothing sent for this long after the last block
   std::uint32_t delayMs = 300;      // between two keys
   bool listKeys = false;            // key --list
   bool probe = false;               // ports --probe

@@ -33,7 +33,7 @@ inline constexpr std::array<ExitCode, 10> EXIT_CODE_TABLE = {{
     {EXIT_PORT, "EXIT_PORT", "a port could not be opened"},
     {EXIT_FILE, "EXIT_FILE", "a file error (cannot be read or written, wrong size or signature, exists)"},
     {EXIT_USAGE, "EXIT_USAGE", "a usage error"},
-    {EXIT_DIFFERENT, "EXIT_DIFFERENT", "verify: the receiver's software differs from the file"},
+    {EXIT_DIFFERENT, "EXIT_DIFFERENT", "verify, or an upgrade's verify: the receiver's software differs from the file"},
     {EXIT_HANGUP, "EXIT_HANGUP", "stopped because the terminal closed (SIGHUP), as on Ctrl-C"},
     {EXIT_INTERRUPTED, "EXIT_INTERRUPTED", "interrupted by Ctrl-C (nothing written, nothing more sent)"},
     {EXIT_QUIT, "EXIT_QUIT", "stopped by SIGQUIT, as on Ctrl-C"},

@@ -34,6 +34,11 @@ struct PortResult {
   std::string sha256;        // read, verify, backup: of the blocks received, when all came
   // backup and upgrade: whether the receiver's flash was written to (-1: does not apply).
   int receiverWritten = -1;
+  // upgrade --verify: whether the receiver held the image after its restart
+  // (-1: not verified), and the SHA-256 of the image's blocks and of what it held.
+  int verified = -1;
+  std::string imageSha256;
+  std::string receiverSha256;
 };
 
 PortResult MakeResult(const std::string& operation, int exitCode, std::string message);

@@ -59,6 +59,11 @@ struct EmulatorOptions {
   int strayAfterBlock = -1;  // a read sends one byte 0xA5 right behind block N
   int pauseBeforeLastMs = 0;  // a read pauses this long before the last byte of its last block
 
+  // The unit on the bench.
+  int rebootMs = 0;          // after a complete upgrade: saves and reboots this long, deaf and mute
+  bool keepOld = false;      // a complete upgrade leaves the old software in its flash
+  bool startOff = false;     // starts powered off: the line is dead until PowerOn
+
   // Called on the emulator's thread with each event line (no newline).
   std::function<void(const std::string&)> onEvent;
 };
@@ -80,6 +85,8 @@ std::string EmulatorChecksum(const std::vector<std::uint8_t>& bytes);
 //   read-complete blocks=N | read-stopped blocks=N
 //   upgrade-complete blocks=N bytes=B fnv1a=0x... | upgrade-stopped blocks=N
 //   saved PATH | save-error PATH | hangup | error TEXT
+//   kept-old | rebooting ms=MS | rebooted fnv1a=0x... | power off | power on
+//   ignored N off|rebooting  (bytes from the PC that met a dead line)
 class ReceiverEmulator {
  public:
   explicit ReceiverEmulator(EmulatorOptions options);
@@ -91,6 +98,14 @@ class ReceiverEmulator {
   bool Start(std::string& error);
   // Stops the thread, closes the line and removes the link. Idempotent.
   void Stop();
+
+  // Switches the unit off and on while it runs, from any thread. Off, the
+  // line is dead: whatever arrives is dropped unanswered and an exchange in
+  // progress ends where it is (a read sends nothing more, an unfinished
+  // upgrade is lost, a reboot is cut short). On, it answers at once.
+  void PowerOff();
+  void PowerOn();
+  bool PoweredOn() const;
 
   // The link path, or the device path when there is no link.
   const std::string& LinkPath() const;

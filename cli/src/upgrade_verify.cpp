@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "upgrade_verify.h"
+
+#include <algorithm>
+#include <span>
+
+#include "block_comparison.h"
+#include "catalogue/variants.h"
+#include "cli/exit_codes.h"
+#include "cli/receiver_transfer.h"
+#include "failure_reasons.h"
+#include "operations/exchange_texts.h"
+#include "reboot_wait.h"
+#include "record/sha256.h"
+#include "resources/product.h"
+
+namespace morvane {
+
+namespace {
+
+// "20 s", "1.5 s"
+std::string SecondsText(std::uint32_t ms) {
+  const std::string whole = std::to_string(ms / 1000);
+  if (ms % 1000 == 0) return whole + " s";
+  std::string tenths = std::to_string(ms % 1000 + 1000).substr(1);
+  while (tenths.back() == '0') tenths.pop_back();
+  return whole + "." + tenths + " s";
+}
+
+// What is said whenever the verify could not run to its end: the upgrade itself went out whole.
+constexpr const char* NOT_VERIFIED = "the upgrade was sent, the verify did not run";
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseRebootDelay(const std::string& text) {
+  // Digits, then at most one point and up to three decimals: read by hand,
+  // so that no locale's decimal comma changes what "1.5" means.
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 3 || !digits(whole) || !digits(decimals) || decimals.size() > 3) {
+    return std::nullopt;
+  }
+  if (point != std::string::npos && decimals.empty()) return std::nullopt;
+  std::uint32_t ms = static_cast<std::uint32_t>(std::stoul(whole)) * 1000;
+  std::uint32_t scale = 100;
+  for (const char c : decimals) {
+    ms += static_cast<std::uint32_t>(c - '0') * scale;
+    scale /= 10;
+  }
+  if (ms > MAX_REBOOT_DELAY_MS) return std::nullopt;
+  return ms;
+}
+
+std::optional<std::string> CheckRebootDelay(CliRequest& request) {
+  request.rebootDelayMs = DEFAULT_REBOOT_DELAY_MS;
+  if (!request.rebootDelay) return std::nullopt;
+  if (!request.verify) return "--reboot-delay goes with --verify: it is the wait before the receiver is read back.";
+  const std::optional<std::uint32_t> ms = ParseRebootDelay(*request.rebootDelay);
+  if (!ms) return "--reboot-delay must be a number of seconds from 0 to 600, not \"" + *request.rebootDelay + "\".";
+  request.rebootDelayMs = *ms;
+  return std::nullopt;
+}
+
+void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& image, std::uint32_t delayMs,
+                       PortResult& result) {
+  const std::span<const std::uint8_t> bytes(image.bytes);
+  result.imageSha256 = Sha256Hex(bytes.subspan(std::min(bytes.size(), ROM_SIGNATURE_LENGTH)));
+  const std::string sent = result.message;  // "256/256 blocks sent."
+  const std::string sentHead = sent.ends_with('.') ? sent.substr(0, sent.size() - 1) : sent;
+  out.Note(target.label, sent + " " + REBOOT_WARNING_TEXT + " Waiting " + SecondsText(delayMs) +
+                             " for it to save the new software and restart (nothing is sent meanwhile), then up to " +
+                             SecondsText(RESTART_ANSWER_LIMIT_MS) + " for it to answer, to verify it.");
+  out.Start(target.label, "verify", 0);
+
+  const RebootWaitOutcome waited = WaitForRestart(target, delayMs, RESTART_ANSWER_LIMIT_MS);
+  switch (waited.end) {
+    case RebootWaitEnd::Answered: break;
+    case RebootWaitEnd::Stopped:
+      // Not the warning of incomplete software: every block is in and the
+      // receiver is saving them. Only the verify is missing.
+      result.exitCode = EXIT_INTERRUPTED;
+      result.message = sentHead + "; interrupted while waiting for the receiver to restart: " + NOT_VERIFIED +
+                       ". Verify it later with morvane-cli verify.";
+      return;
+    case RebootWaitEnd::PortFailed:
+      result.exitCode = EXIT_PORT;
+      result.message = sentHead + ", but " + NOT_VERIFIED + ": " + waited.message;
+      return;
+    case RebootWaitEnd::TimedOut:
+      result.exitCode = EXIT_RECEIVER;
+      result.message = sentHead + ", but " + NOT_VERIFIED + ": the receiver did not answer " +
+                       std::to_string(waited.attempts) + " connection checks in " +
+                       SecondsText(RESTART_ANSWER_LIMIT_MS) + " after a wait of " + SecondsText(delayMs) +
+                       " for its restart. Check that it restarted (switch it off and on once it has saved), "
+                       "then verify it with morvane-cli verify.";
+      return;
+  }
+
+  // It answers again: whatever it says now, it is no longer saving.
+  result.warning.clear();
+  const TransferOutcome read = ReadReceiver(target, out, "verify", image.variant);
+  if (read.exitCode == EXIT_DIFFERENT) {
+    result.exitCode = EXIT_DIFFERENT;
+    result.verified = 0;
+    result.firstDifference = 1;
+    result.differingBlocks = std::max(BlockCount(read.variant), image.blockCount);
+    result.message = sentHead + ", but after its restart the receiver holds " + std::string(DisplayName(read.variant)) +
+                     ", the image " + std::string(DisplayName(image.variant)) + ": not verified.";
+    return;
+  }
+  if (read.exitCode == EXIT_INTERRUPTED) {
+    result.exitCode = EXIT_INTERRUPTED;
+    result.message = sentHead + "; interrupted while reading the restarted receiver back: " + NOT_VERIFIED +
+                     " to its end. Verify it later with morvane-cli verify.";
+    return;
+  }
+  if (read.exitCode != EXIT_OK) {
+    result.exitCode = read.exitCode;
+    const std::string why = read.exitCode == EXIT_RECEIVER
+                                ? ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant))
+                                : read.message;
+    result.message = sentHead + "; the receiver restarted, but reading it back failed (" + why + "): " +
+                     NOT_VERIFIED + " to its end. Verify it later with morvane-cli verify.";
+    return;
+  }
+  result.receiverSha256 = Sha256Hex(read.image);
+  const BlockDifferences differences = CompareBlocks(image, read.image, read.blocks);
+  result.firstDifference = differences.count == 0 ? -1 : differences.first + 1;
+  result.differingBlocks = differences.count;
+  result.verified = differences.count == 0 ? 1 : 0;
+  if (differences.count == 0) {
+    result.message = sentHead + "; verified after the restart: the receiver holds the image, " +
+                     BlocksText(read.blocks, read.blocks) + " equal.";
+    return;
+  }
+  result.exitCode = EXIT_DIFFERENT;
+  result.message = sentHead + ", but after its restart the receiver does not hold them: first difference at block " +
+                   std::to_string(result.firstDifference) + ", " + std::to_string(differences.count) + " of " +
+                   std::to_string(read.blocks) + " blocks differ.";
+}
+
+}  // namespace morvane
