@@ -2,12 +2,12 @@
 #include "reboot_wait.h"
 
 #include <chrono>
+#include <memory>
 
 #include "cli/line_wait.h"
 #include "cli/stop_request.h"
-#include "line_clock.h"
-#include "link/receiver_channel.h"
-#include "operations/command_start.h"
+#include "cli/line_clock.h"
+#include "cli/transfer_line.h"
 
 namespace morvane {
 
@@ -30,10 +30,11 @@ RebootWaitOutcome WaitForRestart(const PortTarget& target, std::uint32_t quietMs
     outcome.end = RebootWaitEnd::Stopped;
     return outcome;
   }
-  ReceiverChannel channel;
-  if (!OpenForExchange(channel, target.device)) {
+  const std::unique_ptr<TransferLine> line = MakeTransferLine();
+  TransferLine& channel = *line;
+  if (!channel.OpenForExchange(target.device)) {
     outcome.end = RebootWaitEnd::PortFailed;
-    outcome.message = OpenFailureText(target, channel);
+    outcome.message = channel.OpenFailureText(target);
     return outcome;
   }
   const auto start = LineClock::now();
@@ -43,7 +44,7 @@ RebootWaitOutcome WaitForRestart(const PortTarget& target, std::uint32_t quietMs
       return outcome;
     }
     const auto attemptStart = LineClock::now();
-    SendStartCommand(channel, CMD_CONNECT);
+    channel.SendCommand(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0);
     ++outcome.attempts;
     std::uint32_t waitedMs = 0;
     const WaitOutcome waited = AwaitBytes(channel, FRAME_SIZE, ATTEMPT_MS, waitedMs);
