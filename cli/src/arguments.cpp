@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* PORT_HELP =
     "COM1 to COM4 or a device path (\\\\.\\COM12 on Windows); one port each; give -p again for several receivers";
-constexpr const char* COMMANDS[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
+constexpr const char* COMMANDS[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history", "bench"};
 
 // The options that take a value, and what the value is, for the message when it is missing.
 struct ValueOption {
@@ -34,6 +34,7 @@ constexpr ValueOption VALUE_OPTIONS[] = {
     {"", "--until", "a date, time or age right after it"},
     {"", "--sha256", "a SHA-256 in hex right after it"},
     {"", "--file", "a FILE right after it"},
+    {"", "--count", "a number of units right after it"},
 };
 
 // One value a -p: "-p COM1 MENU" leaves MENU to the command.
@@ -135,10 +136,30 @@ bool IsPortOption(const std::string& arg) {
 std::optional<std::string> CommandOption(const std::string& arg) {
   if (IsPortOption(arg)) return "-p";
   const std::string name = arg.substr(0, arg.find('='));
-  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list"}) {
+  for (const char* option : {"-f", "--force", "--backup", "--ignore-size", "--delay", "--list", "--wait", "--count"}) {
     if (name == option) return name;
   }
   return std::nullopt;
+}
+
+// --wait's SECONDS as typed: a whole or decimal number, up to a day.
+std::optional<double> ParseSeconds(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.find('.') != text.rfind('.') || text == ".") {
+    return std::nullopt;
+  }
+  const double seconds = std::stod(text);
+  if (seconds > 86400) return std::nullopt;
+  return seconds;
+}
+
+// --wait on each command that talks to a receiver; "--wait" alone waits without a limit.
+constexpr const char* WAIT_FOREVER = "forever";
+void AddWait(CLI::App& command, std::string& wait) {
+  command.add_flag(std::string("--wait{") + WAIT_FOREVER + "}", wait,
+                   "[=SECONDS] wait for the receiver to answer (checked about once a second; the port may appear "
+                   "later) for SECONDS, or until it does")
+      ->type_name("");
 }
 
 // What the parser would get wrong or say in its own words, found in the
@@ -155,6 +176,9 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv)
       if (command.empty() && !beforeCommand) beforeCommand = CommandOption(arg);
       ++i;
       continue;
+    }
+    if (arg == "--wait" && i + 1 < argc && ParseSeconds(argv[i + 1])) {
+      return std::string("--wait takes its seconds after an equals sign: --wait=") + argv[i + 1] + ".";
     }
     if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
       const std::string name = arg.substr(0, equals);
@@ -226,7 +250,7 @@ std::optional<std::uint32_t> ParseDelay(const std::string& text) {
 // What the parser leaves to us: how many FILEs and KEYs, the delay, the rules
 // across options, in the program's words.
 bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optional<std::string>& delay,
-                  std::ostream& err, int& exitCode) {
+                  const std::string& wait, std::ostream& err, int& exitCode) {
   if (quiet && json) return Usage(err, exitCode, "--quiet excludes --json: give one of them.");
   const std::string name = COMMANDS[static_cast<int>(request.command)];
   const char* fileIs = request.command == CliCommand::Read      ? "the file to write, or - for standard output"
@@ -251,6 +275,20 @@ bool CheckRequest(CliRequest& request, bool quiet, bool json, const std::optiona
   if (needsPorts && request.ports.empty()) return Usage(err, exitCode, "--port is required: name the receiver's port with -p PORT.", name);
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
     return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).", name);
+  }
+  if (!wait.empty()) {
+    if (wait == WAIT_FOREVER) {
+      request.wait.emplace();
+    } else if (const std::optional<double> seconds = ParseSeconds(wait)) {
+      request.wait.emplace(*seconds);
+    } else {
+      return Usage(err, exitCode, "--wait must be a number of seconds from 0 to 86400, not \"" + wait + "\".", name);
+    }
+  }
+  if (request.command == CliCommand::Bench && request.job.empty()) {
+    return Usage(err, exitCode,
+                 "bench needs its job after --: morvane-cli bench -p PORT -- upgrade IMAGE --backup "
+                 "'DIR/{port}-{n}.bin'.", name);
   }
   if (delay) {
     const std::optional<std::uint32_t> ms = ParseDelay(*delay);
@@ -280,6 +318,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   bool quiet = false;
   bool json = false;
   std::optional<std::string> delay;
+  std::string wait;
   AddOutputFlags(app, quiet, json);
 
   // FILE and KEY take every word the options leave; CheckRequest counts them.
@@ -326,6 +365,17 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   auto* history = app.add_subcommand("history", "search the service record of every operation, newest last");
   AddHistoryOptions(*history, request);
 
+  auto* bench = app.add_subcommand("bench", "run a job on each port for every receiver that comes, one after another, "
+                                            "until --count or Ctrl-C");
+  AddPorts(*bench, request);
+  bench->add_option("--count", request.count, "units each port takes before it ends (default: no end)")
+      ->type_name("N");
+  bench->add_option("JOB", request.job,
+                    "after --: the command line of the job (connect, identify, read, verify, upgrade or key, "
+                    "without -p); {n} and {time} join {port} in its file names")
+      ->type_name("");
+  for (CLI::App* talks : {connect, identify, read, verify, upgrade, key}) AddWait(*talks, wait);
+
   struct Command {
     CLI::App* app;
     CliCommand command;
@@ -335,7 +385,8 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
       {ports, CliCommand::Ports, ""},       {connect, CliCommand::Connect, ""},
       {identify, CliCommand::Identify, ""},  {read, CliCommand::Read, "FILE"},
       {verify, CliCommand::Verify, "FILE"}, {upgrade, CliCommand::Upgrade, "FILE"},
-      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."},     {history, CliCommand::History, "[RECORD]"}};
+      {info, CliCommand::Info, "FILE..."},  {key, CliCommand::Key, "KEY..."},     {history, CliCommand::History, "[RECORD]"},
+      {bench, CliCommand::Bench, "-- JOB..."}};
   for (const auto& [sub, command, positional] : commands) {
     sub->formatter(PlainHelp(positional));
     sub->footer(ExitCodesHelp());
@@ -399,7 +450,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     return std::nullopt;
   }
   request.output = json ? OutputMode::Json : quiet ? OutputMode::Quiet : OutputMode::Normal;
-  if (!CheckRequest(request, quiet, json, delay, err, exitCode)) return std::nullopt;
+  if (!CheckRequest(request, quiet, json, delay, wait, err, exitCode)) return std::nullopt;
   exitCode = EXIT_OK;
   return request;
 }

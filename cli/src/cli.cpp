@@ -15,7 +15,7 @@ namespace morvane {
 
 namespace {
 
-constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history"};
+constexpr const char* COMMAND_NAMES[] = {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "history", "bench"};
 
 // What a command line that did not parse asked for: --json before "--", and its command.
 void Guess(int argc, const char* const* argv, bool& json, std::string& command) {
@@ -46,11 +46,14 @@ int Dispatch(const CliRequest& request, OutputStreams streams) {
     case CliCommand::Info: return RunInfo(request, streams);
     case CliCommand::Key: return RunKey(request, streams);
     case CliCommand::History: return RunHistory(request, streams);
+    case CliCommand::Bench: return RunBench(request, streams);
   }
   return EXIT_USAGE;
 }
 
 }  // namespace
+
+int RunCommand(const CliRequest& request, OutputStreams streams) { return Dispatch(request, streams); }
 
 int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   int exitCode = EXIT_OK;

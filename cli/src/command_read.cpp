@@ -7,6 +7,7 @@
 #include "cli/terminal.h"
 #include "command_support.h"
 #include "port_recorder.h"
+#include "receiver_wait.h"
 #include "image_files.h"
 
 namespace morvane {
@@ -27,10 +28,10 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "read", file, {}, true);
-  const auto results = RunOnPorts(targets, "read", [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "read", WaitFirst(request, "read", [&](const PortTarget& target, Output& out) {
     return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", request.force,
                       streams.out);
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -116,6 +116,7 @@ const char* CommandName(CliCommand command) {
     case CliCommand::Info: return "info";
     case CliCommand::Key: return "key";
     case CliCommand::History: return "history";
+    case CliCommand::Bench: return "bench";
   }
   return "";
 }

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bench_display.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "cli/display_text.h"
+#include "cli/exit_codes.h"
+
+namespace morvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::size_t OkCount(const BenchPort& port) {
+  return static_cast<std::size_t>(std::count(port.exitCodes.begin(), port.exitCodes.end(), EXIT_OK));
+}
+
+std::string Joined(const std::vector<int>& codes) {
+  std::string text;
+  for (const int code : codes) text += (text.empty() ? "" : ", ") + std::to_string(code);
+  return text;
+}
+
+// "3 units, 2 ok, 1 failed (exit codes 0, 4, 0)"
+std::string Tally(const BenchPort& port) {
+  const std::size_t ok = OkCount(port);
+  std::string text = std::to_string(port.exitCodes.size()) + (port.exitCodes.size() == 1 ? " unit, " : " units, ") +
+                     std::to_string(ok) + " ok, " + std::to_string(port.exitCodes.size() - ok) + " failed";
+  if (ok != port.exitCodes.size()) text += " (exit codes " + Joined(port.exitCodes) + ")";
+  return text;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+std::string SummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
+  std::string text = "summary:\n";
+  for (const BenchPort& port : ports) {
+    std::string row = "  " + TerminalText(port.port) + ": " + Tally(port);
+    if (!port.endReason.empty()) row += "; " + TerminalLines(port.endReason);
+    text += WrapColumns(row, columns, "    ") + "\n";
+  }
+  return text;
+}
+
+class LineDisplay : public BenchDisplay {
+ public:
+  LineDisplay(OutputStreams s, bool onlyFailures) : streams(s), quiet(onlyFailures) {}
+
+  void Changed(const BenchPort& port, bool progressOnly) override {
+    if (quiet || progressOnly) return;
+    std::lock_guard lock(mutex);
+    streams.err << "morvane-cli: " << TerminalText(port.port) << ": " << TerminalLines(BenchStateText(port)) << "\n"
+                << std::flush;
+  }
+  void UnitDone(const BenchPort& port, const PortResult& result, const std::string&) override {
+    if (quiet && result.exitCode == EXIT_OK && result.warning.empty()) return;
+    std::lock_guard lock(mutex);
+    std::string text = result.exitCode == EXIT_OK ? "ok - " + result.message : "failed - " + result.message;
+    if (!result.warning.empty()) text += " " + result.warning;
+    streams.err << "morvane-cli: " << TerminalText(port.port) << ": unit " << port.unit << ": " << TerminalLines(text)
+                << "\n" << std::flush;
+  }
+  void Finish(const std::vector<BenchPort>& ports, int) override {
+    if (quiet) return;
+    std::lock_guard lock(mutex);
+    streams.err << SummaryText(ports, SIZE_MAX) << std::flush;
+  }
+
+ private:
+  OutputStreams streams;
+  bool quiet;
+  std::mutex mutex;
+};
+
+// One line per port, redrawn in place; a line longer than the terminal is
+// broken into rows at spaces rather than cut.
+class TerminalDisplay : public BenchDisplay {
+ public:
+  TerminalDisplay(OutputStreams s, std::vector<BenchPort> initial) : streams(s), ports(std::move(initial)) {
+    std::lock_guard lock(mutex);
+    Draw();
+  }
+
+  void Changed(const BenchPort& port, bool progressOnly) override {
+    std::lock_guard lock(mutex);
+    Slot(port) = port;
+    const auto now = Clock::now();
+    if (progressOnly && now - lastDraw < std::chrono::milliseconds(200)) return;
+    Draw();
+  }
+  void UnitDone(const BenchPort& port, const PortResult&, const std::string&) override {
+    std::lock_guard lock(mutex);
+    Slot(port) = port;
+    Draw();
+  }
+  void Finish(const std::vector<BenchPort>& finished, int) override {
+    std::lock_guard lock(mutex);
+    ports = finished;
+    Draw();
+    streams.err << SummaryText(ports, Width() - 1) << std::flush;
+  }
+
+ private:
+  std::size_t Width() const {
+    const int columns = streams.columns != nullptr ? streams.columns() : 80;
+    return static_cast<std::size_t>(std::max(columns, 20));
+  }
+  BenchPort& Slot(const BenchPort& port) {
+    for (BenchPort& p : ports) {
+      if (p.port == port.port) return p;
+    }
+    return ports.front();
+  }
+  void Draw() {
+    lastDraw = Clock::now();
+    const std::size_t width = Width();
+    std::string frame;
+    if (rows > 0) frame += "\x1b[" + std::to_string(rows) + "A\r";
+    frame += "\x1b[J";
+    rows = 0;
+    for (const BenchPort& port : ports) {
+      std::string text = TerminalText(port.port) + ": " + TerminalLines(BenchStateText(port)) + "; " + Tally(port);
+      if (!port.lastResult.empty()) text += "; last: " + TerminalText(FirstLine(port.lastResult));
+      const std::string wrapped = WrapColumns(text, width - 1, "    ");
+      rows += 1 + static_cast<std::size_t>(std::count(wrapped.begin(), wrapped.end(), '\n'));
+      frame += wrapped + "\n";
+    }
+    streams.err << frame << std::flush;
+  }
+
+  OutputStreams streams;
+  std::vector<BenchPort> ports;
+  std::size_t rows = 0;
+  Clock::time_point lastDraw{};
+  std::mutex mutex;
+};
+
+const char* StateName(BenchState state) {
+  switch (state) {
+    case BenchState::Waiting: return "waiting";
+    case BenchState::Running: return "running";
+    case BenchState::Leaving: return "leaving";
+    case BenchState::Ended: return "ended";
+  }
+  return "";
+}
+
+class JsonDisplay : public BenchDisplay {
+ public:
+  explicit JsonDisplay(OutputStreams s) : streams(s) {}
+
+  void Changed(const BenchPort& port, bool progressOnly) override {
+    if (progressOnly) return;
+    std::lock_guard lock(mutex);
+    streams.out << Head("state", port) << ",\"state\":\"" << StateName(port.state) << "\",\"text\":"
+                << JsonString(BenchStateText(port)) << "}\n" << std::flush;
+  }
+  void UnitDone(const BenchPort& port, const PortResult& result, const std::string& resultJson) override {
+    std::lock_guard lock(mutex);
+    streams.out << Head("unit", port) << ",\"ok\":" << (result.exitCode == EXIT_OK ? "true" : "false")
+                << ",\"exit_code\":" << result.exitCode << ",\"result\":" << resultJson << "}\n" << std::flush;
+  }
+  void Finish(const std::vector<BenchPort>& ports, int exitCode) override {
+    std::lock_guard lock(mutex);
+    streams.out << "{\"event\":\"summary\"," << JsonTime() << ",\"operation\":\"bench\",\"ok\":"
+                << (exitCode == EXIT_OK ? "true" : "false") << ",\"exit_code\":" << exitCode << ",\"ports\":[";
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      const BenchPort& port = ports[i];
+      const std::size_t ok = OkCount(port);
+      streams.out << (i == 0 ? "" : ",") << "{\"port\":" << JsonString(port.port) << ",\"units\":"
+                  << port.exitCodes.size() << ",\"ok\":" << ok << ",\"failed\":" << port.exitCodes.size() - ok
+                  << ",\"exit_codes\":[" << Joined(port.exitCodes) << "]";
+      if (!port.endReason.empty()) streams.out << ",\"ended\":" << JsonString(port.endReason);
+      streams.out << "}";
+    }
+    streams.out << "]}\n" << std::flush;
+  }
+
+ private:
+  static std::string Head(const char* event, const BenchPort& port) {
+    return std::string("{\"event\":\"") + event + "\"," + JsonTime() + ",\"operation\":\"bench\",\"port\":" +
+           JsonString(port.port) + ",\"unit\":" + std::to_string(port.unit);
+  }
+
+  OutputStreams streams;
+  std::mutex mutex;
+};
+
+}  // namespace
+
+std::string BenchStateText(const BenchPort& port) {
+  switch (port.state) {
+    case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
+    case BenchState::Running: {
+      if (port.total == 0) return "unit " + std::to_string(port.unit) + ": " + port.operation;
+      const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;
+      return "unit " + std::to_string(port.unit) + ": " + port.operation + " " + std::to_string(percent) + "%";
+    }
+    case BenchState::Leaving:
+      return "unit " + std::to_string(port.unit) + " done; waiting for it to go (power it off or unplug it)";
+    case BenchState::Ended: return "ended" + (port.endReason.empty() ? std::string() : ": " + port.endReason);
+  }
+  return "";
+}
+
+std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams streams, std::vector<BenchPort> ports) {
+  switch (mode) {
+    case OutputMode::Json: return std::make_unique<JsonDisplay>(streams);
+    case OutputMode::Quiet: return std::make_unique<LineDisplay>(streams, true);
+    case OutputMode::Normal: break;
+  }
+  if (streams.errIsTerminal) return std::make_unique<TerminalDisplay>(streams, std::move(ports));
+  return std::make_unique<LineDisplay>(streams, false);
+}
+
+}  // namespace morvane
