@@ -18,9 +18,9 @@ std::size_t OkCount(const BenchPort& port) {
   return static_cast<std::size_t>(std::count(port.exitCodes.begin(), port.exitCodes.end(), EXIT_OK));
 }
 
-std::string Joined(const std::vector<int>& codes) {
+std::string Joined(const std::vector<int>& codes, const char* separator = ", ") {
   std::string text;
-  for (const int code : codes) text += (text.empty() ? "" : ", ") + std::to_string(code);
+  for (const int code : codes) text += (text.empty() ? "" : separator) + std::to_string(code);
   return text;
 }
 
@@ -172,7 +172,7 @@ class JsonDisplay : public BenchDisplay {
       const std::size_t ok = OkCount(port);
       streams.out << (i == 0 ? "" : ",") << "{\"port\":" << JsonString(port.port) << ",\"units\":"
                   << port.exitCodes.size() << ",\"ok\":" << ok << ",\"failed\":" << port.exitCodes.size() - ok
-                  << ",\"exit_codes\":[" << Joined(port.exitCodes) << "]";
+                  << ",\"exit_codes\":[" << Joined(port.exitCodes, ",") << "]";
       if (!port.endReason.empty()) streams.out << ",\"ended\":" << JsonString(port.endReason);
       streams.out << "}";
     }
