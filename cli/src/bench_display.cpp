@@ -35,6 +35,19 @@ std::string Tally(const BenchPort& port) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
+// The rows `text` takes on a terminal `width` columns wide: a word longer
+// than a row stays whole, and the terminal breaks it.
+std::size_t ScreenRows(const std::string& text, std::size_t width) {
+  std::size_t rows = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t columns = Columns(std::string_view(text).substr(start, end - start));
+    rows += std::max<std::size_t>(1, (columns + width - 1) / width);
+    if (end == std::string::npos) return rows;
+    start = end + 1;
+  }
+}
+
 std::string SummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
   std::string text = "summary:\n";
   for (const BenchPort& port : ports) {
@@ -118,14 +131,15 @@ class TerminalDisplay : public BenchDisplay {
     lastDraw = Clock::now();
     const std::size_t width = Width();
     std::string frame;
-    if (rows > 0) frame += "\x1b[" + std::to_string(rows) + "A\r";
-    frame += "\x1b[J";
+    // Up and erased a row at a time: a clear of the screen would push it into the terminal's history.
+    for (std::size_t row = 0; row < rows; ++row) frame += "\x1b[A\x1b[2K";
+    frame += "\r";
     rows = 0;
     for (const BenchPort& port : ports) {
       std::string text = TerminalText(port.port) + ": " + TerminalLines(BenchStateText(port)) + "; " + Tally(port);
       if (!port.lastResult.empty()) text += "; last: " + TerminalText(FirstLine(port.lastResult));
       const std::string wrapped = WrapColumns(text, width - 1, "    ");
-      rows += 1 + static_cast<std::size_t>(std::count(wrapped.begin(), wrapped.end(), '\n'));
+      rows += ScreenRows(wrapped, width);
       frame += wrapped + "\n";
     }
     streams.err << frame << std::flush;
