@@ -156,6 +156,7 @@ const char* StateName(BenchState state) {
   switch (state) {
     case BenchState::Waiting: return "waiting";
     case BenchState::Running: return "running";
+    case BenchState::Rebooting: return "rebooting";
     case BenchState::Leaving: return "leaving";
     case BenchState::Ended: return "ended";
   }
@@ -213,6 +214,8 @@ std::string BenchStateText(const BenchPort& port) {
       const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;
       return "unit " + std::to_string(port.unit) + ": " + port.operation + " " + std::to_string(percent) + "%";
     }
+    case BenchState::Rebooting:
+      return "unit " + std::to_string(port.unit) + ": saving and rebooting (leave it on until it answers)";
     case BenchState::Leaving:
       return "unit " + std::to_string(port.unit) + " done; waiting for it to go (power it off or unplug it)";
     case BenchState::Ended: return "ended" + (port.endReason.empty() ? std::string() : ": " + port.endReason);

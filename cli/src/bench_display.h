@@ -17,6 +17,7 @@ namespace morvane {
 enum class BenchState {
   Waiting,  // for the next receiver
   Running,  // the job, on unit `unit`
+  Rebooting,  // the unit took an upgrade: saving and rebooting, awaited to answer again
   Leaving,  // the unit is done; waiting for it to go
   Ended     // count reached, stopped, or the port cannot be used
 };

@@ -22,6 +22,9 @@ namespace morvane {
 namespace {
 
 constexpr std::string_view UNIT_PLACEHOLDER = "{n}";
+// A receiver that took an upgrade saves it and reboots, silent meanwhile; it
+// is given this long to answer again before its silence counts as gone.
+constexpr double REBOOT_WAIT_S = 60;
 constexpr std::string_view TIME_PLACEHOLDER = "{time}";
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -149,6 +152,13 @@ class PortLoop : public OutputObserver {
       RunUnit();
       if (StopRequested()) return End("stopped");
       if (count != 0 && state.unit >= count) break;
+      if (result.exitCode == EXIT_OK && result.receiverWritten == 1) {
+        // Silent while it saves: not gone, and never to be taken for the next unit.
+        Show(BenchState::Rebooting);
+        const ReceiverWaitOutcome back = WaitForReceiver(target, REBOOT_WAIT_S);
+        if (back.presence == ReceiverPresence::Stopped) return End("stopped");
+        if (back.presence != ReceiverPresence::Answered) continue;  // taken away before it answered
+      }
       Show(BenchState::Leaving);
       if (!WaitUntilGone(target)) return End("stopped");
     }

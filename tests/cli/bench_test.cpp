@@ -276,6 +276,41 @@ TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) 
   EXPECT_EQ(Count(lines, "\"result\":\"failed\""), 3u) << lines;
 }
 
+// A receiver that took an upgrade goes silent while it saves and reboots, then
+// answers again: the same unit, never taken for the next one and upgraded twice.
+TEST_F(BenchTest, AReceiverRebootingAfterItsUpgradeIsNotTheNextUnit) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  const std::string slot = Path("slot");
+  SharedText shared;
+  std::ostream out(&shared);
+  std::ostringstream err;
+  const auto said = [&](const std::string& text) { return shared.Text().find(text) != std::string::npos; };
+  std::unique_ptr<ReceiverEmulator> rebooted;
+  std::thread technician([&] {
+    std::unique_ptr<ReceiverEmulator> unit = Unit(slot);
+    EXPECT_TRUE(unit->WaitForEvent("upgrade-complete", 60s));
+    // It saves: gone from the line until the bench has seen it silent.
+    EXPECT_TRUE(Eventually([&] { return said("\"state\":\"rebooting\""); }));
+    unit->Stop();
+    rebooted = Unit(slot);
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"leaving\""); }));
+    rebooted->Stop();
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":2,\"state\":\"waiting\""); }));
+    RequestStop();
+  });
+  const std::string image = Path("new.bin");
+  const std::vector<const char*> argv{"morvane-cli", "--json", "bench", "-p", slot.c_str(), "--no-record", "--",
+                                      "upgrade", image.c_str()};
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  technician.join();
+  EXPECT_EQ(code, EXIT_INTERRUPTED);
+  EXPECT_EQ(Count(shared.Text(), "{\"event\":\"unit\""), 1u) << shared.Text();
+  // The rebooted receiver was only asked whether it is there.
+  ASSERT_TRUE(rebooted);
+  for (const Frame12& frame : rebooted->FramesReceived()) EXPECT_TRUE(frame == F_CONNECT || frame == F_STOP);
+  EXPECT_GE(ConnectChecks(*rebooted), 1u);
+}
+
 // Ctrl-C while the bench waits for a unit, while a unit is read and while one
 // is upgraded: the loop ends at once with 130, leaves no partial file, and an
 // upgrade cut short says what the receiver now holds.
