@@ -153,10 +153,11 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return seconds;
 }
 
-// --wait on each command that talks to a receiver; "--wait" alone waits without a limit.
-constexpr const char* WAIT_FOREVER = "forever";
+// --wait on each command that talks to a receiver; "--wait" alone (which the
+// parser gives as "true") waits without a limit.
+constexpr const char* WAIT_FOREVER = "true";
 void AddWait(CLI::App& command, std::string& wait) {
-  command.add_flag(std::string("--wait{") + WAIT_FOREVER + "}", wait,
+  command.add_flag("--wait", wait,
                    "[=SECONDS] wait for the receiver to answer (checked about once a second; the port may appear "
                    "later) for SECONDS, or until it does")
       ->type_name("");
