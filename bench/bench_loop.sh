@@ -56,6 +56,8 @@ for ((s = 1; s <= ports_count; s++)); do technician "$s" & techs+=($!); done
 status=$?
 wait "${techs[@]}" 2>/dev/null || true
 read -r wall user sys rss <"$work/time"
+# MORVANE_BENCH_KEEP=FILE keeps the bench's JSON events for a closer look.
+[[ -n "${MORVANE_BENCH_KEEP:-}" ]] && cp "$work/events.jsonl" "$MORVANE_BENCH_KEEP"
 
 # Both directions of a 256-block read and of a 256-block upgrade, frames
 # included, and the identification's read command, answer and stop.
