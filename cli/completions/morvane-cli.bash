@@ -12,7 +12,7 @@ _morvane_cli() {
   local cur prev command="" word i
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands="ports connect identify read verify upgrade info key history"
+  local commands="ports connect identify read verify upgrade info key history bench"
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case " $commands " in *" $word "*) command="$word"; break ;; esac
@@ -28,7 +28,7 @@ _morvane_cli() {
     --operation)
       mapfile -t COMPREPLY < <(compgen -W "connect identify read verify backup upgrade key" -- "$cur")
       return ;;
-    --delay|--label|--variant|--since|--until|--sha256)
+    --delay|--label|--variant|--since|--until|--sha256|--count)
       return ;;
   esac
 
@@ -39,11 +39,12 @@ _morvane_cli() {
       mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       return ;;
     ports) options+=" --probe" ;;
-    connect|identify) options+=" -p --port $record" ;;
-    read) options+=" -p --port -f --force $record" ;;
-    verify) options+=" -p --port $record" ;;
-    upgrade) options+=" -p --port --backup -f --force --ignore-size --verify --reboot-delay $record" ;;
-    key) options+=" -p --port --delay --list $record" ;;
+    connect|identify) options+=" -p --port --wait $record" ;;
+    read) options+=" -p --port -f --force --wait $record" ;;
+    verify) options+=" -p --port --wait $record" ;;
+    upgrade) options+=" -p --port --backup -f --force --ignore-size --verify --reboot-delay --wait $record" ;;
+    key) options+=" -p --port --delay --list --wait $record" ;;
+    bench) options+=" -p --port --count $record" ;;
     history) options+=" -p --port --label --variant --operation --failed --since --until --sha256 --file --check --record" ;;
   esac
   if [[ "$cur" == -* ]]; then

@@ -2,7 +2,7 @@
 # fish completion for morvane-cli: commands, options, remote key names, and
 # the ports `morvane-cli ports` lists (their Com names, devices and by-id names).
 
-set -l commands ports connect identify read verify upgrade info key history
+set -l commands ports connect identify read verify upgrade info key history bench
 function __morvane_cli_ports
     morvane-cli ports 2>/dev/null | awk -F'\t' '$1 == "" { n = split($3, part, "/"); if ($3 != "-") print part[n] "\t" $2; next }
         { if ($1 != "-") print $1 "\t" $3; print $2 "\t" $3 }'
@@ -22,8 +22,9 @@ complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a upgrad
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'describe ROM image files'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d 'send remote-control keys'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'search the service record'
+complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a bench -d 'run a job for every receiver that comes on each port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from ports" -l probe -d 'mark the free ports where a receiver answers'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -s p -l port -x \
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key bench" -s p -l port -x \
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l ignore-size -d 'send an image larger than its signature names'
@@ -31,12 +32,14 @@ complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l verify -d 'r
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l reboot-delay -x -d 'seconds to leave the receiver alone before the verify'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l backup -r -F -d 'first read the receiver into this file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read verify upgrade info" -F
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -l wait -d 'wait for the receiver (--wait=SECONDS: that long)'
+complete -c morvane-cli -n "__fish_seen_subcommand_from bench" -l count -x -d 'units each port takes'
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l delay -x -d 'milliseconds between two keys'
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -l list -d 'print the key names'
 complete -c morvane-cli -n "__fish_seen_subcommand_from key" -a '(morvane-cli key --list 2>/dev/null | string replace -r "\t.*" "")'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history" -l record -r -F -d 'the service record'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key" -l no-record -d 'append nothing to the service record'
-complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history" -l label -x -d 'label'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history bench" -l record -r -F -d 'the service record'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key bench" -l no-record -d 'append nothing to the service record'
+complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key history bench" -l label -x -d 'label'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -s p -l port -x -a '(__morvane_cli_ports)' -d 'lines of this port'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l operation -x -a 'connect identify read verify backup upgrade key'
 complete -c morvane-cli -n "__fish_seen_subcommand_from history" -l variant -x -d 'lines of this variant'

@@ -70,7 +70,7 @@ class OptionNotes {
   }
   bool IsFlag(const std::string& name) const {
     const OptionNote* note = Named(name);
-    return note != nullptr && note->typeName.empty();
+    return note != nullptr && note->typeName.empty() && !note->optionalValue;
   }
   // An option of a command, given where only the bare program's options go:
   // "--backup X", "--delay=5", "-pCOM1" (a short option and its value in one word).
@@ -93,6 +93,20 @@ class OptionNotes {
   const std::vector<OptionNote>& notes;
 };
 
+// --wait's SECONDS as typed: a whole or decimal number, up to a day.
+std::optional<double> ParseSeconds(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.find('.') != text.rfind('.') || text == ".") {
+    return std::nullopt;
+  }
+  const double seconds = std::stod(text);
+  if (seconds > 86400) return std::nullopt;
+  return seconds;
+}
+
+// "--wait" alone, as the parser gives it: wait without a limit.
+constexpr const char* WAIT_FOREVER = "true";
+
 // What the parser would get wrong or say in its own words, found in the
 // words as typed: a -p before the command, an option whose value is missing.
 std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv, const OptionNotes& options) {
@@ -107,6 +121,9 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv,
       if (command.empty() && beforeCommand == nullptr) beforeCommand = options.CommandOption(arg);
       ++i;
       continue;
+    }
+    if (arg == "--wait" && i + 1 < argc && ParseSeconds(argv[i + 1])) {
+      return std::string("--wait takes its seconds after an equals sign: --wait=") + argv[i + 1] + ".";
     }
     if (const std::size_t equals = arg.find('='); LooksLikeOption(arg) && equals != std::string::npos) {
       const std::string name = arg.substr(0, equals);
@@ -194,6 +211,22 @@ bool CheckRequest(ParsedWords& words, std::ostream& err, int& exitCode) {
   if (request.command == CliCommand::Key && !request.listKeys && request.keys.empty()) {
     return Usage(err, exitCode, "KEY is required: name the keys to send (morvane-cli key --list shows them).", name);
   }
+  if (!words.wait.empty()) {
+    if (words.wait == WAIT_FOREVER) {
+      request.wait.emplace();
+    } else if (const std::optional<double> seconds = ParseSeconds(words.wait)) {
+      request.wait.emplace(*seconds);
+    } else {
+      return Usage(err, exitCode, "--wait must be a number of seconds from 0 to 86400, not \"" + words.wait + "\".",
+                   name);
+    }
+  }
+  if (request.command == CliCommand::Bench && request.job.empty()) {
+    return Usage(err, exitCode,
+                 "bench needs its job after --: morvane-cli bench -p PORT -- upgrade IMAGE --backup "
+                 "'DIR/{port}-{n}.bin'.",
+                 name);
+  }
   if (words.delay) {
     const std::optional<std::uint32_t> ms = ParseDelay(*words.delay);
     if (!ms || *ms > 60000) {
@@ -230,6 +263,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     CLI::App* sub = app.add_subcommand(row.name, row.summary);
     CommandOptions options(*sub, words, notes);
     if (row.talksToReceiver) AddReceiverOptions(options);
+    if (row.waits) AddWaitOption(options);
     row.addOptions(options);
     sub->formatter(PlainHelp(row.usage));
     sub->footer(ExitCodesHelp());

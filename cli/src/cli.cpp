@@ -34,6 +34,8 @@ void ReportFailure(OutputStreams streams, bool json, const std::string& operatio
 
 }  // namespace
 
+int RunCommand(const CliRequest& request, OutputStreams streams) { return RowOf(request.command).run(request, streams); }
+
 int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   int exitCode = EXIT_OK;
   std::ostringstream parseErrors;
@@ -56,7 +58,7 @@ int RunCli(int argc, const char* const* argv, OutputStreams streams) {
   } else {
     const bool json = request->output == OutputMode::Json;
     try {
-      exitCode = RowOf(request->command).run(*request, streams);
+      exitCode = RunCommand(*request, streams);
     } catch (const EarlyFailure& failure) {
       exitCode = StopExitCode(failure.exitCode);
       ReportFailure(streams, json, CommandName(request->command), exitCode, failure.message);

@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "port_recorder.h"
+#include "receiver_wait.h"
 #include "link/receiver_channel.h"
 #include "operations/command_start.h"
 #include "operations/exchange_texts.h"
@@ -16,7 +17,7 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "connect");
-  const auto results = RunOnPorts(targets, "connect", [](const PortTarget& target, Output&) {
+  const auto results = RunOnPorts(targets, "connect", WaitFirst(request, "connect", [](const PortTarget& target, Output&) {
     ReceiverChannel channel;
     if (!OpenAndSendCommand(channel, target.device, CMD_CONNECT)) {
       return MakeResult("connect", EXIT_PORT, OpenFailureText(target, channel));
@@ -27,7 +28,7 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
                         std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within 2 s)");
     }
     return MakeResult("connect", EXIT_OK, MSG_CONNECT_OK);
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -12,6 +12,7 @@
 #include "port_recorder.h"
 #include "requested_ports.h"
 #include "catalogue/variants.h"
+#include "receiver_wait.h"
 
 namespace morvane {
 
@@ -41,14 +42,14 @@ int RunIdentify(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "identify");
-  const auto results = RunOnPorts(targets, "identify", [](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "identify", WaitFirst(request, "identify", [](const PortTarget& target, Output& out) {
     const TransferOutcome asked = IdentifyReceiver(target, out, "identify");
     PortResult result = MakeResult("identify", asked.exitCode, asked.message);
     result.variant = asked.variant;
     if (asked.exitCode == EXIT_OK) result.message = IdentityText(asked.variant);
     if (asked.exitCode == EXIT_RECEIVER) result.message = ExplainReadFailure(asked.message, 0, 0);
     return result;
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -11,6 +11,7 @@
 #include "cli/port_runner.h"
 #include "cli/stop_request.h"
 #include "port_recorder.h"
+#include "receiver_wait.h"
 #include "link/receiver_channel.h"
 #include "early_failure.h"
 #include "requested_ports.h"
@@ -55,7 +56,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "key");
-  const auto results = RunOnPorts(targets, "key", [&](const PortTarget& target, Output&) {
+  const auto results = RunOnPorts(targets, "key", WaitFirst(request, "key", [&](const PortTarget& target, Output&) {
     ReceiverChannel channel;
     if (!OpenReceiverLine(channel, target.device, LineUse::Keys)) {
       return MakeResult("key", EXIT_PORT, OpenFailureText(target, channel));
@@ -76,7 +77,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
     // The receiver answers no key: the line took them, which is all that can be known.
     return MakeResult("key", EXIT_OK,
                       std::to_string(sent) + (sent == 1 ? " key sent" : " keys sent") + " (keys are not acknowledged)");
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -21,6 +21,7 @@ struct ParsedWords {
   bool quiet = false;
   bool json = false;
   std::optional<std::string> delay;  // --delay as typed; checked once the line is parsed
+  std::string wait;                  // --wait as typed: "true" alone, or its =SECONDS
 };
 
 // One name of an option, as noted when it was added.
@@ -30,6 +31,7 @@ struct OptionNote {
   std::string typeName;  // "PORT"; empty for a flag
   std::string valueIs;   // "a PORT right after it: ..."; empty for a flag
   bool global = false;   // taken before the command as well as after it
+  bool optionalValue = false;  // a flag that may take =VALUE: --wait, --wait=30
 };
 
 class CommandOptions {
@@ -52,6 +54,15 @@ class CommandOptions {
   CLI::Option* Flag(const std::string& names, bool& target, const std::string& help) {
     CLI::Option* option = app_.add_flag(names, target, help);
     Note(*option, "", "");
+    return option;
+  }
+  // A flag whose value, if any, follows an equals sign: "--wait", "--wait=30".
+  CLI::Option* OptionalValue(const std::string& names, std::string& target, const std::string& help) {
+    CLI::Option* option = app_.add_flag(names, target, help)->type_name("");
+    Note(*option, "", "");
+    for (OptionNote& note : notes_) {
+      if (note.name == names) note.optionalValue = true;
+    }
     return option;
   }
   // The words no option takes: FILE, KEY, RECORD; the usage line says how many.
@@ -86,6 +97,7 @@ namespace morvane {
 // talks to a receiver; -q and --json for every command and the bare program;
 // the service record's options for the commands that keep it and the bare program.
 void AddReceiverOptions(CommandOptions& options);
+void AddWaitOption(CommandOptions& options);
 void AddOutputOptions(CommandOptions& options);
 void AddRecordOptions(CommandOptions& options);
 

@@ -11,6 +11,7 @@
 #include "port_files.h"
 #include "read_to_file.h"
 #include "image_input.h"
+#include "receiver_wait.h"
 
 namespace morvane {
 
@@ -30,10 +31,10 @@ int RunRead(const CliRequest& request, OutputStreams streams) {
   if (file == STANDARD_STREAM) UseBinaryStandardStreams();
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "read", file, {}, true);
-  const auto results = RunOnPorts(targets, "read", [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "read", WaitFirst(request, "read", [&](const PortTarget& target, Output& out) {
     return ReadToFile(target, out, file == STANDARD_STREAM ? file : PortFile(file, target), "read", request.force,
                       streams.out);
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -18,6 +18,12 @@ void AddReceiverOptions(CommandOptions& o) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+void AddWaitOption(CommandOptions& o) {
+  o.OptionalValue("--wait", o.Words().wait,
+                  "[=SECONDS] wait for the receiver to answer (checked about once a second; the port may appear "
+                  "later) for SECONDS, or until it does");
+}
+
 void AddOutputOptions(CommandOptions& o) {
   o.Flag("-q,--quiet", o.Words().quiet, "no progress; only failures (and the warning after an upgrade) on standard error");
   o.Flag("--json", o.Words().json, "one JSON object per line on standard output for each event and result");
@@ -35,6 +41,14 @@ void AddRecordOptions(CommandOptions& o) {
 namespace {
 
 void NoOptions(CommandOptions&) {}
+
+void BenchOptions(CommandOptions& o) {
+  o.Value("--count", o.Request().count, "units each port takes before it ends (default: no end)", "N",
+          "a number of units right after it");
+  o.Positional("JOB", o.Request().job,
+               "after --: the command line of the job (connect, identify, read, verify, upgrade or key, "
+               "without -p); {n} and {time} join {port} in its file names");
+}
 
 void PortsOptions(CommandOptions& o) {
   o.Flag("--probe", o.Request().probe,
@@ -100,24 +114,27 @@ void HistoryOptions(CommandOptions& o) {
 
 constexpr CommandRow COMMANDS[] = {
     {CliCommand::Ports, "ports", "list the serial ports, their Com numbers and whether they can be opened", "",
-     FileWords::None, "", false, true, PortsOptions, RunPorts},
-    {CliCommand::Connect, "connect", "check that the receiver answers", "", FileWords::None, "", true, true,
+     FileWords::None, "", false, false, true, PortsOptions, RunPorts},
+    {CliCommand::Connect, "connect", "check that the receiver answers", "", FileWords::None, "", true, true, true,
      NoOptions, RunConnect},
     {CliCommand::Identify, "identify",
      "name the receiver's software variant, family, flash and size; nothing is read or written", "",
-     FileWords::None, "", true, true, NoOptions, RunIdentify},
+     FileWords::None, "", true, true, true, NoOptions, RunIdentify},
     {CliCommand::Read, "read", "read the receiver's software into a ROM image file", "FILE", FileWords::One,
-     "the file to write, or - for standard output", true, true, ReadOptions, RunRead},
+     "the file to write, or - for standard output", true, true, true, ReadOptions, RunRead},
     {CliCommand::Verify, "verify", "compare the receiver's software with a ROM image file", "FILE", FileWords::One,
-     "the ROM image file to compare with", true, true, VerifyOptions, RunVerify},
+     "the ROM image file to compare with", true, true, true, VerifyOptions, RunVerify},
     {CliCommand::Upgrade, "upgrade", "write a ROM image file into the receiver", "FILE", FileWords::One,
-     "the ROM image file, or - for standard input", true, true, UpgradeOptions, RunUpgrade},
+     "the ROM image file, or - for standard input", true, true, true, UpgradeOptions, RunUpgrade},
     {CliCommand::Info, "info", "describe ROM image files", "FILE...", FileWords::AtLeastOne,
-     "the ROM image files to describe", false, true, InfoOptions, RunInfo},
+     "the ROM image files to describe", false, false, true, InfoOptions, RunInfo},
     {CliCommand::Key, "key", "send remote-control keys; the result says sent (keys are not acknowledged)", "KEY...",
-     FileWords::None, "", true, true, KeyOptions, RunKey},
+     FileWords::None, "", true, true, true, KeyOptions, RunKey},
     {CliCommand::History, "history", "search the service record of every operation, newest last", "[RECORD]",
-     FileWords::None, "", false, false, HistoryOptions, RunHistory},
+     FileWords::None, "", false, false, false, HistoryOptions, RunHistory},
+    {CliCommand::Bench, "bench",
+     "run a job on each port for every receiver that comes, one after another, until --count or Ctrl-C", "-- JOB...",
+     FileWords::None, "", true, false, true, BenchOptions, RunBench},
 };
 
 }  // namespace

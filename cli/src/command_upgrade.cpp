@@ -11,6 +11,7 @@
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
 #include "port_recorder.h"
+#include "receiver_wait.h"
 #include "failure_reasons.h"
 #include "record/sha256.h"
 #include "operations/exchange_texts.h"
@@ -74,7 +75,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
   const std::span<const std::uint8_t> blocks(image->bytes);
   PortRecorder recorder(request, streams.err, targets, "upgrade", file,
                         Sha256Hex(blocks.subspan(std::min(blocks.size(), ROM_SIGNATURE_LENGTH))), true);
-  const auto results = RunOnPorts(targets, request.backup ? "backup" : "upgrade", [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, request.backup ? "backup" : "upgrade", WaitFirst(request, "upgrade", [&](const PortTarget& target, Output& out) {
     // The receiver names its variant first, in an exchange of its own (the
     // read command, its answer, the stop, then a quiet line): an image for
     // another variant is refused before a backup is read or a block is sent.
@@ -138,7 +139,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
       result.message = why + " " + UpgradeAftermath(sent.sentBlocks, sent.blocks, image->blockCount);
     }
     return result;
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/receiver_transfer.h"
 #include "record/sha256.h"
 #include "port_recorder.h"
+#include "receiver_wait.h"
 #include "failure_reasons.h"
 #include "operations/exchange_texts.h"
 #include "requested_ports.h"
@@ -24,7 +25,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "verify", file);
-  const auto results = RunOnPorts(targets, "verify", [&](const PortTarget& target, Output& out) {
+  const auto results = RunOnPorts(targets, "verify", WaitFirst(request, "verify", [&](const PortTarget& target, Output& out) {
     // Another variant is known from the receiver's first answer: it is stopped there.
     TransferOutcome read = ReadReceiver(target, out, "verify", image->variant);
     PortResult result = MakeResult("verify", read.exitCode, read.message);
@@ -56,7 +57,7 @@ int RunVerify(const CliRequest& request, OutputStreams streams) {
                        " blocks differ";
     }
     return result;
-  }, *output, &recorder);
+  }), *output, &recorder);
   return CombinedExitCode(results);
 }
 

@@ -32,6 +32,7 @@ void Output::Start(const std::string& port, const std::string& operation, std::u
   line.bytes = 0;
   line.started = std::chrono::steady_clock::now();
   OnStart(line);
+  if (observer != nullptr) observer->Started(port, operation, totalBlocks);
 }
 
 void Output::Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes) {
@@ -41,6 +42,7 @@ void Output::Progress(const std::string& port, std::uint32_t done, std::uint32_t
   line.total = total;
   line.bytes = bytes;
   OnProgress(line);
+  if (observer != nullptr) observer->Progressed(port, done, total);
 }
 
 void Output::Note(const std::string& port, const std::string& text) {
@@ -54,6 +56,7 @@ void Output::Result(const PortResult& result) {
   line.status = result.message;
   if (line.operation.empty()) line.operation = result.operation;
   OnResult(line, result);
+  if (observer != nullptr) observer->Resulted(result);
 }
 
 void Output::Finish(const std::vector<PortResult>& results) {

@@ -271,7 +271,9 @@ class JsonOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams) {
+namespace {
+
+std::unique_ptr<Output> OutputFor(OutputMode mode, OutputStreams streams) {
   switch (mode) {
     case OutputMode::Quiet: return std::make_unique<QuietOutput>(streams);
     case OutputMode::Json: return std::make_unique<JsonOutput>(streams);
@@ -279,6 +281,14 @@ std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams) {
   }
   if (streams.errIsTerminal) return std::make_unique<BarOutput>(streams);
   return std::make_unique<PlainOutput>(streams);
+}
+
+}  // namespace
+
+std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams) {
+  std::unique_ptr<Output> output = OutputFor(mode, streams);
+  output->Observe(streams.observer);
+  return output;
 }
 
 }  // namespace morvane

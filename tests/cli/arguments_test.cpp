@@ -47,6 +47,11 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"read", "x.bin", "-p", "COM1", "COM2"}, "To give a second port, write -p again: -p COM2."},
       {{"key", "-p", "COM1", "COM2", "MENU"}, "To give a second port, write -p again: -p COM2."},
       {{"ports", "-p", "COM1"}, "ports takes no port. (see morvane-cli ports --help)"},
+      // --wait's seconds come after "=", so that a FILE after it is never taken for them.
+      {{"connect", "--wait", "5", "-p", "COM1"}, "--wait takes its seconds after an equals sign: --wait=5."},
+      {{"read", "x.bin", "-p", "COM1", "--wait=soon"}, "--wait must be a number of seconds from 0 to 86400, not \"soon\"."},
+      {{"identify", "-p", "COM1", "--wait=90000"}, "not \"90000\""},
+      {{"bench", "-p", "COM1", "--count"}, "--count needs a number of units right after it."},
       // What the parser would have said in its own words.
       {{"read", "a.bin", "b.bin", "-p", "COM1"}, "read takes one FILE, but 2 were given: a.bin, b.bin. (see morvane-cli read --help)"},
       {{"verify", "-p", "COM1"}, "verify needs a FILE: the ROM image file to compare with."},
@@ -116,13 +121,13 @@ TEST(CliArguments, HelpListsTheExitCodesForTheProgramAndEachCommand) {
 }
 
 TEST(CliArguments, EveryCommandsHelpHasTheOutputFlagsAndNoParserLeftovers) {
-  for (const char* command : {"ports", "connect", "read", "verify", "upgrade", "info", "key"}) {
+  for (const char* command : {"ports", "connect", "identify", "read", "verify", "upgrade", "info", "key", "bench"}) {
     const CliRun run = RunCliWith({command, "--help"});
     EXPECT_EQ(run.code, EXIT_OK) << command;
     for (const char* wanted : {"--json", "--quiet", "Exit codes:"}) {
       EXPECT_NE(run.out.find(wanted), std::string::npos) << command << " lacks " << wanted;
     }
-    for (const char* leftover : {"Excludes", "TEXT", "REQUIRED", ":INT", ":UINT"}) {
+    for (const char* leftover : {"Excludes", "TEXT", "REQUIRED", ":INT", ":UINT", "--wait{"}) {
       EXPECT_EQ(run.out.find(leftover), std::string::npos) << command << " has " << leftover << "\n" << run.out;
     }
   }
@@ -132,6 +137,8 @@ TEST(CliArguments, EveryCommandsHelpHasTheOutputFlagsAndNoParserLeftovers) {
   // FILE and KEY take every word so the program can count them; the usage says how many.
   EXPECT_NE(RunCliWith({"read", "--help"}).out.find("Usage: morvane-cli read [OPTIONS] FILE\n"), std::string::npos);
   EXPECT_NE(RunCliWith({"key", "--help"}).out.find("Usage: morvane-cli key [OPTIONS] KEY...\n"), std::string::npos);
+  EXPECT_NE(RunCliWith({"bench", "--help"}).out.find("Usage: morvane-cli bench [OPTIONS] -- JOB...\n"), std::string::npos);
+  EXPECT_NE(RunCliWith({"read", "--help"}).out.find("  --wait "), std::string::npos);
 }
 
 TEST(CliArguments, ABareCommandLinePrintsTheUsage) {

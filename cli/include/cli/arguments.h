@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-enum class CliCommand { Ports, Connect, Identify, Read, Verify, Upgrade, Info, Key, History };
+enum class CliCommand { Ports, Connect, Identify, Read, Verify, Upgrade, Info, Key, History, Bench };
 enum class OutputMode { Normal, Quiet, Json };
 
 struct CliRequest {
@@ -32,6 +32,11 @@ struct CliRequest {
   std::optional<std::string> record;
   bool noRecord = false;
   std::string label;
+  // --wait[=SECONDS]: wait for the receiver to answer first; an empty limit waits until it does.
+  std::optional<std::optional<double>> wait;
+  // bench: the job's command line (the words after "--") and how many units each port takes (0: no end).
+  std::vector<std::string> job;
+  std::uint32_t count = 0;
   // history: its filters, --check, and the record to read ("-": standard input).
   struct {
     std::vector<std::string> ports;

@@ -25,7 +25,8 @@ struct CommandRow {
   const char* usage;       // its words as its usage line shows them: "FILE", "KEY...", "" for none
   FileWords files;
   const char* fileIs;      // what FILE is, for the message when it is missing
-  bool talksToReceiver;    // opens the ports named by -p: takes the receiver options, needs a port
+  bool talksToReceiver;    // opens the ports named by -p: takes -p, needs a port
+  bool waits;              // talks to each receiver itself: takes --wait[=SECONDS]
   bool recordOptions;      // takes --record, --no-record and --label after the command
   void (*addOptions)(CommandOptions& options);  // its own options, in the order its help lists them
   int (*run)(const CliRequest& request, OutputStreams streams);

@@ -16,5 +16,8 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams);
 int RunInfo(const CliRequest& request, OutputStreams streams);
 int RunKey(const CliRequest& request, OutputStreams streams);
 int RunHistory(const CliRequest& request, OutputStreams streams);
+int RunBench(const CliRequest& request, OutputStreams streams);
+// The command the request names, as RunCli runs it once the line is parsed.
+int RunCommand(const CliRequest& request, OutputStreams streams);
 
 }  // namespace morvane

@@ -43,12 +43,23 @@ struct PortResult {
 
 PortResult MakeResult(const std::string& operation, int exitCode, std::string message);
 
+// Told of each port's start, progress and result as well as the output is:
+// the bench loop watches the jobs it runs with it. Calls come from the port's thread.
+class OutputObserver {
+ public:
+  virtual ~OutputObserver() = default;
+  virtual void Started(const std::string& port, const std::string& operation, std::uint32_t totalBlocks) = 0;
+  virtual void Progressed(const std::string& port, std::uint32_t done, std::uint32_t total) = 0;
+  virtual void Resulted(const PortResult& result) = 0;
+};
+
 struct OutputStreams {
   std::ostream& out;         // data and JSON
   std::ostream& err;         // progress and messages
   bool errIsTerminal = false;   // and not TERM=dumb: progress bars with escape codes
   int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
   bool outIsTerminal = false;   // "read -" refuses to put binary there
+  OutputObserver* observer = nullptr;
 };
 
 class Output {
@@ -63,6 +74,7 @@ class Output {
   void Note(const std::string& port, const std::string& text);
   void Result(const PortResult& result);
   void Finish(const std::vector<PortResult>& results);
+  void Observe(OutputObserver* watcher) { observer = watcher; }
 
  protected:
   struct Line {
@@ -87,6 +99,7 @@ class Output {
 
  private:
   std::mutex mutex;
+  OutputObserver* observer = nullptr;
 };
 
 std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);

@@ -23,6 +23,8 @@ class JsonLine {
   // A number with `decimals` places after the point: 1.250
   JsonLine& Decimal(std::string_view key, double value, int decimals);
   JsonLine& Bool(std::string_view key, bool value) { return Member(key, value ? "true" : "false"); }
+  // A member whose value is JSON already: an object or an array made elsewhere.
+  JsonLine& Json(std::string_view key, std::string_view json) { return Member(key, json); }
 
   // The object so far, without its closing brace: more members may be added to the text.
   const std::string& Open() const { return text; }

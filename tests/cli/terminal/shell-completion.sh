@@ -54,6 +54,9 @@ expect "key names" "$(complete_words key -p COM1 ch_u)" CH_UP
 expect "identify" "$(complete_words iden)" identify
 expect "identify's options" "$(complete_words identify --p)" --port
 expect "history's identify" "$(complete_words history --operation ide)" identify
+expect "bench" "$(complete_words ben)" bench
+expect "bench's --count" "$(complete_words bench --co)" --count
+expect "--wait" "$(complete_words read x.bin --wa)" --wait
 expect "ports by Com name" "$(complete_words read x.bin -p CO)" COM1
 expect "ports by device" "$(complete_words read x.bin -p /dev/morvane-comp)" /dev/morvane-completion-test
 

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "receiver_wait.h"
+
+#include <chrono>
+#include <memory>
+#include <cmath>
+
+#include "cli/exit_codes.h"
+#include "cli/line_wait.h"
+#include "cli/stop_request.h"
+#include "read_to_file.h"
+#include "image_input.h"
+#include "cli/line_clock.h"
+#include "link/port_list.h"
+#include "cli/transfer_line.h"
+#include "link/serial_port.h"
+#include "operations/exchange_texts.h"
+
+namespace morvane {
+
+namespace {
+
+using Clock = LineClock;
+
+// How long one check waits for the acknowledgement, and how often an absent
+// device is looked for again.
+constexpr std::uint32_t ANSWER_MS = 1000;
+constexpr std::uint32_t ABSENT_POLL_MS = 500;
+
+enum class Check { Answered, Silent, Absent, Unusable, Stopped };
+
+// COM n is looked up anew each time: an adapter plugged in late gets its number then.
+std::string DeviceOf(const PortTarget& target) {
+  return target.comNumber != 0 ? SerialPort::DeviceName(target.comNumber) : target.device;
+}
+
+// Opens the port unless it is open. Absent when there is no device to open.
+Check OpenIfClosed(std::unique_ptr<TransferLine>& line, const PortTarget& target, std::string& failure) {
+  if (line) return Check::Silent;
+  const std::string device = DeviceOf(target);
+  if (device.empty()) return Check::Absent;
+  std::unique_ptr<TransferLine> fresh = MakeTransferLine();
+  if (fresh->OpenForExchange(device)) {
+    line = std::move(fresh);
+    return Check::Silent;
+  }
+  if (ProbePort(device).state == PortState::NO_DEVICE) return Check::Absent;
+  PortTarget named = target;
+  named.device = device;
+  failure = fresh->OpenFailureText(named);
+  return Check::Unusable;
+}
+
+// One connection check on an open port: the command, then one acknowledgement
+// frame within ANSWER_MS. A port whose device went away is closed again.
+Check CheckOnce(std::unique_ptr<TransferLine>& line) {
+  TransferLine& channel = *line;
+  if (!DrainUntilQuiet(channel)) return Check::Stopped;
+  const FrameBytes command = MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  if (channel.Write(command.data(), static_cast<std::uint32_t>(command.size())) != command.size()) {
+    line.reset();
+    return Check::Absent;
+  }
+  std::uint32_t waited = 0;
+  const WaitOutcome outcome = AwaitBytes(channel, FRAME_SIZE, ANSWER_MS, waited);
+  if (outcome == WaitOutcome::Stopped) return Check::Stopped;
+  if (outcome == WaitOutcome::Arrived && channel.BytesWaiting() == FRAME_SIZE) {
+    FrameBytes reply{};
+    if (channel.Read(reply.data(), FRAME_SIZE) == FRAME_SIZE && reply == PLAIN_ACK.Bytes()) return Check::Answered;
+  }
+  // As after a connect that went unanswered: whatever the receiver began, it ends.
+  channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0x00, 0x00);
+  return Check::Silent;
+}
+
+// Opens if need be and checks once; the port stays open while the device is there.
+Check Attempt(std::unique_ptr<TransferLine>& channel, const PortTarget& target, std::string& failure) {
+  if (StopRequested()) return Check::Stopped;
+  const Check opened = OpenIfClosed(channel, target, failure);
+  if (opened != Check::Silent) return opened;
+  if (StopRequested()) return Check::Stopped;
+  return CheckOnce(channel);
+}
+
+}  // namespace
+
+std::string WaitingText(const PortTarget& target) {
+  return "waiting for the receiver on " + target.label + " (power it on)";
+}
+
+ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<double> limitSeconds,
+                                    const std::function<void()>& waiting) {
+  const auto start = Clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  std::unique_ptr<TransferLine> channel;
+  bool told = false;
+  for (;;) {
+    std::string failure;
+    const Check check = Attempt(channel, target, failure);
+    switch (check) {
+      case Check::Answered: return {ReceiverPresence::Answered, {}};
+      case Check::Stopped: return {ReceiverPresence::Stopped, {}};
+      case Check::Unusable: return {ReceiverPresence::PortFailed, failure};
+      case Check::Absent:
+      case Check::Silent: break;
+    }
+    if (!told && waiting) waiting();
+    told = true;
+    if (limitSeconds && elapsed() >= *limitSeconds) return {ReceiverPresence::TimedOut, {}};
+    // A silent check took its second already; an absent device is looked for twice a second.
+    if (check == Check::Absent && !PauseUnlessStopped(ABSENT_POLL_MS)) return {ReceiverPresence::Stopped, {}};
+  }
+}
+
+bool WaitUntilGone(const PortTarget& target) {
+  std::unique_ptr<TransferLine> channel;
+  int unanswered = 0;
+  for (;;) {
+    std::string failure;
+    switch (Attempt(channel, target, failure)) {
+      case Check::Stopped: return false;
+      case Check::Absent: return true;
+      case Check::Answered:
+        unanswered = 0;
+        if (!PauseUnlessStopped(ANSWER_MS)) return false;
+        break;
+      case Check::Silent:
+      case Check::Unusable:
+        if (++unanswered >= 2) return true;
+        break;
+    }
+  }
+}
+
+PortJob WaitingFirst(std::optional<double> limitSeconds, const std::string& operation, PortJob job) {
+  return [limitSeconds, operation, job = std::move(job)](const PortTarget& target, Output& out) {
+    const ReceiverWaitOutcome waited =
+        WaitForReceiver(target, limitSeconds, [&] { out.Note(target.label, WaitingText(target)); });
+    switch (waited.presence) {
+      case ReceiverPresence::Answered: return job(target, out);
+      case ReceiverPresence::Stopped: return MakeResult(operation, EXIT_INTERRUPTED, "interrupted while waiting for the receiver");
+      case ReceiverPresence::PortFailed: return MakeResult(operation, EXIT_PORT, waited.message);
+      case ReceiverPresence::TimedOut: break;
+    }
+    const double seconds = limitSeconds.value_or(0);
+    return MakeResult(operation, EXIT_RECEIVER,
+                      std::string(MSG_NO_ANSWER) + " (no receiver answered on " + target.label + " within " +
+                          std::to_string(static_cast<long long>(std::ceil(seconds))) +
+                          " s of waiting; check that it is switched on and its cable is in this port)");
+  };
+}
+
+PortJob WaitFirst(const CliRequest& request, const std::string& operation, PortJob job) {
+  if (!request.wait) return job;
+  return WaitingFirst(*request.wait, operation, std::move(job));
+}
+
+}  // namespace morvane

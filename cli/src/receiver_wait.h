@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Waiting for a receiver to be switched on (or its adapter plugged in), and
+// for it to go again: the connection check tried gently, about once a second.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/port_runner.h"
+#include "cli/port_target.h"
+
+namespace morvane {
+
+enum class ReceiverPresence {
+  Answered,   // the receiver acknowledged the connection check; the port is closed again
+  TimedOut,   // the time ran out with no answer
+  Stopped,    // a stop was requested
+  PortFailed  // the port exists but cannot be used (held by another program, no permission)
+};
+
+struct ReceiverWaitOutcome {
+  ReceiverPresence presence = ReceiverPresence::TimedOut;
+  std::string message;  // PortFailed: the open failure, in the words of every other command
+};
+
+// Checks until the receiver answers. Without a limit it waits until answered
+// or stopped. `waiting` is called once, when the first check found nobody.
+ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<double> limitSeconds,
+                                    const std::function<void()>& waiting = {});
+
+// Waits until the unit is gone: its device disappears, or two checks in a row
+// go unanswered. False when a stop was requested first.
+bool WaitUntilGone(const PortTarget& target);
+
+// "waiting for the receiver on COM1 (power it on)"
+std::string WaitingText(const PortTarget& target);
+
+// `job` run once the receiver answers; the wait's own failure (no answer in
+// time, a port that cannot be used, a stop) becomes the port's result.
+PortJob WaitingFirst(std::optional<double> limitSeconds, const std::string& operation, PortJob job);
+// With --wait, `job` waiting first; else `job` itself.
+PortJob WaitFirst(const CliRequest& request, const std::string& operation, PortJob job);
+
+}  // namespace morvane

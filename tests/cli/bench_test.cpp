@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// --wait and the bench loop against emulators that come and go on a fixed
+// link path, as receivers are switched on and off (or adapters plugged in
+// and out) at a slot of the bench: the path is absent until a unit comes.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <streambuf>
+#include <thread>
+
+#include "cli/exit_codes.h"
+#include "cli_fixture.h"
+#include "cli/port_target.h"
+#include "port_files.h"
+
+namespace morvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::size_t ConnectChecks(const ReceiverEmulator& receiver) {
+  const auto frames = receiver.FramesReceived();
+  return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), F_CONNECT));
+}
+
+// Polls `done` until it holds, for at most `limit`.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The bench's own line of one port in its JSON summary.
+std::string PortSummary(const std::string& out, const std::string& port) {
+  const std::size_t summary = out.find("{\"event\":\"summary\"");
+  if (summary == std::string::npos) return "";
+  const std::size_t at = out.find("{\"port\":\"" + port + "\"", summary);
+  return at == std::string::npos ? "" : out.substr(at, out.find('}', at) - at + 1);
+}
+
+class BenchTest : public CliTest {
+ protected:
+  // A unit at `slot`: an emulator whose link is the slot's path.
+  std::unique_ptr<ReceiverEmulator> Unit(const std::string& slot, EmulatorOptions options = {}) {
+    options.fast = true;
+    options.linkPath = slot;
+    if (options.variant < 0) options.variant = 0;
+    auto unit = std::make_unique<ReceiverEmulator>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(unit->Start(error)) << error;
+    return unit;
+  }
+};
+
+// The receiver comes two seconds after the command started, its port with
+// it; the command waits, says so, and then runs as it would have at once.
+TEST_F(BenchTest, WaitRunsTheCommandOnceALateReceiverAnswers) {
+  const std::string slot = Path("slot");
+  struct Case {
+    std::vector<std::string> args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {{"connect", "--wait"}, "connect ok!"},
+      {{"identify", "--wait=30"}, "Fta 29 1 (variant 0)"},
+      {{"read", Path("late.bin"), "--wait=30"}, "256/256 blocks read"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ReceiverEmulator> unit;
+    std::thread powerOn([&] {
+      std::this_thread::sleep_for(2s);
+      unit = Unit(slot);
+    });
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-p", slot, "--no-record"});
+    const CliRun run = RunCliWith(args);
+    powerOn.join();
+    EXPECT_EQ(run.code, EXIT_OK) << run.err;
+    EXPECT_NE(run.err.find("waiting for the receiver on " + slot + " (power it on)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.answer), std::string::npos) << run.err;
+    // The wait's own check, then the command's exchange.
+    EXPECT_GE(ConnectChecks(*unit), 1u);
+    unit->Stop();
+  }
+  EXPECT_EQ(FileBytes(dir / "late.bin"), RomFile(0, EmulatorFlashPattern(0)));
+}
+
+// A receiver that stays silent is checked about once a second until the time
+// runs out, then the failure says how long it waited and what to look at.
+TEST_F(BenchTest, WaitGivesUpWhenTheTimeRunsOut) {
+  EmulatorOptions silent;
+  silent.silent = true;
+  ReceiverEmulator& receiver = Emulator(silent);
+  const CliRun run = RunCliWith({"--json", "identify", "--wait=3", "-p", receiver.LinkPath(), "--no-record"});
+  EXPECT_EQ(run.code, EXIT_RECEIVER);
+  EXPECT_NE(run.out.find("no answer！ (no receiver answered on " + receiver.LinkPath() +
+                         " within 3 s of waiting; check that it is switched on and its cable is in this port)"),
+            std::string::npos) << run.out;
+  EXPECT_GE(ConnectChecks(receiver), 2u);
+  EXPECT_LE(ConnectChecks(receiver), 5u);
+  // Nothing but checks, each ended as an unanswered connect is: no read was started.
+  EXPECT_FALSE(HasFrame(receiver, F_READ));
+}
+
+TEST_F(BenchTest, RefusesAJobThatCannotServeUnitAfterUnit) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"bench", "-p", "/dev/a"}, "bench needs its job after --"},
+      {{"bench", "-p", "/dev/a", "--", "read", Path("a.bin")}, "must contain {n} (the unit's number on its port) or {time}"},
+      {{"bench", "-p", "/dev/a", "-p", "/dev/b", "--", "read", Path("{n}.bin")}, "must contain {port} or name a folder"},
+      {{"bench", "-p", "/dev/a", "--", "upgrade", Path("new.bin"), "--backup", Path("old.bin")}, "old.bin must contain {n}"},
+      {{"bench", "-p", "/dev/a", "--", "read", "-"}, "standard input or output serves one unit only"},
+      {{"bench", "-p", "/dev/a", "--", "identify", "-p", "/dev/b"}, "the job takes no -p"},
+      {{"bench", "-p", "/dev/a", "--", "history"}, "the job must talk to a receiver"},
+      {{"bench", "-p", "/dev/a", "--", "read"}, "the job after -- cannot run: read needs a FILE"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCliWith(c.args);
+    EXPECT_EQ(run.code, EXIT_USAGE) << c.why;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+  }
+}
+
+// Standard output that another thread may read while the run writes it: the
+// technician of a test watches the bench's JSON events as one watches its lines.
+class SharedText : public std::streambuf {
+ public:
+  std::string Text() const {
+    std::lock_guard lock(mutex);
+    return text;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    std::lock_guard lock(mutex);
+    text += static_cast<char>(c);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::lock_guard lock(mutex);
+    text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  mutable std::mutex mutex;
+  std::string text;
+};
+
+// Four slots, three units each, one after another on each: every unit gets the
+// image after its backup; at c the second unit refuses a block mid-upgrade, at d
+// the second unit is unplugged mid-read. Neither holds up another slot or unit.
+// Each slot's technician powers a unit on when the bench asks for it, and off
+// once the bench is done with it.
+TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) {
+  const std::vector<std::uint8_t> blocks(256 * 4096, 0x5A);
+  WriteBytes(dir / "new.bin", RomFile(0, blocks));
+  std::filesystem::create_directories(dir / "backups");
+  const std::string record = Path("record.jsonl");
+  const std::vector<std::string> slots{Path("a"), Path("b"), Path("c"), Path("d")};
+
+  SharedText shared;
+  std::ostream out(&shared);
+  std::ostringstream err;
+  std::atomic<bool> benchEnded{false};
+  const auto said = [&](const std::string& slot, int unit, const char* state) {
+    return shared.Text().find("\"port\":\"" + slot + "\",\"unit\":" + std::to_string(unit) + ",\"state\":\"" +
+                              state + "\"") != std::string::npos;
+  };
+  std::vector<std::vector<std::vector<std::uint8_t>>> upgrades(slots.size());
+  std::vector<std::thread> technicians;
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    technicians.emplace_back([&, s] {
+      for (int u = 1; u <= 3; ++u) {
+        EXPECT_TRUE(Eventually([&] { return benchEnded || said(slots[s], u, "waiting"); })) << slots[s] << " " << u;
+        EmulatorOptions options;
+        const bool failsUpgrade = s == 2 && u == 2;
+        const bool unpluggedMidRead = s == 3 && u == 2;
+        if (failsUpgrade) {
+          // The reply to the 20th block of the upgrade is one it does not accept.
+          options.replyFault = ReplyFault::NotAccepted;
+          options.faultReply = 20;
+        }
+        std::unique_ptr<ReceiverEmulator> unit = Unit(slots[s], options);
+        if (unpluggedMidRead) {
+          EXPECT_TRUE(unit->WaitForEvent("block-sent 30", 60s));
+        } else {
+          EXPECT_TRUE(Eventually([&] {
+            return benchEnded || said(slots[s], u, "leaving") || said(slots[s], u, "ended");
+          })) << slots[s] << " " << u;
+        }
+        upgrades[s].push_back(unit->UpgradeReceived());
+        unit->Stop();
+      }
+    });
+  }
+  std::vector<const char*> argv{"morvane-cli", "--json", "bench"};
+  for (const std::string& slot : slots) argv.insert(argv.end(), {"-p", slot.c_str()});
+  const std::string image = Path("new.bin");
+  const std::string backups = Path("backups/{port}-{n}.bin");
+  argv.insert(argv.end(), {"--count", "3", "--record", record.c_str(), "--", "upgrade", image.c_str(), "--backup",
+                           backups.c_str()});
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  benchEnded = true;
+  for (std::thread& t : technicians) t.join();
+  const std::string output = shared.Text();
+
+  EXPECT_EQ(code, EXIT_RECEIVER) << output;
+  EXPECT_NE(PortSummary(output, slots[0]).find("\"units\":3,\"ok\":3,\"failed\":0,\"exit_codes\":[0,0,0]"),
+            std::string::npos) << output;
+  EXPECT_NE(PortSummary(output, slots[1]).find("\"units\":3,\"ok\":3,\"failed\":0,\"exit_codes\":[0,0,0]"),
+            std::string::npos) << output;
+  EXPECT_NE(PortSummary(output, slots[2]).find("\"units\":3,\"ok\":2,\"failed\":1,\"exit_codes\":[0," + std::to_string(EXIT_RECEIVER) + ",0]"),
+            std::string::npos) << output;
+  EXPECT_NE(PortSummary(output, slots[3]).find("\"units\":3,\"ok\":2,\"failed\":1,\"exit_codes\":[0," + std::to_string(EXIT_RECEIVER) + ",0]"),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("\"operation\":\"bench\",\"ok\":false,\"exit_code\":" + std::to_string(EXIT_RECEIVER) +
+                        ",\"ports\":["), std::string::npos)
+      << output;
+
+  // Each unit's result, as the job reports it, once per unit.
+  EXPECT_EQ(Count(output, "{\"event\":\"unit\""), 12u) << output;
+  EXPECT_NE(output.find("the receiver now holds incomplete software; upgrade it again before you switch it off."),
+            std::string::npos) << output;
+
+  const std::vector<std::uint8_t> oldSoftware = RomFile(0, EmulatorFlashPattern(0));
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    const std::string port = PortFileName(*ResolvePort(slots[s]));
+    for (std::size_t u = 1; u <= 3; ++u) {
+      const auto backup = dir / "backups" / (port + "-" + std::to_string(u) + ".bin");
+      SCOPED_TRACE(backup.string());
+      if (s == 3 && u == 2) {
+        // Unplugged mid-read: no backup, no part of one, and nothing sent.
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        EXPECT_TRUE(upgrades[s][u - 1].empty());
+        continue;
+      }
+      EXPECT_EQ(FileBytes(backup), oldSoftware);
+      if (s == 2 && u == 2) {
+        EXPECT_LT(upgrades[s][u - 1].size(), blocks.size());
+      } else {
+        EXPECT_EQ(upgrades[s][u - 1], blocks);
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "backups"), {}), 11);
+
+  // Each unit in the service record, as a run of its own would have it: its
+  // start, its backup's end and its upgrade's end (the unit unplugged mid-read:
+  // the upgrade's end says the receiver was not written).
+  const std::string lines = [&] {
+    std::ifstream in(record);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_EQ(Count(lines, "\"operation\":\"upgrade\",\"event\":\"started\""), 12u) << lines;
+  EXPECT_EQ(Count(lines, "\"operation\":\"backup\",\"event\":\"ended\""), 12u) << lines;
+  EXPECT_EQ(Count(lines, "\"operation\":\"upgrade\",\"event\":\"ended\""), 12u) << lines;
+  EXPECT_EQ(Count(lines, "\"result\":\"failed\""), 3u) << lines;
+}
+
+// A receiver that took an upgrade goes silent while it saves and reboots, then
+// answers again: the same unit, never taken for the next one and upgraded twice.
+TEST_F(BenchTest, AReceiverRebootingAfterItsUpgradeIsNotTheNextUnit) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  const std::string slot = Path("slot");
+  SharedText shared;
+  std::ostream out(&shared);
+  std::ostringstream err;
+  const auto said = [&](const std::string& text) { return shared.Text().find(text) != std::string::npos; };
+  std::unique_ptr<ReceiverEmulator> rebooted;
+  std::thread technician([&] {
+    std::unique_ptr<ReceiverEmulator> unit = Unit(slot);
+    EXPECT_TRUE(unit->WaitForEvent("upgrade-complete", 60s));
+    // It saves: gone from the line until the bench has seen it silent.
+    EXPECT_TRUE(Eventually([&] { return said("\"state\":\"rebooting\""); }));
+    unit->Stop();
+    rebooted = Unit(slot);
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"leaving\""); }));
+    rebooted->Stop();
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":2,\"state\":\"waiting\""); }));
+    RequestStop();
+  });
+  const std::string image = Path("new.bin");
+  const std::vector<const char*> argv{"morvane-cli", "--json", "bench", "-p", slot.c_str(), "--no-record", "--",
+                                      "upgrade", image.c_str()};
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  technician.join();
+  EXPECT_EQ(code, EXIT_INTERRUPTED);
+  EXPECT_EQ(Count(shared.Text(), "{\"event\":\"unit\""), 1u) << shared.Text();
+  // The rebooted receiver was only asked whether it is there.
+  ASSERT_TRUE(rebooted);
+  for (const Frame12& frame : rebooted->FramesReceived()) EXPECT_TRUE(frame == F_CONNECT || frame == F_STOP);
+  EXPECT_GE(ConnectChecks(*rebooted), 1u);
+}
+
+// Ctrl-C while the bench waits for a unit, while a unit is read and while one
+// is upgraded: the loop ends at once with 130, leaves no partial file, and an
+// upgrade cut short says what the receiver now holds.
+TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  struct Case {
+    const char* name;
+    std::vector<std::string> job;
+    const char* stopAt;   // the emulator's event at which Ctrl-C comes
+    bool silent;          // the unit never answers: the bench is still waiting
+    const char* says;
+  };
+  const Case cases[] = {
+      {"waiting", {"identify"}, "frame CMD_CONNECT", true, "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\""},
+      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", false, "\"exit_code\":130"},
+      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", false,
+       "the receiver now holds incomplete software"},
+  };
+  std::filesystem::create_directories(dir / "out");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStopRequest();
+    EmulatorOptions options;
+    options.silent = c.silent;
+    const std::string event = c.stopAt;
+    options.onEvent = [event](const std::string& line) {
+      if (line == event) RequestStop();
+    };
+    std::unique_ptr<ReceiverEmulator> unit = Unit(Path(std::string("slot-") + c.name), options);
+    std::vector<std::string> args{"--json", "bench", "-p", Path(std::string("slot-") + c.name), "--no-record", "--"};
+    args.insert(args.end(), c.job.begin(), c.job.end());
+    const CliRun run = RunCliWith(args);
+    EXPECT_EQ(run.code, EXIT_INTERRUPTED) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"event\":\"summary\""), std::string::npos) << run.out;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+    unit->Stop();
+  }
+}
+
+// A name a run before this one already took is kept: the unit's file gets a suffix.
+TEST_F(BenchTest, AUnitNeverWritesOverAnEarlierFile) {
+  std::filesystem::create_directories(dir / "out");
+  WriteBytes(dir / "out" / "1.bin", {1, 2, 3});
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"));
+  const CliRun run = RunCliWith({"bench", "-p", Path("slot"), "--count", "1", "--no-record", "--", "read",
+                                 Path("out/{n}.bin")});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_EQ(FileBytes(dir / "out" / "1.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(FileBytes(dir / "out" / "1-2.bin"), RomFile(0, EmulatorFlashPattern(0)));
+  EXPECT_NE(run.err.find("summary:\n  " + Path("slot") + ": 1 unit, 1 ok, 0 failed"), std::string::npos) << run.err;
+}
+
+}  // namespace
+
+}  // namespace morvane
