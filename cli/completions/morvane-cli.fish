@@ -23,9 +23,9 @@ complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a info -
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a key -d 'send remote-control keys'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a history -d 'search the service record'
 complete -c morvane-cli -n "not __fish_seen_subcommand_from $commands" -a bench -d 'run a job for every receiver that comes on each port'
-complete -c morvane-cli -n "__fish_seen_subcommand_from ports" -l probe -d 'mark the free ports where a receiver answers'
 complete -c morvane-cli -n "__fish_seen_subcommand_from connect identify read verify upgrade key bench" -s p -l port -x \
     -a '(__morvane_cli_ports)' -d 'the receiver\'s port'
+complete -c morvane-cli -n "__fish_seen_subcommand_from ports" -l probe -d 'mark the free ports where a receiver answers'
 complete -c morvane-cli -n "__fish_seen_subcommand_from read upgrade" -s f -l force -d 'replace an existing file'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l ignore-size -d 'send an image larger than its signature names'
 complete -c morvane-cli -n "__fish_seen_subcommand_from upgrade" -l verify -d 'read the receiver back after its restart'
