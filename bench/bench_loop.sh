@@ -5,7 +5,8 @@
 # baud, 11520 bytes a second). Each slot's "technician" starts a receiver when
 # the slot's line waits for one and stops it once the bench is done with it.
 # The job is an upgrade with a backup (MORVANE_BENCH_JOB overrides it, in the
-# words after "--"). Prints, per unit, the time from the unit's start to its
+# words after "--", @work@ standing for the work folder; for example
+# "upgrade @work@/image.rom --backup @work@/backups/{port}-{n}.bin --verify"). Prints, per unit, the time from the unit's start to its
 # result against the line time of the bytes it moved (the backup's read, the
 # upgrade, and the identification before them), then the bench's CPU time per
 # port and its peak RSS.
@@ -61,11 +62,16 @@ read -r wall user sys rss <"$work/time"
 
 # Both directions of a 256-block read and of a 256-block upgrade, frames
 # included, and the identification's read command, answer and stop.
-python3 - "$work/events.jsonl" "$ports_count" "$units" "$wall" "$user" "$sys" "$rss" "$status" <<'PY'
+# A job with --verify leaves the receiver alone for the reboot delay (20 s
+# unless --reboot-delay says), checks the connection and reads it a third time.
+python3 - "$work/events.jsonl" "$ports_count" "$units" "$wall" "$user" "$sys" "$rss" "$status" "${job[*]}" <<'PY'
 import json, sys, datetime
-path, ports, units, wall, user, sys_, rss, status = sys.argv[1:]
+path, ports, units, wall, user, sys_, rss, status, job = sys.argv[1:]
+words = job.split()
+verify = "--verify" in words
+reboot = float(words[words.index("--reboot-delay") + 1]) if "--reboot-delay" in words else (20.0 if verify else 0.0)
 block_exchange = 3 * 12 + 256 * (4096 + 12)
-line = (2 * block_exchange + 3 * 12) / 11520
+line = ((3 if verify else 2) * block_exchange + (5 if verify else 3) * 12) / 11520
 def t(text): return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).timestamp()
 started, spans, ok = {}, [], 0
 for raw in open(path):
@@ -78,8 +84,10 @@ spans.sort()
 n = len(spans)
 cpu = float(user) + float(sys_)
 print(f"bench: {ports} ports x {units} units, {n} units serviced, {ok} ok, exit {status}")
+goal = line + reboot
 print(f"per unit: min {spans[0]:.2f} s  median {spans[n // 2]:.2f} s  max {spans[-1]:.2f} s  "
-      f"line time {line:.2f} s  median/line {spans[n // 2] / line:.4f} (+{(spans[n // 2] / line - 1) * 100:.2f} %)")
+      f"line time {line:.2f} s + reboot wait {reboot:.0f} s = {goal:.2f} s  "
+      f"median/that {spans[n // 2] / goal:.4f} (+{(spans[n // 2] / goal - 1) * 100:.2f} %)")
 print(f"wall {float(wall):.2f} s  cpu {cpu:.2f} s = {cpu / float(wall) * 100 / int(ports):.3f} % of a core per port  "
       f"peak RSS {int(rss) / 1024:.1f} MiB")
 PY

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench_display.h"
+#include "base/utc_time.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
@@ -40,18 +41,7 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
 }
 
 // "20261213T142501Z": the unit's start, UTC, as a file name holds it on every system.
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
-}
+std::string TimeStamp() { return FileTimeStamp(std::time(nullptr)); }
 
 // The file a job writes for each unit: read's FILE, upgrade's BACKUP.
 std::string* WrittenFile(CliRequest& job) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "base/utc_time.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "record/record_json.h"
@@ -35,12 +36,7 @@ std::string AgeToTime(const std::string& text) {
   else if (u == "week") seconds = 7 * 86400;
   else return "";
   const std::time_t at = std::time(nullptr) - amount * seconds;
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &at);
-#else
-  gmtime_r(&at, &utc);
-#endif
+  const std::tm utc = UtcTime(at);
   char out[32];
   std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &utc);
   return out;

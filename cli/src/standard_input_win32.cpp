@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/system_text.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 // A stop request is seen within this time while the writer of a pipe is silent.
 constexpr DWORD STOP_CHECK_MS = 100;
-
-std::string SystemText(DWORD code) {
-  char text[256] = {};
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                   text, sizeof text, nullptr);
-  std::string reason(text, n);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(code) : reason;
-}
-
 
 // _isatty is true for every character device, NUL included (and under Wine
 // for a redirected file): only a console has a console mode.
@@ -43,7 +32,7 @@ bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit, std::string& reason) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-    reason = SystemText(ERROR_INVALID_HANDLE);
+    reason = SystemErrorText(ERROR_INVALID_HANDLE);
     return InputRead::Failed;
   }
   bool pipe = ::GetFileType(input) == FILE_TYPE_PIPE;
@@ -69,7 +58,7 @@ InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit,
     if (!::ReadFile(input, buffer, room, &n, nullptr)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return InputRead::Complete;
-      reason = SystemText(error);
+      reason = SystemErrorText(error);
       return InputRead::Failed;
     }
     if (n == 0) return InputRead::Complete;

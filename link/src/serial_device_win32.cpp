@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/unique_handle.h"
+#include "base/system_text.h"
 #include "base/utf16.h"
 #include "link/serial_port.h"
 #include "link/port_release.h"
@@ -21,22 +22,6 @@ namespace {
 // The longest one wait on arriving bytes lasts before the queue is looked at
 // again: the delay for a byte that raised no event.
 constexpr DWORD ARRIVAL_WAIT_MS = 20;
-
-// The system's own text for `error`, taken as UTF-16 so that a localised
-// Windows gives its words intact in UTF-8.
-std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string description = length > 0 && text != nullptr ? Utf8(std::wstring_view(text, length)) : std::string();
-  if (text != nullptr) ::LocalFree(text);
-  while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
-                                  description.back() == ' ' || description.back() == '.')) {
-    description.pop_back();
-  }
-  return description.empty() ? "system error " + std::to_string(error) : description;
-}
 
 // Why a call on the port failed. Windows says "access denied" for a port
 // another program holds: exclusive access is the only kind a COM port has.
@@ -56,7 +41,7 @@ PortAccess Failure(DWORD error, PortState otherwise) {
       break;
   }
   why.systemCode = static_cast<std::int64_t>(error);
-  why.systemText = SystemText(error);
+  why.systemText = SystemErrorText(error);
   return why;
 }
 

@@ -17,6 +17,7 @@
 
 #include "base/unique_handle.h"
 #include "base/utf16.h"
+#include "base/system_text.h"
 #include "record/service_record.h"
 #include "record_file.h"
 
@@ -29,19 +30,6 @@ struct RecordFile::Impl {
 namespace {
 
 constexpr DWORD LOCK_OFFSET_HIGH = 0x7FFFFFFF;
-
-std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length > 0 ? Utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message;
-}
 
 std::string Environment(const wchar_t* name) {
   const wchar_t* value = ::_wgetenv(name);
@@ -92,7 +80,7 @@ bool RecordFile::Open(const std::string& path, bool createFolder, std::string& r
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      reason = SystemText(::GetLastError());
+      reason = SystemErrorText(::GetLastError());
       return false;
     }
     impl_->handle.Reset(h);
@@ -112,7 +100,7 @@ bool RecordFile::Open(const std::string& path, bool createFolder, std::string& r
     OVERLAPPED at{};
     at.OffsetHigh = LOCK_OFFSET_HIGH;
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-      reason = "cannot lock it: " + SystemText(::GetLastError());
+      reason = "cannot lock it: " + SystemErrorText(::GetLastError());
       return false;
     }
     // The writer before us may have renamed the file aside while we waited.
@@ -150,7 +138,7 @@ bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) cons
 bool RecordFile::Append(std::string_view bytes, std::string& reason) {
   DWORD written = 0;
   if (!::WriteFile(impl_->handle.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    reason = SystemText(::GetLastError());
+    reason = SystemErrorText(::GetLastError());
     return false;
   }
   if (written != bytes.size()) {
@@ -163,7 +151,7 @@ bool RecordFile::Append(std::string_view bytes, std::string& reason) {
 bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   // Without MOVEFILE_REPLACE_EXISTING: never over another file.
   if (::MoveFileExW(Wide(path_).c_str(), Wide(aside).c_str(), 0)) return true;
-  reason = "cannot rename it to " + aside + ": " + SystemText(::GetLastError());
+  reason = "cannot rename it to " + aside + ": " + SystemErrorText(::GetLastError());
   return false;
 }
 

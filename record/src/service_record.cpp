@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "morvane_version.h"
 #include "record/json_line.h"
 #include "record/record_json.h"
@@ -63,17 +64,7 @@ std::string LastLineHash(const RecordFile& file, std::uint64_t size) {
 
 // "service-record.jsonl" -> "service-record-20261213T101100Z.jsonl" in the same folder.
 std::string AsideName(const std::string& path, int attempt) {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  std::string suffix = "-";
-  suffix += stamp;
+  std::string suffix = "-" + FileTimeStamp(std::time(nullptr));
   if (attempt > 0) {
     suffix += '-';
     suffix += std::to_string(attempt + 1);
@@ -131,12 +122,7 @@ std::string RecordTimeNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  const std::tm utc = UtcTime(seconds);
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
