@@ -2,6 +2,7 @@
 // The wait for a receiver that reboots: nothing sent during the quiet time,
 // then a connection check a second until it answers or the limit is reached.
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 
@@ -41,14 +42,15 @@ TEST_F(CliTest, RestartWaitEndsAtItsLimitWhenTheReceiverStaysOff) {
 TEST_F(CliTest, RestartWaitEndsWhenTheReceiverIsSwitchedOnAndAnswers) {
   EmulatorOptions options;
   options.startOff = true;
-  ReceiverEmulator* switched = nullptr;
+  // Set once the emulator runs; its own thread reads it.
+  std::atomic<ReceiverEmulator*> switched{nullptr};
   // The second lost check switches it on: the third is answered.
   int lost = 0;
   options.onEvent = [&](const std::string& line) {
-    if (line == "ignored 12 off" && ++lost == 2) switched->PowerOn();
+    if (line == "ignored 12 off" && ++lost == 2) switched.load()->PowerOn();
   };
   ReceiverEmulator& receiver = Emulator(options);
-  switched = &receiver;
+  switched.store(&receiver);
   const RebootWaitOutcome outcome = WaitForRestart({receiver.LinkPath(), receiver.LinkPath(), 0}, 0, 60000);
   EXPECT_EQ(outcome.end, RebootWaitEnd::Answered);
   EXPECT_EQ(outcome.attempts, 3u);
