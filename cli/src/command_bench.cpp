@@ -143,7 +143,11 @@ class PortLoop : public OutputObserver {
         state.lastResult = waited.message;
         return End(waited.message);
       }
-      RunUnit();
+      // The unit is served, and then watched, at the device that answered:
+      // a slot named by a link (a by-id name) may lose it for a moment while
+      // udev settles a replug, and the unit is still there.
+      PortTarget unitTarget = AnsweredTarget(target, waited);
+      RunUnit(unitTarget.device);
       if (StopRequested()) return End("stopped");
       if (count != 0 && state.unit >= count) break;
       if (result.exitCode == EXIT_OK && result.receiverWritten == 1) {
@@ -152,9 +156,10 @@ class PortLoop : public OutputObserver {
         const ReceiverWaitOutcome back = WaitForReceiver(target, REBOOT_WAIT_S);
         if (back.presence == ReceiverPresence::Stopped) return End("stopped");
         if (back.presence != ReceiverPresence::Answered) continue;  // taken away before it answered
+        unitTarget = AnsweredTarget(target, back);
       }
       Show(BenchState::Leaving);
-      if (!WaitUntilGone(target)) return End("stopped");
+      if (!WaitUntilGone(unitTarget)) return End("stopped");
     }
     End("--count reached");
   }
@@ -186,8 +191,9 @@ class PortLoop : public OutputObserver {
     Show(BenchState::Ended);
   }
 
-  void RunUnit() {
+  void RunUnit(const std::string& device) {
     CliRequest unit = job;
+    unit.devices = {device};
     if (std::string* file = WrittenFile(unit)) *file = UnitFile(*file, target, state.unit);
     std::string label = unit.label;
     ReplaceAll(label, UNIT_PLACEHOLDER, std::to_string(state.unit));

@@ -14,7 +14,7 @@
 namespace morvane {
 
 int RunConnect(const CliRequest& request, OutputStreams streams) {
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "connect");
   const auto results = RunOnPorts(targets, "connect", WaitFirst(request, "connect", [](const PortTarget& target, Output&) {

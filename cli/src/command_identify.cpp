@@ -39,7 +39,7 @@ std::string IdentityText(int variant) {
 }  // namespace
 
 int RunIdentify(const CliRequest& request, OutputStreams streams) {
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "identify");
   const auto results = RunOnPorts(targets, "identify", WaitFirst(request, "identify", [](const PortTarget& target, Output& out) {

@@ -53,7 +53,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
     }
     codes.push_back(*code);
   }
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "key");
   const auto results = RunOnPorts(targets, "key", WaitFirst(request, "key", [&](const PortTarget& target, Output&) {

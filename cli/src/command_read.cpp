@@ -16,7 +16,7 @@
 namespace morvane {
 
 int RunRead(const CliRequest& request, OutputStreams streams) {
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   const std::string& file = request.files.front();
   if (file == STANDARD_STREAM && request.output == OutputMode::Json) {
     FailUsage("--json writes to standard output: the image cannot go there too.");

@@ -57,7 +57,7 @@ std::string EndOfSentence(const std::string& message) {
 }  // namespace
 
 int RunUpgrade(const CliRequest& request, OutputStreams streams) {
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   const std::string& file = request.files.front();
   if (request.backup) {
     if (*request.backup == STANDARD_STREAM) FailUsage("BACKUP must be a file.");

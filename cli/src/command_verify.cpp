@@ -19,7 +19,7 @@
 namespace morvane {
 
 int RunVerify(const CliRequest& request, OutputStreams streams) {
-  const auto targets = ResolvePorts(request.ports);
+  const auto targets = ResolvePorts(request.ports, request.devices);
   const std::string& file = request.files.front();
   const RomImage loaded = LoadImage(file);
   const RomImage* image = &loaded;

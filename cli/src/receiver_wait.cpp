@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <cmath>
+#include <filesystem>
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
@@ -34,14 +35,31 @@ std::string DeviceOf(const PortTarget& target) {
   return target.comNumber != 0 ? SerialPort::DeviceName(target.comNumber) : target.device;
 }
 
+// A link (a by-id name) followed to the device it names now; any other name as it is.
+std::string LinkTarget(const std::string& device) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(device, ec)) return device;
+  const std::filesystem::path target = std::filesystem::canonical(device, ec);
+  return ec ? device : target.string();
+}
+
+// The port while it is open, and the device it was opened at.
+struct OpenLine {
+  std::unique_ptr<TransferLine> line;
+  std::string device;
+  explicit operator bool() const { return static_cast<bool>(line); }
+  void reset() { line.reset(); }
+};
+
 // Opens the port unless it is open. Absent when there is no device to open.
-Check OpenIfClosed(std::unique_ptr<TransferLine>& line, const PortTarget& target, std::string& failure) {
+Check OpenIfClosed(OpenLine& line, const PortTarget& target, std::string& failure) {
   if (line) return Check::Silent;
-  const std::string device = DeviceOf(target);
+  const std::string device = LinkTarget(DeviceOf(target));
   if (device.empty()) return Check::Absent;
   std::unique_ptr<TransferLine> fresh = MakeTransferLine();
   if (fresh->OpenForExchange(device)) {
-    line = std::move(fresh);
+    line.line = std::move(fresh);
+    line.device = device;
     return Check::Silent;
   }
   if (ProbePort(device).state == PortState::NO_DEVICE) return Check::Absent;
@@ -53,8 +71,8 @@ Check OpenIfClosed(std::unique_ptr<TransferLine>& line, const PortTarget& target
 
 // One connection check on an open port: the command, then one acknowledgement
 // frame within ANSWER_MS. A port whose device went away is closed again.
-Check CheckOnce(std::unique_ptr<TransferLine>& line) {
-  TransferLine& channel = *line;
+Check CheckOnce(OpenLine& line) {
+  TransferLine& channel = *line.line;
   if (!DrainUntilQuiet(channel)) return Check::Stopped;
   const FrameBytes command = MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0).Bytes();
   if (channel.Write(command.data(), static_cast<std::uint32_t>(command.size())) != command.size()) {
@@ -74,7 +92,7 @@ Check CheckOnce(std::unique_ptr<TransferLine>& line) {
 }
 
 // Opens if need be and checks once; the port stays open while the device is there.
-Check Attempt(std::unique_ptr<TransferLine>& channel, const PortTarget& target, std::string& failure) {
+Check Attempt(OpenLine& channel, const PortTarget& target, std::string& failure) {
   if (StopRequested()) return Check::Stopped;
   const Check opened = OpenIfClosed(channel, target, failure);
   if (opened != Check::Silent) return opened;
@@ -92,28 +110,33 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
                                     const std::function<void()>& waiting) {
   const auto start = Clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  std::unique_ptr<TransferLine> channel;
+  OpenLine channel;
   bool told = false;
   for (;;) {
     std::string failure;
     const Check check = Attempt(channel, target, failure);
     switch (check) {
-      case Check::Answered: return {ReceiverPresence::Answered, {}};
-      case Check::Stopped: return {ReceiverPresence::Stopped, {}};
-      case Check::Unusable: return {ReceiverPresence::PortFailed, failure};
+      case Check::Answered: return {ReceiverPresence::Answered, {}, channel.device};
+      case Check::Stopped: return {ReceiverPresence::Stopped, {}, {}};
+      case Check::Unusable: return {ReceiverPresence::PortFailed, failure, {}};
       case Check::Absent:
       case Check::Silent: break;
     }
     if (!told && waiting) waiting();
     told = true;
-    if (limitSeconds && elapsed() >= *limitSeconds) return {ReceiverPresence::TimedOut, {}};
+    if (limitSeconds && elapsed() >= *limitSeconds) return {ReceiverPresence::TimedOut, {}, {}};
     // A silent check took its second already; an absent device is looked for twice a second.
-    if (check == Check::Absent && !PauseUnlessStopped(ABSENT_POLL_MS)) return {ReceiverPresence::Stopped, {}};
+    if (check == Check::Absent && !PauseUnlessStopped(ABSENT_POLL_MS)) return {ReceiverPresence::Stopped, {}, {}};
   }
 }
 
+PortTarget AnsweredTarget(const PortTarget& target, const ReceiverWaitOutcome& answered) {
+  if (answered.device.empty()) return target;
+  return PortTarget{target.label, answered.device, 0};
+}
+
 bool WaitUntilGone(const PortTarget& target) {
-  std::unique_ptr<TransferLine> channel;
+  OpenLine channel;
   int unanswered = 0;
   for (;;) {
     std::string failure;
@@ -137,7 +160,7 @@ PortJob WaitingFirst(std::optional<double> limitSeconds, const std::string& oper
     const ReceiverWaitOutcome waited =
         WaitForReceiver(target, limitSeconds, [&] { out.Note(target.label, WaitingText(target)); });
     switch (waited.presence) {
-      case ReceiverPresence::Answered: return job(target, out);
+      case ReceiverPresence::Answered: return job(AnsweredTarget(target, waited), out);
       case ReceiverPresence::Stopped: return MakeResult(operation, EXIT_INTERRUPTED, "interrupted while waiting for the receiver");
       case ReceiverPresence::PortFailed: return MakeResult(operation, EXIT_PORT, waited.message);
       case ReceiverPresence::TimedOut: break;

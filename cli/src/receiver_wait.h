@@ -23,7 +23,15 @@ enum class ReceiverPresence {
 struct ReceiverWaitOutcome {
   ReceiverPresence presence = ReceiverPresence::TimedOut;
   std::string message;  // PortFailed: the open failure, in the words of every other command
+  // Answered: the device that answered, a link (a by-id name) followed to its
+  // end, so that what comes next talks to that device even while udev moves
+  // the link.
+  std::string device;
 };
+
+// `target` bound to the device that answered: its label, and that device
+// whatever its name or COM number would find now.
+PortTarget AnsweredTarget(const PortTarget& target, const ReceiverWaitOutcome& answered);
 
 // Checks until the receiver answers. Without a limit it waits until answered
 // or stopped. `waiting` is called once, when the first check found nobody.

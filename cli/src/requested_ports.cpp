@@ -5,10 +5,12 @@
 
 namespace morvane {
 
-std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports) {
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports, const std::vector<std::string>& devices) {
   std::vector<PortTarget> targets;
-  for (const std::string& text : ports) {
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const std::string& text = ports[i];
     std::optional<PortTarget> target = ResolvePort(text);
+    if (target && i < devices.size() && !devices[i].empty()) target->device = devices[i];
     if (!target) {
       // A device path may hold a comma, so "COM1,COM2" is not split: one port a -p.
       const std::string hint = text.find(',') != std::string::npos ? " Give -p once for each port." : "";

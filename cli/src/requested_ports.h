@@ -10,6 +10,9 @@
 namespace morvane {
 
 // The ports of -p, in the order given; a usage error for a bad or repeated PORT.
-std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports);
+// `devices`, when given, holds the device each port was already found at (a
+// bench unit's job runs on the device whose receiver answered).
+std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports,
+                                     const std::vector<std::string>& devices = {});
 
 }  // namespace morvane

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -232,12 +233,35 @@ std::string DefaultComDevice(std::int64_t port, const SystemRoots& roots) {
   return ports[static_cast<std::size_t>(port - 1)].device;
 }
 
+namespace {
+
+// The name udev gives a USB adapter's link: "usb-" ID_SERIAL "-if" two hex
+// digits (the interface), then "-port" N when the adapter has several ports.
+bool IsUsbByIdName(std::string_view name) {
+  if (name.rfind("usb-", 0) != 0) return false;
+  const std::size_t port = name.rfind("-port");
+  if (port != std::string_view::npos && port + 5 < name.size() &&
+      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(port + 5), name.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    name = name.substr(0, port);
+  }
+  const std::size_t interface = name.rfind("-if");
+  return interface != std::string_view::npos && interface > 4 && interface + 5 == name.size() &&
+         std::isxdigit(static_cast<unsigned char>(name[interface + 3])) &&
+         std::isxdigit(static_cast<unsigned char>(name[interface + 4]));
+}
+
+}  // namespace
+
 std::string SerialByIdPath(std::string_view name, const SystemRoots& roots) {
   // The name alone: anything with a separator, or a dot path, is no by-id name.
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return "";
   const fs::path link = fs::path(roots.dev) / "serial" / "by-id" / std::string(name);
   std::error_code ec;
-  return fs::is_symlink(link, ec) ? link.string() : "";
+  // An adapter that is unplugged now has no link, and udev may take its link
+  // away for a moment as it settles a replug: a name of udev's form for a
+  // USB adapter stands for its link all the same.
+  return fs::is_symlink(link, ec) || IsUsbByIdName(name) ? link.string() : "";
 }
 
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {

@@ -10,7 +10,7 @@
 #                             output, its exit code
 #   rig.sh qmp RUN JSON       one QEMU monitor command, e.g. '{"execute":"query-status"}'
 #   rig.sh unplug RUN         pull the USB adapter out (device_del)
-#   rig.sh plug RUN           put it back (device_add)
+#   rig.sh plug RUN           put it back (device_add), with the same serial number
 #   rig.sh receiver RUN NAME [OPTION...]
 #                             restart receiver NAME (s1 or usb) with these fault
 #                             options (none: as `up` started it); the guest keeps
@@ -24,6 +24,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cache=$root/build/drivers
 receiver=$root/build/default/emulator/morvane-receiver
+
+# The USB adapter's serial number.
+ADAPTER_SERIAL=MV4G0301
 
 die() { echo "rig: $*" >&2; exit 1; }
 
@@ -138,7 +141,7 @@ restart_receiver() {
       start_receiver "$run" usb "$@"
       qmp "$run" "{\"execute\":\"chardev-add\",\"arguments\":{\"id\":\"u1\",\"backend\":$backend}}" >/dev/null ||
         die "QEMU did not take the new receiver usb"
-      qmp "$run" '{"execute":"device_add","arguments":{"driver":"usb-serial","id":"usbserial","bus":"x.0","chardev":"u1"}}' >/dev/null ||
+      plug "$run" >/dev/null ||
         die "the adapter did not come back"
       run_in_guest "$run" 'for i in $(seq 100); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done; udevadm settle' >/dev/null
       ;;
@@ -173,7 +176,7 @@ up() {
     -chardev file,id=con,path="$run/console.log" -serial chardev:con \
     -chardev serial,id=s1,path="$run/s1.link" -serial chardev:s1 \
     -device qemu-xhci,id=x -chardev serial,id=u1,path="$run/usb.link" \
-    -device usb-serial,id=usbserial,bus=x.0,chardev=u1 \
+    -device usb-serial,id=usbserial,bus=x.0,chardev=u1,serial=$ADAPTER_SERIAL \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs local,path="$run",mount_tag=runfolder,security_model=none \
     -qmp unix:"$run/qmp.sock",server=on,wait=off \
@@ -221,6 +224,13 @@ unplug() {
   kill -CONT "$pid"
 }
 
+# Puts the USB adapter (back) in. It keeps its serial number, as a real one
+# does (QEMU's own is made from the socket, which changes from plug to plug),
+# so its /dev/serial/by-id name stays the same.
+plug() {
+  qmp "$1" "{\"execute\":\"device_add\",\"arguments\":{\"driver\":\"usb-serial\",\"id\":\"usbserial\",\"bus\":\"x.0\",\"chardev\":\"u1\",\"serial\":\"$ADAPTER_SERIAL\"}}"
+}
+
 down() {
   local run=$1 pid
   touch "$run/cmd/halt"
@@ -249,7 +259,7 @@ case $cmd in
   qmp) qmp "$run" "$1" ;;
   unplug) unplug "$run" ;;
   receiver) restart_receiver "$run" "$@" ;;
-  plug) qmp "$run" '{"execute":"device_add","arguments":{"driver":"usb-serial","id":"usbserial","bus":"x.0","chardev":"u1"}}' ;;
+  plug) plug "$run" ;;
   down) down "$run" ;;
   *) die "unknown command $cmd" ;;
 esac

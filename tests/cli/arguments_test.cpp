@@ -173,7 +173,8 @@ TEST(CliPortTarget, ComNamesGoThroughTheProgramsMappingAndPathsStandAsGiven) {
 }
 
 // A bench slot named by its adapter: the by-id link's name alone, as `ports`
-// shows it, stands for the link; a name with no link is no port.
+// shows it, stands for the link, also while the adapter is unplugged; any
+// other name with no link is no port.
 TEST(CliPortTarget, AByIdNameAloneNamesItsLink) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("cli_by_id_" + std::to_string(::getpid()));
@@ -187,7 +188,10 @@ TEST(CliPortTarget, AByIdNameAloneNamesItsLink) {
   EXPECT_EQ(named->device, (root / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_A10KZP3Q-if00-port0").string());
   EXPECT_EQ(named->comNumber, 0);
   EXPECT_EQ(OpenErrorText(*named), "open port " + named->device + " error!");
-  for (const char* bad : {"usb-FTDI_FT232R_XXXXXXXX-if00-port0", "A10KZP3Q", "ttyUSB0", ".."}) {
+  const auto unplugged = ResolvePort("usb-FTDI_FT232R_XXXXXXXX-if00-port0", roots);
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(unplugged->device, (root / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_XXXXXXXX-if00-port0").string());
+  for (const char* bad : {"usb-stick.bin", "A10KZP3Q", "ttyUSB0", ".."}) {
     EXPECT_FALSE(ResolvePort(bad, roots)) << bad;
   }
   std::filesystem::remove_all(root);

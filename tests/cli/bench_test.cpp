@@ -311,6 +311,42 @@ TEST_F(BenchTest, AReceiverRebootingAfterItsUpgradeIsNotTheNextUnit) {
   EXPECT_GE(ConnectChecks(*rebooted), 1u);
 }
 
+// A slot named by a link (a USB adapter's by-id name) that udev takes away for
+// a moment just after the unit answered, as it does while it settles a replug:
+// the unit is served and then watched at the device that answered, so it is
+// neither failed for a missing port nor, back again, taken for the next unit.
+TEST_F(BenchTest, AUnitStaysOnTheDeviceThatAnsweredWhileItsLinkIsAway) {
+  const std::string slot = Path("slot");
+  SharedText shared;
+  std::ostream out(&shared);
+  std::ostringstream err;
+  const auto said = [&](const std::string& text) { return shared.Text().find(text) != std::string::npos; };
+  EmulatorOptions options;
+  std::atomic<bool> linkTaken{false};
+  options.onEvent = [&](const std::string& line) {
+    if (line == "frame CMD_CONNECT" && !linkTaken.exchange(true)) std::filesystem::remove(slot);
+  };
+  std::unique_ptr<ReceiverEmulator> unit = Unit(slot, options);
+  std::thread technician([&] {
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"leaving\""); })) << shared.Text();
+    // The bench keeps asking this receiver whether it is still there.
+    const std::size_t checks = ConnectChecks(*unit);
+    EXPECT_TRUE(Eventually([&] { return ConnectChecks(*unit) >= checks + 2; }));
+    EXPECT_FALSE(said("\"unit\":2,")) << shared.Text();
+    unit->Stop();
+    EXPECT_TRUE(Eventually([&] { return said("\"unit\":2,\"state\":\"waiting\""); })) << shared.Text();
+    RequestStop();
+  });
+  const std::vector<const char*> argv{"morvane-cli", "--json", "bench", "-p", slot.c_str(), "--no-record", "--",
+                                      "identify"};
+  const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  technician.join();
+  EXPECT_EQ(code, EXIT_INTERRUPTED) << shared.Text();
+  EXPECT_TRUE(linkTaken);
+  EXPECT_EQ(Count(shared.Text(), "{\"event\":\"unit\""), 1u) << shared.Text();
+  EXPECT_TRUE(said("\"unit\":1,\"ok\":true,\"exit_code\":0")) << shared.Text();
+}
+
 // Ctrl-C while the bench waits for a unit, while a unit is read and while one
 // is upgraded: the loop ends at once with 130, leaves no partial file, and an
 // upgrade cut short says what the receiver now holds.

@@ -190,7 +190,14 @@ TEST(PortList, AByIdNameAloneStandsForItsLink) {
   const Case cases[] = {
       {"usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0",
        sys.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP3Q-if00-port0")},
-      {"usb-FTDI_FT232R_USB_UART_XXXXXXXX-if00-port0", ""},  // no such adapter plugged in
+      // Unplugged now: the path its link gets when it is plugged in.
+      {"usb-FTDI_FT232R_USB_UART_XXXXXXXX-if00-port0", sys.Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_XXXXXXXX-if00-port0")},
+      {"usb-Prolific_USB-Serial_Controller-if00", sys.Dev("serial/by-id/usb-Prolific_USB-Serial_Controller-if00")},
+      // Not of udev's form for an adapter, and no link: no port.
+      {"usb-backup.bin", ""},
+      {"usb-FTDI_X-ifxy-port0", ""},
+      {"usb-FTDI_X-if00-port", ""},
+      {"usb--if00", ""},
       {"A10KZP3Q", ""},                                      // the serial number alone is no link's name
       {"", ""},
       {".", ""},

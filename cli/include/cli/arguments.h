@@ -17,6 +17,7 @@ struct CliRequest {
   CliCommand command = CliCommand::Ports;
   OutputMode output = OutputMode::Normal;
   std::vector<std::string> ports;   // -p, in the order given
+  std::vector<std::string> devices; // bench: the device each port's receiver answered at, for its unit's job
   std::vector<std::string> files;   // FILE (one) or FILE... for info
   std::vector<std::string> keys;    // KEY...
   std::optional<std::string> backup;

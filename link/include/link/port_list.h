@@ -60,7 +60,9 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots = {});
 
 // The device a /dev/serial/by-id name stands for, given as the name alone
 // ("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"): the link's full path when
-// the link exists, else "". Always "" on Windows, which has no such names.
+// the link exists or the name has the form udev gives a USB adapter's link
+// (the adapter may be unplugged now), else "". Always "" on Windows, which
+// has no such names.
 std::string SerialByIdPath(std::string_view name, const SystemRoots& roots = {});
 
 // What Com `port` opens and whether it can: "DEVICE - DESCRIPTION", then
