@@ -70,6 +70,34 @@ TEST_F(CliTest, EveryStopSignalStopsAsCleanlyAsCtrlCWithItsOwnCode) {
   }
 }
 
+// A real Ctrl-C to the bench while one slot's unit is being upgraded and the
+// other slot waits for its unit: both end at once, the upgraded unit's backup
+// is whole and alone (no temporary file), the upgrade cut short says what the
+// receiver now holds, and the summary says why each port ended.
+TEST_F(CliTest, CtrlCStopsTheBenchMidUpgradeAndWhileWaiting) {
+  std::filesystem::create_directories(dir / "out");
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  EmulatorOptions slow;
+  slow.delayMs = 5;
+  ReceiverEmulator& receiver = Emulator(slow);
+  const std::string empty = Path("empty-slot");
+  CliProcess cli({"--json", "bench", "-p", receiver.LinkPath(), "-p", empty, "--no-record", "--", "upgrade",
+                  Path("new.bin"), "--backup", Path("out/{port}-{n}.bin")},
+                 {.standardErrorToo = true});
+  ASSERT_TRUE(cli.WaitUntilCatching(SIGINT, 10s));
+  ASSERT_TRUE(receiver.WaitForEvent("block-received 20 bytes=4096", 60s)) << cli.Output();
+  EXPECT_EQ(cli.Finish(SIGINT), EXIT_INTERRUPTED) << cli.Output();
+  const std::string& out = cli.Output();
+  EXPECT_NE(out.find("the receiver now holds incomplete software"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"ended\":\"stopped\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"ended\":\"stopped while waiting for the receiver\""), std::string::npos) << out;
+  EXPECT_NE(out.find("{\"event\":\"summary\""), std::string::npos) << out;
+  const auto files = std::distance(std::filesystem::directory_iterator(dir / "out"), {});
+  ASSERT_EQ(files, 1);
+  EXPECT_EQ(FileBytes(std::filesystem::directory_iterator(dir / "out")->path()),
+            RomFile(0, EmulatorFlashPattern(0)));
+}
+
 // SIGKILL leaves a pty's exclusive flag on while the other end (here this
 // test) holds the line: connect and ports both say what it is, in one wording,
 // and who to restart.
