@@ -2,6 +2,8 @@
 #include "cli/port_target.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "link/port_list.h"
 #include "link/receiver_line.h"
@@ -24,6 +26,13 @@ std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& 
     return PortTarget{std::string(text), byId, 0};
   }
   return PortTarget{std::string(text), std::string(text), 0};
+}
+
+std::string DeviceBehind(const std::string& device) {
+  std::error_code ec;
+  if (device.empty() || !std::filesystem::is_symlink(device, ec)) return device;
+  const std::filesystem::path target = std::filesystem::canonical(device, ec);
+  return ec ? device : target.string();
 }
 
 std::string OpenErrorText(const PortTarget& target) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <cmath>
-#include <filesystem>
 
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
@@ -35,14 +34,6 @@ std::string DeviceOf(const PortTarget& target) {
   return target.comNumber != 0 ? SerialPort::DeviceName(target.comNumber) : target.device;
 }
 
-// A link (a by-id name) followed to the device it names now; any other name as it is.
-std::string LinkTarget(const std::string& device) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(device, ec)) return device;
-  const std::filesystem::path target = std::filesystem::canonical(device, ec);
-  return ec ? device : target.string();
-}
-
 // The port while it is open, and the device it was opened at.
 struct OpenLine {
   std::unique_ptr<TransferLine> line;
@@ -54,7 +45,7 @@ struct OpenLine {
 // Opens the port unless it is open. Absent when there is no device to open.
 Check OpenIfClosed(OpenLine& line, const PortTarget& target, std::string& failure) {
   if (line) return Check::Silent;
-  const std::string device = LinkTarget(DeviceOf(target));
+  const std::string device = DeviceBehind(DeviceOf(target));
   if (device.empty()) return Check::Absent;
   std::unique_ptr<TransferLine> fresh = MakeTransferLine();
   if (fresh->OpenForExchange(device)) {

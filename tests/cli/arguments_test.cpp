@@ -197,6 +197,19 @@ TEST(CliPortTarget, AByIdNameAloneNamesItsLink) {
   std::filesystem::remove_all(root);
 }
 
+// An adapter given by its by-id link and by its device is one port given
+// twice: two runs on one line would only fight over it.
+TEST(CliPortTarget, ALinkAndTheDeviceItPointsAtAreOnePort) {
+  const TempDir temp("cli-link");
+  ASSERT_FALSE(temp.path.empty());
+  const std::string link = (std::filesystem::path(temp.path) / "usb-Bench_Adapter_A1-if00-port0").string();
+  std::filesystem::create_symlink("/dev/null", link);
+  const CliRun run = RunCliWith({"connect", "-p", "/dev/null", "-p", link});
+  EXPECT_EQ(run.code, EXIT_USAGE);
+  EXPECT_NE(run.err.find("the port " + link + " is given twice: /dev/null is the same device."), std::string::npos)
+      << run.err;
+}
+
 TEST(CliKeyNames, NamesDigitsAndCodes) {
   struct Case {
     const char* text;

@@ -27,6 +27,7 @@
 #include "link/port_release.h"
 #include "nothing_more_sent.h"
 #include "pty_pair.h"
+#include "testsupport/temp_dir.h"
 
 namespace morvane {
 
@@ -100,9 +101,9 @@ class OpenPort : public ::testing::Test {
 };
 
 TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("link_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempDir temp("link-test");
+  ASSERT_FALSE(temp.path.empty());
+  const std::filesystem::path dir = temp.path;
   const auto file = dir / "plain";
   std::FILE* f = std::fopen(file.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -142,7 +143,6 @@ TEST(SerialPortOpen, FailsOnWhatIsNoUsableSerialDevice) {
     EXPECT_EQ(port.LastError(), DescribeAccess(port.OpenError()));
     ::unsetenv(variable.c_str());
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SerialPortOpen, AnyPortNumberOpensTheDeviceItsVariableNames) {

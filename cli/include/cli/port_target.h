@@ -24,6 +24,9 @@ struct PortTarget {
 // a '/'), nor the name of a link in /dev/serial/by-id.
 // `roots` is where the by-id folder is looked for (a test's fixture tree).
 std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots = {});
+// The device a link (a by-id name) points at now; any other name, or a link
+// that points nowhere now, as it is.
+std::string DeviceBehind(const std::string& device);
 // The message when the port cannot be opened: the program's text for COM n.
 std::string OpenErrorText(const PortTarget& target);
 // That text with the port's reason after it in the words of link/port_error.h:
