@@ -98,6 +98,35 @@ TEST_F(BenchTest, WaitRunsTheCommandOnceALateReceiverAnswers) {
   EXPECT_EQ(FileBytes(dir / "late.bin"), RomFile(0, EmulatorFlashPattern(0)));
 }
 
+// The port is there from the start, the receiver behind it switched off: a
+// command without --wait gives up after its first silence; with --wait it keeps
+// checking, once a second, and the receiver switched on after five lost checks
+// (longer than any reply is waited for) is identified.
+TEST_F(BenchTest, WaitOutlastsAReceiverSwitchedOnAfterFiveSeconds) {
+  EmulatorOptions options;
+  options.startOff = true;
+  std::atomic<ReceiverEmulator*> switched{nullptr};  // set once the emulator runs; its thread reads it
+  std::atomic<int> lost{0};
+  options.onEvent = [&](const std::string& line) {
+    if (line == "ignored 12 off" && ++lost == 5) switched.load()->PowerOn();
+  };
+  ReceiverEmulator& receiver = Emulator(options);
+  switched.store(&receiver);
+
+  EmulatorOptions off;
+  off.startOff = true;
+  ReceiverEmulator& other = Emulator(off);
+  const CliRun impatient = RunCliWith({"identify", "-p", other.LinkPath(), "--no-record"});
+  EXPECT_EQ(impatient.code, EXIT_RECEIVER) << impatient.err;
+
+  const CliRun run = RunCliWith({"identify", "--wait", "-p", receiver.LinkPath(), "--no-record"});
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_NE(run.err.find("waiting for the receiver on " + receiver.LinkPath() + " (power it on)"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Fta 29 1 (variant 0)"), std::string::npos) << run.err;
+  EXPECT_EQ(lost, 5);
+}
+
 // A receiver that stays silent is checked about once a second until the time
 // runs out, then the failure says how long it waited and what to look at.
 TEST_F(BenchTest, WaitGivesUpWhenTheTimeRunsOut) {
