@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <streambuf>
 #include <thread>
@@ -376,23 +377,34 @@ TEST_F(BenchTest, AUnitStaysOnTheDeviceThatAnsweredWhileItsLinkIsAway) {
   EXPECT_TRUE(said("\"unit\":1,\"ok\":true,\"exit_code\":0")) << shared.Text();
 }
 
-// Ctrl-C while the bench waits for a unit, while a unit is read and while one
-// is upgraded: the loop ends at once with 130, leaves no partial file, and an
-// upgrade cut short says what the receiver now holds.
+// Ctrl-C in each state of a slot: while the bench waits for a unit, while a
+// unit is read, while one is upgraded, while an upgraded one saves and
+// reboots, and while a served one waits to be taken away: the loop ends at
+// once with 130, leaves no partial file, and an upgrade cut short says what
+// the receiver now holds (one that was whole says nothing of the kind).
 TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
   WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
   struct Case {
     const char* name;
     std::vector<std::string> job;
     const char* stopAt;   // the emulator's event at which Ctrl-C comes
+    int nth;              // at its nth time
     bool silent;          // the unit never answers: the bench is still waiting
+    int rebootMs;
     const char* says;
+    const char* neverSays;
   };
   const Case cases[] = {
-      {"waiting", {"identify"}, "frame CMD_CONNECT", true, "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\""},
-      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", false, "\"exit_code\":130"},
-      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", false,
-       "the receiver now holds incomplete software"},
+      {"waiting", {"identify"}, "frame CMD_CONNECT", 1, true, 0,
+       "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\"", nullptr},
+      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", 1, false, 0, "\"exit_code\":130", nullptr},
+      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", 1, false, 0,
+       "the receiver now holds incomplete software", nullptr},
+      // The bench's first check meets the saving receiver.
+      {"rebooting", {"upgrade", Path("new.bin")}, "ignored 12 rebooting", 1, false, 60000,
+       "\"unit\":1,\"ok\":true,\"exit_code\":0", "incomplete software"},
+      // The wait's check, then the first of those that watch it go.
+      {"leaving", {"identify"}, "frame CMD_CONNECT", 2, false, 0, "\"unit\":1,\"state\":\"leaving\"", nullptr},
   };
   std::filesystem::create_directories(dir / "out");
   for (const Case& c : cases) {
@@ -400,9 +412,11 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
     ClearStopRequest();
     EmulatorOptions options;
     options.silent = c.silent;
+    options.rebootMs = c.rebootMs;
     const std::string event = c.stopAt;
-    options.onEvent = [event](const std::string& line) {
-      if (line == event) RequestStop();
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    options.onEvent = [event, seen, nth = c.nth](const std::string& line) {
+      if (line == event && ++*seen == nth) RequestStop();
     };
     std::unique_ptr<ReceiverEmulator> unit = Unit(Path(std::string("slot-") + c.name), options);
     std::vector<std::string> args{"--json", "bench", "-p", Path(std::string("slot-") + c.name), "--no-record", "--"};
@@ -410,8 +424,13 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
     const CliRun run = RunCliWith(args);
     EXPECT_EQ(run.code, EXIT_INTERRUPTED) << run.out;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    if (c.neverSays != nullptr) {
+      EXPECT_EQ(run.out.find(c.neverSays), std::string::npos) << run.out;
+    }
     EXPECT_NE(run.out.find("\"event\":\"summary\""), std::string::npos) << run.out;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
+    // Ended at once: a receiver that saves and reboots was not waited for.
+    for (const std::string& line : unit->Events()) EXPECT_NE(line.rfind("rebooted", 0), 0u) << line;
     unit->Stop();
   }
 }
