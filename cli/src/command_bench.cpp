@@ -159,7 +159,8 @@ class PortLoop : public OutputObserver {
         unitTarget = AnsweredTarget(target, back);
       }
       Show(BenchState::Leaving);
-      if (!WaitUntilGone(unitTarget)) return End("stopped");
+      // Its own device, not found again by a COM number that may move on.
+      if (!WaitUntilGone(PortTarget{unitTarget.label, unitTarget.device, 0})) return End("stopped");
     }
     End("--count reached");
   }

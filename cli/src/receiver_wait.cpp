@@ -123,7 +123,7 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
 
 PortTarget AnsweredTarget(const PortTarget& target, const ReceiverWaitOutcome& answered) {
   if (answered.device.empty()) return target;
-  return PortTarget{target.label, answered.device, 0};
+  return PortTarget{target.label, answered.device, target.comNumber};
 }
 
 bool WaitUntilGone(const PortTarget& target) {

@@ -29,8 +29,8 @@ struct ReceiverWaitOutcome {
   std::string device;
 };
 
-// `target` bound to the device that answered: its label, and that device
-// whatever its name or COM number would find now.
+// `target` bound to the device that answered, with its label and COM number
+// for the program's messages.
 PortTarget AnsweredTarget(const PortTarget& target, const ReceiverWaitOutcome& answered);
 
 // Checks until the receiver answers. Without a limit it waits until answered
@@ -39,7 +39,8 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
                                     const std::function<void()>& waiting = {});
 
 // Waits until the unit is gone: its device disappears, or two checks in a row
-// go unanswered. False when a stop was requested first.
+// go unanswered. False when a stop was requested first. A target with a COM
+// number has its device found again by that number at each open.
 bool WaitUntilGone(const PortTarget& target);
 
 // "waiting for the receiver on COM1 (power it on)"
