@@ -218,6 +218,7 @@ class VirtualTransferLine : public TransferLine {
  public:
   bool OpenForExchange(const std::string&) override { return true; }
   std::string OpenFailureText(const PortTarget&) const override { return {}; }
+  bool DeviceWasMissing() const override { return false; }
   bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) override {
     return TheLine().WaitForBytes(count, timeoutMs);
   }

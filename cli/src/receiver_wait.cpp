@@ -53,7 +53,9 @@ Check OpenIfClosed(OpenLine& line, const PortTarget& target, std::string& failur
     line.device = device;
     return Check::Silent;
   }
-  if (ProbePort(device).state == PortState::NO_DEVICE) return Check::Absent;
+  // The open's own reason counts: a device that appears just after it (its
+  // link made as a receiver is switched on) is no port that cannot be used.
+  if (fresh->DeviceWasMissing() || ProbePort(device).state == PortState::NO_DEVICE) return Check::Absent;
   PortTarget named = target;
   named.device = device;
   failure = fresh->OpenFailureText(named);

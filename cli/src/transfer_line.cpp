@@ -16,6 +16,7 @@ class SerialTransferLine : public TransferLine {
   std::string OpenFailureText(const PortTarget& target) const override {
     return morvane::OpenFailureText(target, channel);
   }
+  bool DeviceWasMissing() const override { return channel.OpenError().state == PortState::NO_DEVICE; }
   bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) override {
     return channel.WaitForBytes(count, timeoutMs);
   }

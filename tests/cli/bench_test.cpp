@@ -16,6 +16,8 @@
 #include "cli_fixture.h"
 #include "cli/port_target.h"
 #include "port_files.h"
+#include "receiver_wait.h"
+#include "cli/transfer_line.h"
 
 namespace morvane {
 
@@ -126,6 +128,33 @@ TEST_F(BenchTest, WaitOutlastsAReceiverSwitchedOnAfterFiveSeconds) {
       << run.err;
   EXPECT_NE(run.err.find("Fta 29 1 (variant 0)"), std::string::npos) << run.err;
   EXPECT_EQ(lost, 5);
+}
+
+// A line whose device is missing at its open and there just after it, as a
+// receiver's link is when the receiver is switched on at that very moment.
+class DeviceJustAfterTheOpen : public TransferLine {
+ public:
+  bool OpenForExchange(const std::string& device) override {
+    std::error_code ignored;
+    std::filesystem::create_symlink("/dev/null", device, ignored);
+    return false;
+  }
+  std::string OpenFailureText(const PortTarget& target) const override { return "no serial port " + target.device; }
+  bool DeviceWasMissing() const override { return true; }
+  bool WaitForBytes(std::uint32_t, std::uint32_t) override { return false; }
+  std::uint32_t BytesWaiting() override { return 0; }
+  std::uint32_t Read(void*, std::uint32_t) override { return 0; }
+  std::uint32_t Write(const void*, std::uint32_t) override { return 0; }
+  std::uint32_t SendCommand(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return 0; }
+};
+
+// The open found no device, and the device is there when the failure is
+// looked at: still a receiver to wait for, not a port that cannot be used.
+TEST_F(BenchTest, ADeviceThatAppearsJustAfterAFailedOpenIsWaitedFor) {
+  SetTransferLineFactory([] { return std::make_unique<DeviceJustAfterTheOpen>(); });
+  const ReceiverWaitOutcome waited = WaitForReceiver(PortTarget{Path("slot"), Path("slot"), 0}, 1.0);
+  SetTransferLineFactory({});
+  EXPECT_EQ(waited.presence, ReceiverPresence::TimedOut) << waited.message;
 }
 
 // A receiver that stays silent is checked about once a second until the time

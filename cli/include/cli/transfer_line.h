@@ -21,6 +21,8 @@ class TransferLine : public ByteLink {
   virtual bool OpenForExchange(const std::string& device) = 0;
   // Why it would not open, as the program says it for `target`.
   virtual std::string OpenFailureText(const PortTarget& target) const = 0;
+  // Whether it would not open because there was no such device.
+  virtual bool DeviceWasMissing() const = 0;
   // Until at least `count` bytes are waiting (true) or `timeoutMs` is over.
   virtual bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) = 0;
 };
