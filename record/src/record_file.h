@@ -35,6 +35,14 @@ class RecordFile {
   std::string path_;
 };
 
+// Puts `bytes` in place as the whole of the small file at `path`: written to
+// `path` + ".new" first, then renamed over it, so a reader finds the old or
+// the new content, never a part. Called under the record's lock, which keeps
+// writers off the ".new" name. A link or a folder there is refused.
+bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason);
+// Renames a file that may be missing; a missing one is no failure.
+void RenameIfPresent(const std::string& from, const std::string& to);
+
 // This computer's and this user's names; the default place of the record ("" when there is none).
 std::string PlatformHost();
 std::string PlatformUser();

@@ -171,6 +171,44 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   return false;
 }
 
+bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason) {
+  const std::string fresh = path + ".new";
+  ::unlink(fresh.c_str());  // one left by a writer that was killed
+  UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  if (!fd.Valid()) {
+    reason = "cannot create " + fresh + ": " + SystemText(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = "cannot write " + fresh + ": " + SystemText(n < 0 ? errno : ENOSPC);
+      fd.Reset();
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  fd.Reset();
+  // rename() replaces a file or a link at `path` itself, never what a link points at.
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    reason = path + " is not a file";
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    reason = "cannot rename " + fresh + " to " + path + ": " + SystemText(errno);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+void RenameIfPresent(const std::string& from, const std::string& to) { ::rename(from.c_str(), to.c_str()); }
+
 std::string PlatformHost() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "";

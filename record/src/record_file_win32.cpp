@@ -155,6 +155,37 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   return false;
 }
 
+bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason) {
+  const std::wstring fresh = Wide(path + ".new");
+  UniqueHandle file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+  if (!file.Valid()) {
+    reason = "cannot create " + path + ".new: " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  DWORD written = 0;
+  const bool wrote = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size();
+  const DWORD writeError = ::GetLastError();
+  file.Reset();
+  if (!wrote) {
+    reason = "cannot write " + path + ".new: " + SystemErrorText(writeError);
+    ::DeleteFileW(fresh.c_str());
+    return false;
+  }
+  // MOVEFILE_REPLACE_EXISTING: one step that leaves the old or the new file under the name.
+  if (!::MoveFileExW(fresh.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    reason = "cannot rename " + path + ".new to " + path + ": " + SystemErrorText(::GetLastError());
+    ::DeleteFileW(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+void RenameIfPresent(const std::string& from, const std::string& to) {
+  ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0);
+}
+
 std::string PlatformHost() { return Environment(L"COMPUTERNAME"); }
 
 std::string PlatformUser() { return Environment(L"USERNAME"); }

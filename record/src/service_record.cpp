@@ -13,7 +13,10 @@
 
 #include "base/utc_time.h"
 #include "morvane_version.h"
+#include "checkpoint_update.h"
 #include "record/json_line.h"
+#include "record/record_checkpoint.h"
+#include "record/record_reader.h"
 #include "record/record_json.h"
 #include "record/sha256.h"
 #include "record_file.h"
@@ -54,7 +57,8 @@ std::string LastLineHash(const RecordFile& file, std::uint64_t size) {
       const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
       if (begin == 0 && !fromStart) break;  // may be the middle of a line
       const std::string_view line = text.substr(begin, end - begin);
-      if (!line.empty() && object.Parse(line)) return LineHash(line);
+      // A line too long for the readers is torn to them, and so to the chain.
+      if (!line.empty() && line.size() <= RECORD_LINE_MAX && object.Parse(line)) return LineHash(line);
       if (begin == 0) break;
       end = begin - 1;
     }
@@ -83,8 +87,9 @@ bool SplitForTests() {
 }
 
 bool WriteLine(RecordFile& file, std::uint64_t size, const std::string& object, const std::string& prev,
-               std::string& reason) {
+               std::string& lineHash, std::string& reason) {
   const std::string line = object + ",\"prev\":" + RecordJsonString(prev) + "}";
+  lineHash = LineHash(line);
   // A writer killed mid-line left a torn piece: this line starts on a line of its own.
   char last = '\n';
   if (size > 0 && !file.ReadAt(size - 1, &last, 1)) last = '\n';
@@ -205,6 +210,26 @@ std::string RecordObjectText(const RecordEntry& e) {
   return out.Open();
 }
 
+namespace {
+
+// Appends the line and replaces the checkpoint beside the record, both under its lock.
+bool AppendWithCheckpoint(RecordFile& file, const std::string& path, std::uint64_t size, const std::string& object,
+                          const std::string& prev, std::string& reason) {
+  RecordCheckpoint checkpoint = CheckpointBeforeAppend(file, path, size, prev);
+  std::string lineHash;
+  if (!WriteLine(file, size, object, prev, lineHash, reason)) return false;
+  ++checkpoint.lines;
+  checkpoint.size = file.Size();
+  checkpoint.last = lineHash;
+  // The line stands without it: the next append finds it chained on to the
+  // checkpoint before and counts it then.
+  std::string ignored;
+  ReplaceSmallFile(RecordCheckpointPath(path), RecordCheckpointText(checkpoint), ignored);
+  return true;
+}
+
+}  // namespace
+
 AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, std::uint64_t rotateBytes) {
   AppendOutcome outcome;
   if (!place.enabled) return outcome;
@@ -216,10 +241,13 @@ AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, s
   if (size >= rotateBytes) {
     // Renamed under the lock: a writer waiting for it finds the path moved and
     // opens the new file; the new file's first line carries the old last hash.
+    // Its checkpoint goes with it.
     bool moved = false;
     for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
       std::string ignored;
-      moved = file.RenameTo(AsideName(place.path, attempt), attempt == 99 ? outcome.reason : ignored);
+      const std::string aside = AsideName(place.path, attempt);
+      moved = file.RenameTo(aside, attempt == 99 ? outcome.reason : ignored);
+      if (moved) RenameIfPresent(RecordCheckpointPath(place.path), RecordCheckpointPath(aside));
     }
     if (!moved) return outcome;
     RecordFile fresh;
@@ -227,8 +255,8 @@ AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, s
     file.Close();
     size = fresh.Size();
     if (size > 0) prev = LastLineHash(fresh, size);
-    if (!WriteLine(fresh, size, object, prev, outcome.reason)) return outcome;
-  } else if (!WriteLine(file, size, object, prev, outcome.reason)) {
+    if (!AppendWithCheckpoint(fresh, place.path, size, object, prev, outcome.reason)) return outcome;
+  } else if (!AppendWithCheckpoint(file, place.path, size, object, prev, outcome.reason)) {
     return outcome;
   }
   outcome.written = true;
