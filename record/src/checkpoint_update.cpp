@@ -21,7 +21,8 @@ constexpr std::uint64_t CHAINED_ON_MOST = 4 * 1024 * 1024;
 // than RECORD_LINE_MAX as an empty line, without holding it. False when a read fails.
 bool EachLine(const RecordFile& file, std::uint64_t from, std::uint64_t to,
               const std::function<void(std::string_view)>& each) {
-  std::vector<char> buffer(PIECE);
+  // Most appends find nothing after the checkpoint: no buffer to fill then.
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, to > from ? to - from : 0)));
   std::string pending;
   bool skipping = false;
   for (std::uint64_t at = from; at < to;) {
@@ -61,6 +62,7 @@ std::uint64_t WholeLines(const RecordFile& file, std::uint64_t size) {
 std::optional<std::uint64_t> ChainedOn(const RecordFile& file, const RecordCheckpoint& c, std::uint64_t size,
                                        const std::string& lastHash) {
   if (c.size > size || size - c.size > CHAINED_ON_MOST) return std::nullopt;
+  if (c.size == size) return c.last == lastHash ? std::optional<std::uint64_t>(0) : std::nullopt;
   std::string running = c.last;
   std::uint64_t added = 0;
   bool linked = true;
@@ -93,6 +95,10 @@ RecordCheckpoint CheckpointBeforeAppend(const RecordFile& file, const std::strin
   RecordCheckpoint counted;
   counted.size = size;
   counted.last = lastHash;
+  if (found) {
+    counted.sequence = found->sequence;
+    counted.slot = found->slot;
+  }
   if (size == 0 && !found) return counted;
   counted.lines = WholeLines(file, size);
   if (!found) {

@@ -3,17 +3,19 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
+#include <span>
+#include <string_view>
 
 #include "record/json_line.h"
 #include "record/record_json.h"
+#include "record/sha256.h"
+#include "record_file.h"
 
 namespace morvane {
 
 namespace {
 
 constexpr const char* CHECKPOINT_SUFFIX = ".checkpoint";
-constexpr std::size_t CHECKPOINT_MOST = 64 * 1024;  // a checkpoint is one short line
 
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
@@ -38,34 +40,67 @@ std::string Lines(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " line
 
 std::string RecordCheckpointPath(const std::string& recordPath) { return recordPath + CHECKPOINT_SUFFIX; }
 
-std::optional<RecordCheckpoint> ReadRecordCheckpoint(const std::string& recordPath) {
-  std::ifstream in(PathOf(RecordCheckpointPath(recordPath)), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(CHECKPOINT_MOST, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  FlatJsonObject object;
-  RecordCheckpoint checkpoint;
-  const JsonMember* last = nullptr;
-  if (!object.Parse(text) || !Number(object, "lines", checkpoint.lines) || !Number(object, "size", checkpoint.size) ||
-      (last = object.Find("last")) == nullptr || !last->isString) {
-    return std::nullopt;
-  }
-  checkpoint.last = last->value;
-  Number(object, "before", checkpoint.before);
-  if (const JsonMember* cut = object.Find("cut"); cut != nullptr && cut->isString) checkpoint.cut = cut->value;
-  return checkpoint;
+namespace {
+
+constexpr std::string_view CHECK_KEY = ",\"check\":\"";
+
+std::string Sha256Of(std::string_view text) {
+  return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::string RecordCheckpointText(const RecordCheckpoint& checkpoint) {
+// One slot's checkpoint, when it is whole: it parses and carries the SHA-256
+// of the text before its "check".
+std::optional<RecordCheckpoint> ParseSlot(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\0')) text.remove_suffix(1);
+  const std::size_t check = text.rfind(CHECK_KEY);
+  FlatJsonObject object;
+  if (check == std::string_view::npos || !object.Parse(text)) return std::nullopt;
+  const JsonMember* sum = object.Find("check");
+  const JsonMember* last = object.Find("last");
+  RecordCheckpoint c;
+  if (sum == nullptr || sum->value != Sha256Of(text.substr(0, check)) || last == nullptr || !last->isString ||
+      !Number(object, "seq", c.sequence) || !Number(object, "lines", c.lines) || !Number(object, "size", c.size)) {
+    return std::nullopt;
+  }
+  c.last = last->value;
+  Number(object, "before", c.before);
+  if (const JsonMember* cut = object.Find("cut"); cut != nullptr && cut->isString) c.cut = cut->value;
+  return c;
+}
+
+}  // namespace
+
+std::optional<RecordCheckpoint> ReadRecordCheckpoint(const std::string& recordPath) {
+  std::string bytes;
+  if (!ReadSmallFile(RecordCheckpointPath(recordPath), bytes, 2 * RECORD_CHECKPOINT_SLOT)) return std::nullopt;
+  std::optional<RecordCheckpoint> newest;
+  for (int slot = 0; slot < 2; ++slot) {
+    const std::size_t at = static_cast<std::size_t>(slot) * RECORD_CHECKPOINT_SLOT;
+    if (at >= bytes.size()) break;
+    std::optional<RecordCheckpoint> c = ParseSlot(std::string_view(bytes).substr(at, RECORD_CHECKPOINT_SLOT));
+    if (c && (!newest || c->sequence > newest->sequence)) {
+      c->slot = slot;
+      newest = std::move(c);
+    }
+  }
+  return newest;
+}
+
+std::pair<std::uint64_t, std::string> NextRecordCheckpointSlot(const RecordCheckpoint& checkpoint) {
+  const int slot = checkpoint.slot == 0 ? 1 : 0;
   JsonLine out;
+  out.Number("seq", static_cast<std::int64_t>(checkpoint.sequence + 1));
   out.Number("lines", static_cast<std::int64_t>(checkpoint.lines));
   out.Number("size", static_cast<std::int64_t>(checkpoint.size));
   out.Text("last", checkpoint.last);
   if (checkpoint.before > 0) out.Number("before", static_cast<std::int64_t>(checkpoint.before));
   if (!checkpoint.cut.empty()) out.Text("cut", checkpoint.cut);
-  return out.Open() + "}\n";
+  std::string text = out.Open();
+  text += std::string(CHECK_KEY) + Sha256Of(text) + "\"}";
+  // The slot is padded to its size; a text that would not fit is no slot.
+  text.resize(RECORD_CHECKPOINT_SLOT - 1, ' ');
+  text += '\n';
+  return {static_cast<std::uint64_t>(slot) * RECORD_CHECKPOINT_SLOT, text};
 }
 
 bool RotatedRecordsBeside(const std::string& recordPath) {

@@ -35,11 +35,13 @@ class RecordFile {
   std::string path_;
 };
 
-// Puts `bytes` in place as the whole of the small file at `path`: written to
-// `path` + ".new" first, then renamed over it, so a reader finds the old or
-// the new content, never a part. Called under the record's lock, which keeps
-// writers off the ".new" name. A link or a folder there is refused.
-bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason);
+// Writes `bytes` at `offset` of the small file at `path`, in place, creating
+// it when it is missing; a link, a file with other names or no file at all
+// there is refused. No rename and no flush: the record's checkpoint keeps two
+// slots and writes the older one, so a reader always finds one whole slot.
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason);
+// Up to `most` bytes from the start of the file at `path`; false when it cannot be read.
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most);
 // Renames a file that may be missing; a missing one is no failure.
 void RenameIfPresent(const std::string& from, const std::string& to);
 

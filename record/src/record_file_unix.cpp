@@ -171,39 +171,43 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   return false;
 }
 
-bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason) {
-  const std::string fresh = path + ".new";
-  ::unlink(fresh.c_str());  // one left by a writer that was killed
-  UniqueFd fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!fd.Valid()) {
-    reason = "cannot create " + fresh + ": " + SystemText(errno);
+    reason = "cannot open " + path + ": " + SystemText(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    reason = path + " is not a file of its own";
     return false;
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      reason = "cannot write " + fresh + ": " + SystemText(n < 0 ? errno : ENOSPC);
-      fd.Reset();
-      ::unlink(fresh.c_str());
+      reason = "cannot write " + path + ": " + SystemText(n < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  fd.Reset();
-  // rename() replaces a file or a link at `path` itself, never what a link points at.
-  struct stat there {};
-  if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-    reason = path + " is not a file";
-    ::unlink(fresh.c_str());
-    return false;
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return false;
+  bytes.resize(most);
+  std::size_t done = 0;
+  while (done < most) {
+    const ssize_t n = ::pread(fd.Get(), bytes.data() + done, most - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  if (::rename(fresh.c_str(), path.c_str()) != 0) {
-    reason = "cannot rename " + fresh + " to " + path + ": " + SystemText(errno);
-    ::unlink(fresh.c_str());
-    return false;
-  }
+  bytes.resize(done);
   return true;
 }
 

@@ -155,30 +155,45 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   return false;
 }
 
-bool ReplaceSmallFile(const std::string& path, std::string_view bytes, std::string& reason) {
-  const std::wstring fresh = Wide(path + ".new");
-  UniqueHandle file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason) {
+  // Shared for reading and writing: a reader of the checkpoint never stops a writer.
+  UniqueHandle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.Valid()) {
-    reason = "cannot create " + path + ".new: " + SystemErrorText(::GetLastError());
+    reason = "cannot open " + path + ": " + SystemErrorText(::GetLastError());
     return false;
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nNumberOfLinks > 1) {
+    reason = path + " is not a file of its own";
+    return false;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD written = 0;
-  const bool wrote = ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size();
-  const DWORD writeError = ::GetLastError();
-  file.Reset();
-  if (!wrote) {
-    reason = "cannot write " + path + ".new: " + SystemErrorText(writeError);
-    ::DeleteFileW(fresh.c_str());
+  if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at) ||
+      written != bytes.size()) {
+    reason = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
     return false;
   }
-  // MOVEFILE_REPLACE_EXISTING: one step that leaves the old or the new file under the name.
-  if (!::MoveFileExW(fresh.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    reason = "cannot rename " + path + ".new to " + path + ": " + SystemErrorText(::GetLastError());
-    ::DeleteFileW(fresh.c_str());
-    return false;
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most) {
+  UniqueHandle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  bytes.resize(most);
+  std::size_t done = 0;
+  while (done < most) {
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(most - done), &got, nullptr)) return false;
+    if (got == 0) break;
+    done += got;
   }
+  bytes.resize(done);
   return true;
 }
 

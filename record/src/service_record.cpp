@@ -223,8 +223,9 @@ bool AppendWithCheckpoint(RecordFile& file, const std::string& path, std::uint64
   checkpoint.last = lineHash;
   // The line stands without it: the next append finds it chained on to the
   // checkpoint before and counts it then.
+  const auto [offset, slot] = NextRecordCheckpointSlot(checkpoint);
   std::string ignored;
-  ReplaceSmallFile(RecordCheckpointPath(path), RecordCheckpointText(checkpoint), ignored);
+  WriteInPlace(RecordCheckpointPath(path), offset, slot, ignored);
   return true;
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 // What proves the record's end: a small file beside it ("<record>.checkpoint")
 // that every append replaces, under the record's lock, with the number of
-// whole lines, the file's size and the hash of the last line it wrote. The
+// whole lines, the file's size and the hash of the last line it wrote. It
+// holds two slots, each with a number and its own SHA-256; an append writes
+// the older slot in place, so a reader always finds the newer whole one
+// (a slot cut short by a crash is no slot), without a rename or a flush. The
 // chain alone shows a line edited or removed in the middle; the checkpoint
 // shows lines removed or edited at the end, and lines removed at the start
 // (the count falls short while the end still matches). Someone who rewrites
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/record_reader.h"
@@ -27,14 +31,20 @@ struct RecordCheckpoint {
   // What a writer found when the file did not end as the last writer had left
   // it; kept from then on, so that a later append does not hide it.
   std::string cut;
+  std::uint64_t sequence = 0;  // which slot is newer; 0: no checkpoint yet
+  int slot = -1;               // the slot it was read from
 };
+
+inline constexpr std::size_t RECORD_CHECKPOINT_SLOT = 2048;
 
 // "service-record.jsonl" -> "service-record.jsonl.checkpoint"
 std::string RecordCheckpointPath(const std::string& recordPath);
 // The checkpoint beside the record; nothing when there is none or it is no checkpoint.
 std::optional<RecordCheckpoint> ReadRecordCheckpoint(const std::string& recordPath);
-// The checkpoint's one line, '\n' included.
-std::string RecordCheckpointText(const RecordCheckpoint& checkpoint);
+// The slot that follows `checkpoint` as read (sequence one higher, the other
+// slot): its offset in the file and its RECORD_CHECKPOINT_SLOT bytes, one
+// JSON line padded with spaces.
+std::pair<std::uint64_t, std::string> NextRecordCheckpointSlot(const RecordCheckpoint& checkpoint);
 
 // Whether files the record was rotated into lie beside it: "service-record-*.jsonl".
 bool RotatedRecordsBeside(const std::string& recordPath);
