@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,27 @@ TEST_F(RecordFileTest, TheCheckpointShowsARecordCutOrEditedAtEitherEnd) {
   // No checkpoint: the end cannot be checked.
   std::filesystem::remove(place.path + ".checkpoint");
   EXPECT_NE(Joined(EndFindings(place.path)).find("its end cannot be checked"), std::string::npos);
+}
+
+// A checkpoint slot cut short by a crash is no slot: the other one, a line
+// behind, still proves the end, and the next append goes on from it.
+TEST_F(RecordFileTest, ACheckpointSlotCutShortFallsBackToTheOther) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendRecord(place, Entry("line " + std::to_string(i))).written);
+  const std::optional<RecordCheckpoint> newest = ReadRecordCheckpoint(place.path);
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->lines, 3u);
+  {
+    std::fstream slot(place.path + ".checkpoint", std::ios::binary | std::ios::in | std::ios::out);
+    slot.seekp(static_cast<std::streamoff>(newest->slot) * RECORD_CHECKPOINT_SLOT + 20);
+    slot << "x";  // half of it new, half old
+  }
+  const std::optional<RecordCheckpoint> older = ReadRecordCheckpoint(place.path);
+  ASSERT_TRUE(older.has_value());
+  EXPECT_EQ(older->lines, 2u);
+  EXPECT_EQ(Joined(EndFindings(place.path)), "");
+  ASSERT_TRUE(AppendRecord(place, Entry("after")).written);
+  EXPECT_EQ(ReadRecordCheckpoint(place.path)->lines, 4u);
+  EXPECT_EQ(Joined(EndFindings(place.path)), "");
 }
 
 TEST_F(RecordFileTest, ADisabledPlaceWritesNothing) {
