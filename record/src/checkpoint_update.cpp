@@ -80,9 +80,8 @@ std::optional<std::uint64_t> ChainedOn(const RecordFile& file, const RecordCheck
 
 }  // namespace
 
-RecordCheckpoint CheckpointBeforeAppend(const RecordFile& file, const std::string& path, std::uint64_t size,
-                                        const std::string& lastHash) {
-  const std::optional<RecordCheckpoint> found = ReadRecordCheckpoint(path);
+RecordCheckpoint CheckpointBeforeAppend(const RecordFile& file, const std::optional<RecordCheckpoint>& found,
+                                        std::uint64_t size, const std::string& lastHash) {
   if (found) {
     if (const std::optional<std::uint64_t> added = ChainedOn(file, *found, size, lastHash)) {
       RecordCheckpoint c = *found;

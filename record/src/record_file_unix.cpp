@@ -34,6 +34,7 @@ namespace morvane {
 
 struct RecordFile::Impl {
   UniqueFd fd;
+  UniqueFd reader;  // opened by the first ReadAt, kept for the rest of the append
 };
 
 namespace {
@@ -58,7 +59,10 @@ RecordFile::RecordFile() : impl_(new Impl) {}
 
 RecordFile::~RecordFile() { delete impl_; }
 
-void RecordFile::Close() { impl_->fd.Reset(); }
+void RecordFile::Close() {
+  impl_->reader.Reset();
+  impl_->fd.Reset();
+}
 
 bool RecordFile::Open(const std::string& path, bool createFolder, std::string& reason) {
   path_ = path;
@@ -118,11 +122,15 @@ std::uint64_t RecordFile::Size() const {
 }
 
 bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-  // Opened for writing only: read through a second descriptor of the same file.
-  char procPath[64];
-  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", impl_->fd.Get());
-  UniqueFd reader(::open(procPath, O_RDONLY | O_CLOEXEC));
-  if (!reader.Valid()) reader.Reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  // Opened for writing only: read through a second descriptor of the same
+  // file, opened once, as every step of an append takes place under its lock.
+  UniqueFd& reader = impl_->reader;
+  if (!reader.Valid()) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", impl_->fd.Get());
+    reader.Reset(::open(procPath, O_RDONLY | O_CLOEXEC));
+    if (!reader.Valid()) reader.Reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  }
   if (!reader.Valid()) return false;
   std::size_t done = 0;
   while (done < size) {

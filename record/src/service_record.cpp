@@ -86,13 +86,14 @@ bool SplitForTests() {
   return split != nullptr && *split != '\0';
 }
 
+// `endsWhole`: the file is known to end with a whole line, as the checkpoint left it.
 bool WriteLine(RecordFile& file, std::uint64_t size, const std::string& object, const std::string& prev,
-               std::string& lineHash, std::string& reason) {
+               bool endsWhole, std::string& lineHash, std::string& reason) {
   const std::string line = object + ",\"prev\":" + RecordJsonString(prev) + "}";
   lineHash = LineHash(line);
   // A writer killed mid-line left a torn piece: this line starts on a line of its own.
   char last = '\n';
-  if (size > 0 && !file.ReadAt(size - 1, &last, 1)) last = '\n';
+  if (size > 0 && !endsWhole && !file.ReadAt(size - 1, &last, 1)) last = '\n';
   std::string bytes = (last == '\n' ? "" : "\n") + line + "\n";
   if (SplitForTests()) {
     const std::size_t half = bytes.size() / 2;
@@ -212,12 +213,28 @@ std::string RecordObjectText(const RecordEntry& e) {
 
 namespace {
 
+// The hash the new line carries. The checkpoint names the last line when the
+// file is as long as it says, as it is after every whole append: the tail is
+// read only when it is not (a writer stopped, or a record without one). Were
+// the last line edited to the same length, the new line still carries the
+// hash of the line as written, and the check finds the break there.
+std::string PrevHash(const RecordFile& file, std::uint64_t size, const std::optional<RecordCheckpoint>& found) {
+  if (found && found->size == size && size > 0) return found->last;
+  return LastLineHash(file, size);
+}
+
 // Appends the line and replaces the checkpoint beside the record, both under its lock.
-bool AppendWithCheckpoint(RecordFile& file, const std::string& path, std::uint64_t size, const std::string& object,
-                          const std::string& prev, std::string& reason) {
-  RecordCheckpoint checkpoint = CheckpointBeforeAppend(file, path, size, prev);
+// `firstPrev`: what an empty file's first line carries (the last hash of the
+// file the record was rotated into).
+bool AppendWithCheckpoint(RecordFile& file, const std::string& path, const std::string& object,
+                          const std::string& firstPrev, std::string& reason) {
+  const std::uint64_t size = file.Size();
+  const std::optional<RecordCheckpoint> found = ReadRecordCheckpoint(path);
+  const std::string prev = size == 0 && !firstPrev.empty() ? firstPrev : PrevHash(file, size, found);
+  RecordCheckpoint checkpoint = CheckpointBeforeAppend(file, found, size, prev);
   std::string lineHash;
-  if (!WriteLine(file, size, object, prev, lineHash, reason)) return false;
+  const bool endsWhole = found && found->size == size;
+  if (!WriteLine(file, size, object, prev, endsWhole, lineHash, reason)) return false;
   ++checkpoint.lines;
   checkpoint.size = file.Size();
   checkpoint.last = lineHash;
@@ -237,27 +254,25 @@ AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, s
   const std::string object = RecordObjectText(entry);
   RecordFile file;
   if (!file.Open(place.path, place.createFolder, outcome.reason)) return outcome;
-  std::uint64_t size = file.Size();
-  std::string prev = LastLineHash(file, size);
-  if (size >= rotateBytes) {
+  if (file.Size() >= rotateBytes) {
     // Renamed under the lock: a writer waiting for it finds the path moved and
-    // opens the new file; the new file's first line carries the old last hash.
-    // Its checkpoint goes with it.
+    // opens the new file; the new file's first line carries the old last hash,
+    // which the old file's checkpoint, gone aside with it, names.
     bool moved = false;
+    std::string aside;
     for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
       std::string ignored;
-      const std::string aside = AsideName(place.path, attempt);
+      aside = AsideName(place.path, attempt);
       moved = file.RenameTo(aside, attempt == 99 ? outcome.reason : ignored);
-      if (moved) RenameIfPresent(RecordCheckpointPath(place.path), RecordCheckpointPath(aside));
     }
     if (!moved) return outcome;
+    RenameIfPresent(RecordCheckpointPath(place.path), RecordCheckpointPath(aside));
     RecordFile fresh;
     if (!fresh.Open(place.path, place.createFolder, outcome.reason)) return outcome;
+    const std::string oldLast = PrevHash(file, file.Size(), ReadRecordCheckpoint(aside));
     file.Close();
-    size = fresh.Size();
-    if (size > 0) prev = LastLineHash(fresh, size);
-    if (!AppendWithCheckpoint(fresh, place.path, size, object, prev, outcome.reason)) return outcome;
-  } else if (!AppendWithCheckpoint(file, place.path, size, object, prev, outcome.reason)) {
+    if (!AppendWithCheckpoint(fresh, place.path, object, oldLast, outcome.reason)) return outcome;
+  } else if (!AppendWithCheckpoint(file, place.path, object, {}, outcome.reason)) {
     return outcome;
   }
   outcome.written = true;

@@ -352,13 +352,17 @@ TEST_F(RecordFileTest, TheCheckpointShowsARecordCutOrEditedAtEitherEnd) {
     } else {
       EXPECT_NE(found.find(c.finding), std::string::npos) << found;
     }
-    // An append after the change does not hide it.
+    // An append after the change does not hide it: the append says what it
+    // found, or the new line links to the line as written and the chain breaks.
     ASSERT_TRUE(AppendRecord(place, Entry("after")).written);
     const std::string after = Joined(EndFindings(place.path));
+    const std::uint64_t breaks = Check(place.path).broken;
     if (c.finding == nullptr) {
       EXPECT_EQ(after, "");
+      EXPECT_EQ(breaks, 0u);
     } else {
-      EXPECT_NE(after.find("an append found it cut or edited at its end"), std::string::npos) << after;
+      EXPECT_TRUE(after.find("an append found it cut or edited at its end") != std::string::npos || breaks > 0)
+          << after;
     }
   }
   // No checkpoint: the end cannot be checked.
