@@ -297,6 +297,8 @@ TEST_F(CliRecordTest, HistoryCheckSeesARecordCutOrEditedAtEitherEnd) {
     }
   }
   // Without its checkpoint the end cannot be checked, and the check says so.
+  std::filesystem::remove(Record());
+  WriteSampleRecord(Record());
   std::filesystem::remove(Record() + ".checkpoint");
   const CliRun run = RunCliWith({"history", "--check", "--record", Record()});
   EXPECT_EQ(run.code, EXIT_FILE);
