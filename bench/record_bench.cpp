@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "record/record_checkpoint.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "record/sha256.h"
@@ -57,7 +58,15 @@ int Generate(const char* path, long lines) {
     std::fputs(line.c_str(), out);
     std::fputc('\n', out);
   }
-  return std::fclose(out) == 0 ? 0 : 1;
+  RecordCheckpoint checkpoint;  // as the appends would have left it, for history --check
+  checkpoint.lines = static_cast<std::uint64_t>(lines);
+  checkpoint.size = static_cast<std::uint64_t>(std::ftell(out));
+  checkpoint.last = prev;
+  std::FILE* beside = std::fopen(RecordCheckpointPath(path).c_str(), "wb");
+  if (beside == nullptr) return 1;
+  const std::string slot = NextRecordCheckpointSlot(checkpoint).second;
+  const bool written = std::fwrite(slot.data(), 1, slot.size(), beside) == slot.size();
+  return std::fclose(beside) == 0 && written && std::fclose(out) == 0 ? 0 : 1;
 }
 
 int Append(const char* path, int writers, int count) {

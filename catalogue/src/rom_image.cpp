@@ -78,6 +78,15 @@ std::string_view ParseRomImage(RomImage& image) {
   return {};
 }
 
+bool SizeAgreesWithSignature(const RomImage& image) {
+  return image.blockCount != 0 &&
+         image.bytes.size() == ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
+}
+
+std::string_view UpgradeImageFailure(const RomImage& image) {
+  return SizeAgreesWithSignature(image) ? std::string_view{} : MSG_FILE_SIZE_ERROR;
+}
+
 std::span<const std::uint8_t> RomImage::Block(std::size_t i) const {
   if (bytes.size() < ROM_SIGNATURE_LENGTH) return {};
   const std::size_t held = (bytes.size() - ROM_SIGNATURE_LENGTH) / ROM_BLOCK_SIZE;

@@ -13,6 +13,7 @@
 #include "base/utc_time.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
+#include "record/record_checkpoint.h"
 #include "record/record_json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
@@ -260,22 +261,38 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   std::string_view line;
 
   if (h.check) {
+    // Standard input has no checkpoint and no folder beside it: only its chain is checked.
+    const bool fromFile = opened.file != stdin;
     RecordChain chain;
+    RecordEndCheck end(fromFile ? RecordCheckpointPath(opened.name) : std::string(),
+                       fromFile ? ReadRecordCheckpoint(opened.name) : std::nullopt,
+                       !fromFile || RotatedRecordsBeside(opened.name));
     std::uint64_t breaks = 0;
     while (reader.Next(line)) {
-      if (chain.Feed(line, object) == RecordChain::Verdict::Broken) {
+      const RecordChain::Verdict verdict = chain.Feed(line, object);
+      end.Feed(chain, verdict, object);
+      if (verdict == RecordChain::Verdict::Broken) {
         ++breaks;
         streams.err << "morvane-cli: " << TerminalText(opened.name) << " line " << chain.Lines()
                     << ": it does not carry the hash of the line before it: the record was cut or edited there.\n";
       }
     }
+    const std::vector<std::string> findings = end.Findings();
+    for (const std::string& finding : findings) {
+      streams.err << "morvane-cli: " << TerminalText(opened.name) << ": " << TerminalText(finding) << ".\n";
+    }
     const std::uint64_t whole = chain.Lines() - chain.TornLines();
     streams.out << TerminalText(opened.name) << ": " << whole << (whole == 1 ? " line" : " lines");
     if (chain.TornLines() > 0) streams.out << ", " << chain.TornLines() << " torn (skipped)";
-    streams.out << (breaks == 0 ? ", chain whole\n" : ", chain broken in " + std::to_string(breaks) + " place" +
-                                                          (breaks == 1 ? "" : "s") + "\n");
+    streams.out << (breaks == 0 ? ", chain whole" : ", chain broken in " + std::to_string(breaks) + " place" +
+                                                        (breaks == 1 ? "" : "s"));
+    if (!findings.empty()) {
+      streams.out << ", not as it was written at its ends\n";
+    } else {
+      streams.out << (end.EndChecked() ? ", ends as written\n" : "\n");
+    }
     if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
-    return breaks == 0 ? EXIT_OK : EXIT_FILE;
+    return breaks == 0 && findings.empty() ? EXIT_OK : EXIT_FILE;
   }
 
   if (!json) {

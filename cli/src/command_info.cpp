@@ -35,7 +35,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
       continue;
     }
     const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image->blockCount} * ROM_BLOCK_SIZE;
-    const bool sizeAgrees = image->bytes.size() == named;
+    const bool sizeAgrees = SizeAgreesWithSignature(*image);
     const std::string digest =
         Sha256Hex(std::span<const std::uint8_t>(image->bytes).subspan(ROM_SIGNATURE_LENGTH, named - ROM_SIGNATURE_LENGTH));
     const std::string name(DisplayName(image->variant));

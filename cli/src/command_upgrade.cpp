@@ -33,13 +33,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ignored);
 }
 
-// An image that holds more than its signature names is most likely another
-// file than the one meant: only the named blocks would reach the receiver.
+// The rule is the catalogue's; --ignore-size sends the named blocks all the same.
 void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreSize) {
+  const std::string_view refused = UpgradeImageFailure(image);
+  if (refused.empty() || ignoreSize) return;
   const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
-  if (image.bytes.size() == named || ignoreSize) return;
   const std::string name = file == STANDARD_STREAM ? "standard input" : file;
-  FailEarly(EXIT_FILE, name + ": the image holds more than its signature names (" +
+  FailEarly(EXIT_FILE, name + ": " + std::string(refused) + " (the image holds more than its signature names: " +
                            std::to_string(image.bytes.size()) + " bytes; the signature names " +
                            std::string(DisplayName(image.variant)) + ", " + std::to_string(image.blockCount) +
                            " blocks in " + std::to_string(named) +

@@ -35,8 +35,7 @@ std::string ExplainUpgradeFailure(const std::string& text, std::uint32_t sentBlo
 
 std::string UpgradeAftermath(std::uint32_t sentBlocks, std::uint32_t acknowledged, std::uint32_t total) {
   if (sentBlocks == 0) return "The receiver was not written.";
-  return BlocksText(acknowledged, total) +
-         " written: the receiver now holds incomplete software; upgrade it again before you switch it off.";
+  return IncompleteSoftwareText(acknowledged, total);
 }
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 #include "operations/upgrade_software_dialog.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "dialog_port.h"
@@ -39,7 +40,7 @@ bool UpgradeSoftwareDialog::OnInitDialog() {
   progressBar.Repaint();
   blocksText.Repaint();
   if (!LoadImage() || !StartUpgrade()) {
-    OnCancel();
+    EndDialog();
     return false;
   }
   return true;
@@ -51,6 +52,12 @@ bool UpgradeSoftwareDialog::LoadImage() {
   BeginRecord(*record, portIndex, romPath);
   if (!loaded) {
     record->Ended("failed", messages.last);
+    return false;
+  }
+  if (const std::string_view refused = UpgradeImageFailure(*loaded); !refused.empty()) {
+    const std::string text(refused);
+    record->Ended("failed", text, loaded->variant, {}, 0, loaded->blockCount);
+    MessageBox(text);
     return false;
   }
   const std::span<const std::uint8_t> bytes(loaded->bytes);
@@ -113,7 +120,7 @@ void UpgradeSoftwareDialog::ShowBlocks(std::uint32_t n) {
 }
 
 void UpgradeSoftwareDialog::Fail(const std::string& message) {
-  OnCancel();
+  EndDialog();
   record->Ended("failed", message, steps.FileVariant(), {}, steps.ShownBlocks(), steps.BlockCount());
   MessageBox(message);
 }
@@ -121,6 +128,18 @@ void UpgradeSoftwareDialog::Fail(const std::string& message) {
 void UpgradeSoftwareDialog::OnOK() {}
 
 void UpgradeSoftwareDialog::OnCancel() {
+  // Still waiting for a reply with blocks written: the receiver's software
+  // is cut short. Done, failed or not yet started, there is nothing to add.
+  const bool cutShort =
+      steps.Phase() == UpgradePhase::Waiting && steps.SentBlocks() > 0 && !record->IsEnded();
+  EndDialog();
+  if (!cutShort) return;
+  const std::string text = IncompleteSoftwareText(steps.ShownBlocks(), steps.BlockCount());
+  record->Ended("interrupted", text, steps.FileVariant(), {}, steps.ShownBlocks(), steps.BlockCount());
+  MessageBox(text);
+}
+
+void UpgradeSoftwareDialog::EndDialog() {
   KillTimer(TIMER_UPGRADE);
   Dialog::OnCancel();
 }

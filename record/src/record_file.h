@@ -35,6 +35,16 @@ class RecordFile {
   std::string path_;
 };
 
+// Writes `bytes` at `offset` of the small file at `path`, in place, creating
+// it when it is missing; a link, a file with other names or no file at all
+// there is refused. No rename and no flush: the record's checkpoint keeps two
+// slots and writes the older one, so a reader always finds one whole slot.
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason);
+// Up to `most` bytes from the start of the file at `path`; false when it cannot be read.
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most);
+// Renames a file that may be missing; a missing one is no failure.
+void RenameIfPresent(const std::string& from, const std::string& to);
+
 // This computer's and this user's names; the default place of the record ("" when there is none).
 std::string PlatformHost();
 std::string PlatformUser();

@@ -34,6 +34,7 @@ namespace morvane {
 
 struct RecordFile::Impl {
   UniqueFd fd;
+  UniqueFd reader;  // opened by the first ReadAt, kept for the rest of the append
 };
 
 namespace {
@@ -58,7 +59,10 @@ RecordFile::RecordFile() : impl_(new Impl) {}
 
 RecordFile::~RecordFile() { delete impl_; }
 
-void RecordFile::Close() { impl_->fd.Reset(); }
+void RecordFile::Close() {
+  impl_->reader.Reset();
+  impl_->fd.Reset();
+}
 
 bool RecordFile::Open(const std::string& path, bool createFolder, std::string& reason) {
   path_ = path;
@@ -118,11 +122,15 @@ std::uint64_t RecordFile::Size() const {
 }
 
 bool RecordFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-  // Opened for writing only: read through a second descriptor of the same file.
-  char procPath[64];
-  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", impl_->fd.Get());
-  UniqueFd reader(::open(procPath, O_RDONLY | O_CLOEXEC));
-  if (!reader.Valid()) reader.Reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  // Opened for writing only: read through a second descriptor of the same
+  // file, opened once, as every step of an append takes place under its lock.
+  UniqueFd& reader = impl_->reader;
+  if (!reader.Valid()) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", impl_->fd.Get());
+    reader.Reset(::open(procPath, O_RDONLY | O_CLOEXEC));
+    if (!reader.Valid()) reader.Reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  }
   if (!reader.Valid()) return false;
   std::size_t done = 0;
   while (done < size) {
@@ -170,6 +178,48 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   reason = "cannot rename it to " + aside + ": " + SystemText(errno);
   return false;
 }
+
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (!fd.Valid()) {
+    reason = "cannot open " + path + ": " + SystemText(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    reason = path + " is not a file of its own";
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = "cannot write " + path + ": " + SystemText(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return false;
+  bytes.resize(most);
+  std::size_t done = 0;
+  while (done < most) {
+    const ssize_t n = ::pread(fd.Get(), bytes.data() + done, most - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return true;
+}
+
+void RenameIfPresent(const std::string& from, const std::string& to) { ::rename(from.c_str(), to.c_str()); }
 
 std::string PlatformHost() {
   char name[HOST_NAME_MAX + 1] = {};

@@ -155,6 +155,52 @@ bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
   return false;
 }
 
+bool WriteInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes, std::string& reason) {
+  // Shared for reading and writing: a reader of the checkpoint never stops a writer.
+  UniqueHandle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid()) {
+    reason = "cannot open " + path + ": " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.Get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nNumberOfLinks > 1) {
+    reason = path + " is not a file of its own";
+    return false;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD written = 0;
+  if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at) ||
+      written != bytes.size()) {
+    reason = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& bytes, std::size_t most) {
+  UniqueHandle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return false;
+  bytes.resize(most);
+  std::size_t done = 0;
+  while (done < most) {
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(most - done), &got, nullptr)) return false;
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+void RenameIfPresent(const std::string& from, const std::string& to) {
+  ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0);
+}
+
 std::string PlatformHost() { return Environment(L"COMPUTERNAME"); }
 
 std::string PlatformUser() { return Environment(L"USERNAME"); }

@@ -16,26 +16,41 @@ constexpr std::size_t CHUNK = 1 << 20;
 
 RecordLineReader::RecordLineReader(std::FILE* file) : file_(file), buffer_(CHUNK) {}
 
+bool RecordLineReader::Give(std::string_view& line, std::string_view text, std::size_t taken, bool overlong) {
+  line = overlong ? std::string_view() : text;
+  overlong_ = overlong;
+  begin_ += taken;
+  consumed_ += taken;
+  return true;
+}
+
 bool RecordLineReader::Next(std::string_view& line) {
   for (;;) {
     const char* start = buffer_.data() + begin_;
-    if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
+    const std::size_t held = end_ - begin_;
+    if (const void* newline = std::memchr(start, '\n', held)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
-      line = std::string_view(start, length);
-      begin_ += length + 1;
-      return true;
+      const bool overlong = skipping_ || length > RECORD_LINE_MAX;
+      skipping_ = false;
+      return Give(line, std::string_view(start, length), length + 1, overlong);
     }
     if (eof_) {
-      if (begin_ == end_) return false;
-      line = std::string_view(start, end_ - begin_);
-      begin_ = end_;
-      return true;
+      if (held == 0 && !skipping_) return false;
+      const bool overlong = skipping_ || held > RECORD_LINE_MAX;
+      skipping_ = false;
+      return Give(line, std::string_view(start, held), held, overlong);
     }
-    // Keep the unfinished line at the front; grow only for a line longer than the buffer.
-    std::memmove(buffer_.data(), start, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (skipping_ || held > RECORD_LINE_MAX) {
+      // Too long to be a line: its bytes are counted and dropped up to its '\n'.
+      skipping_ = true;
+      consumed_ += held;
+      begin_ = end_ = 0;
+    } else {
+      // Keep the unfinished line at the front; it is short, so there is room behind it.
+      std::memmove(buffer_.data(), start, held);
+      end_ = held;
+      begin_ = 0;
+    }
     const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     end_ += n;
     if (n == 0) {

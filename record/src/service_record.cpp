@@ -13,7 +13,10 @@
 
 #include "base/utc_time.h"
 #include "morvane_version.h"
+#include "checkpoint_update.h"
 #include "record/json_line.h"
+#include "record/record_checkpoint.h"
+#include "record/record_reader.h"
 #include "record/record_json.h"
 #include "record/sha256.h"
 #include "record_file.h"
@@ -54,7 +57,8 @@ std::string LastLineHash(const RecordFile& file, std::uint64_t size) {
       const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
       if (begin == 0 && !fromStart) break;  // may be the middle of a line
       const std::string_view line = text.substr(begin, end - begin);
-      if (!line.empty() && object.Parse(line)) return LineHash(line);
+      // A line too long for the readers is torn to them, and so to the chain.
+      if (!line.empty() && line.size() <= RECORD_LINE_MAX && object.Parse(line)) return LineHash(line);
       if (begin == 0) break;
       end = begin - 1;
     }
@@ -82,12 +86,14 @@ bool SplitForTests() {
   return split != nullptr && *split != '\0';
 }
 
+// `endsWhole`: the file is known to end with a whole line, as the checkpoint left it.
 bool WriteLine(RecordFile& file, std::uint64_t size, const std::string& object, const std::string& prev,
-               std::string& reason) {
+               bool endsWhole, std::string& lineHash, std::string& reason) {
   const std::string line = object + ",\"prev\":" + RecordJsonString(prev) + "}";
+  lineHash = LineHash(line);
   // A writer killed mid-line left a torn piece: this line starts on a line of its own.
   char last = '\n';
-  if (size > 0 && !file.ReadAt(size - 1, &last, 1)) last = '\n';
+  if (size > 0 && !endsWhole && !file.ReadAt(size - 1, &last, 1)) last = '\n';
   std::string bytes = (last == '\n' ? "" : "\n") + line + "\n";
   if (SplitForTests()) {
     const std::size_t half = bytes.size() / 2;
@@ -205,30 +211,68 @@ std::string RecordObjectText(const RecordEntry& e) {
   return out.Open();
 }
 
+namespace {
+
+// The hash the new line carries. The checkpoint names the last line when the
+// file is as long as it says, as it is after every whole append: the tail is
+// read only when it is not (a writer stopped, or a record without one). Were
+// the last line edited to the same length, the new line still carries the
+// hash of the line as written, and the check finds the break there.
+std::string PrevHash(const RecordFile& file, std::uint64_t size, const std::optional<RecordCheckpoint>& found) {
+  if (found && found->size == size && size > 0) return found->last;
+  return LastLineHash(file, size);
+}
+
+// Appends the line and replaces the checkpoint beside the record, both under its lock.
+// `firstPrev`: what an empty file's first line carries (the last hash of the
+// file the record was rotated into).
+bool AppendWithCheckpoint(RecordFile& file, const std::string& path, const std::string& object,
+                          const std::string& firstPrev, std::string& reason) {
+  const std::uint64_t size = file.Size();
+  const std::optional<RecordCheckpoint> found = ReadRecordCheckpoint(path);
+  const std::string prev = size == 0 && !firstPrev.empty() ? firstPrev : PrevHash(file, size, found);
+  RecordCheckpoint checkpoint = CheckpointBeforeAppend(file, found, size, prev);
+  std::string lineHash;
+  const bool endsWhole = found && found->size == size;
+  if (!WriteLine(file, size, object, prev, endsWhole, lineHash, reason)) return false;
+  ++checkpoint.lines;
+  checkpoint.size = file.Size();
+  checkpoint.last = lineHash;
+  // The line stands without it: the next append finds it chained on to the
+  // checkpoint before and counts it then.
+  const auto [offset, slot] = NextRecordCheckpointSlot(checkpoint);
+  std::string ignored;
+  WriteInPlace(RecordCheckpointPath(path), offset, slot, ignored);
+  return true;
+}
+
+}  // namespace
+
 AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, std::uint64_t rotateBytes) {
   AppendOutcome outcome;
   if (!place.enabled) return outcome;
   const std::string object = RecordObjectText(entry);
   RecordFile file;
   if (!file.Open(place.path, place.createFolder, outcome.reason)) return outcome;
-  std::uint64_t size = file.Size();
-  std::string prev = LastLineHash(file, size);
-  if (size >= rotateBytes) {
+  if (file.Size() >= rotateBytes) {
     // Renamed under the lock: a writer waiting for it finds the path moved and
-    // opens the new file; the new file's first line carries the old last hash.
+    // opens the new file; the new file's first line carries the old last hash,
+    // which the old file's checkpoint, gone aside with it, names.
     bool moved = false;
+    std::string aside;
     for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
       std::string ignored;
-      moved = file.RenameTo(AsideName(place.path, attempt), attempt == 99 ? outcome.reason : ignored);
+      aside = AsideName(place.path, attempt);
+      moved = file.RenameTo(aside, attempt == 99 ? outcome.reason : ignored);
     }
     if (!moved) return outcome;
+    RenameIfPresent(RecordCheckpointPath(place.path), RecordCheckpointPath(aside));
     RecordFile fresh;
     if (!fresh.Open(place.path, place.createFolder, outcome.reason)) return outcome;
+    const std::string oldLast = PrevHash(file, file.Size(), ReadRecordCheckpoint(aside));
     file.Close();
-    size = fresh.Size();
-    if (size > 0) prev = LastLineHash(fresh, size);
-    if (!WriteLine(fresh, size, object, prev, outcome.reason)) return outcome;
-  } else if (!WriteLine(file, size, object, prev, outcome.reason)) {
+    if (!AppendWithCheckpoint(fresh, place.path, object, oldLast, outcome.reason)) return outcome;
+  } else if (!AppendWithCheckpoint(file, place.path, object, {}, outcome.reason)) {
     return outcome;
   }
   outcome.written = true;

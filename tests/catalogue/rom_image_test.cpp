@@ -393,6 +393,28 @@ TEST_F(RomImageTest, LargeFileWithSmallSignatureIsAcceptedAndUsesOnlyTheNamedBlo
   EXPECT_TRUE(image->Block(256).empty());
 }
 
+// The loader keeps such a file (info shows it, verify compares it); sending
+// it is refused by the one rule every program that upgrades keeps.
+TEST(UpgradeImageRule, OnlyAnImageAsLongAsItsSignatureNamesMayBeSent) {
+  struct Case {
+    const char* signature;
+    std::size_t blocks;
+    bool sendable;
+  };
+  const Case cases[] = {{"QD_RomFtaAMD1", 256, true},
+                        {"QD_Rom_T_SST2", 512, true},
+                        {"QD_RomFtaAMD1", 512, false},
+                        {"QD_RomHCISST1", 512, false}};
+  for (const Case& c : cases) {
+    RomImage image;
+    image.bytes = ImageOf(c.signature, c.blocks);
+    ASSERT_TRUE(ParseRomImage(image).empty()) << c.signature;
+    EXPECT_EQ(SizeAgreesWithSignature(image), c.sendable) << c.signature << " " << c.blocks;
+    EXPECT_EQ(UpgradeImageFailure(image), c.sendable ? "" : FILE_SIZE_ERROR) << c.signature << " " << c.blocks;
+  }
+  EXPECT_EQ(UpgradeImageFailure(RomImage{}), FILE_SIZE_ERROR);  // nothing loaded
+}
+
 TEST_F(RomImageTest, PathThatCannotBeOpenedAsAFileIsShownAsItIs) {
   fs::create_directory(dir_ / "folder");
   ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);

@@ -2,6 +2,9 @@
 // morvane-cli and the service record: the lines each command writes, the
 // history's filters, the round trip of its lines, and many writers at once.
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <span>
 
@@ -243,7 +246,64 @@ TEST_F(CliRecordTest, HistoryCheckSaysWhereTheRecordWasEdited) {
   EXPECT_EQ(run.code, EXIT_FILE);
   EXPECT_EQ(run.err, "morvane-cli: " + Record() +
                          " line 4: it does not carry the hash of the line before it: the record was cut or edited there.\n");
-  EXPECT_EQ(run.out, Record() + ": 5 lines, chain broken in 1 place\n");
+  EXPECT_EQ(run.out, Record() + ": 5 lines, chain broken in 1 place, ends as written\n");
+}
+
+// The chain alone cannot see its own ends: the checkpoint beside the record
+// shows lines cut or edited at the end, and lines cut at the start.
+TEST_F(CliRecordTest, HistoryCheckSeesARecordCutOrEditedAtEitherEnd) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* out;          // after the record's name
+    std::vector<const char*> findings;  // each in the error output
+  };
+  const auto lineEnd = [](const std::string& text, int n) {  // the offset after line n
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) at = text.find('\n', at) + 1;
+    return at;
+  };
+  const Case cases[] = {
+      {"unchanged", [](std::string&) {}, ": 5 lines, chain whole, ends as written\n", {}},
+      {"last two lines removed", [&](std::string& t) { t.resize(lineEnd(t, 3)); },
+       ": 3 lines, chain whole, not as it was written at its ends\n",
+       {"is not in it: the record was cut or edited at its end"}},
+      {"last line edited", [](std::string& t) { t.replace(t.rfind("\"different\""), 11, "\"ok\""); },
+       ": 5 lines, chain whole, not as it was written at its ends\n",
+       {"is not in it: the record was cut or edited at its end"}},
+      {"first line removed", [&](std::string& t) { t.erase(0, lineEnd(t, 1)); },
+       ": 4 lines, chain whole, not as it was written at its ends\n",
+       {"its first line carries the hash of a line before it, and no file the record was rotated into lies beside "
+        "it: the record was cut at its start",
+        "1 line written before the last one is missing: the record was cut at its start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Record());
+    std::filesystem::remove(Record() + ".checkpoint");
+    WriteSampleRecord(Record());
+    std::string text = TextOf(Record());
+    c.change(text);
+    std::ofstream(Record(), std::ios::binary | std::ios::trunc) << text;
+    const CliRun run = RunCliWith({"history", "--check", "--record", Record()});
+    EXPECT_EQ(run.code, c.findings.empty() ? EXIT_OK : EXIT_FILE);
+    EXPECT_EQ(run.out, Record() + c.out);
+    for (const char* finding : c.findings) {
+      EXPECT_NE(run.err.find(std::string("morvane-cli: ") + Record() + ": "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(finding), std::string::npos) << run.err;
+    }
+    if (c.findings.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+  // Without its checkpoint the end cannot be checked, and the check says so.
+  std::filesystem::remove(Record());
+  WriteSampleRecord(Record());
+  std::filesystem::remove(Record() + ".checkpoint");
+  const CliRun run = RunCliWith({"history", "--check", "--record", Record()});
+  EXPECT_EQ(run.code, EXIT_FILE);
+  EXPECT_EQ(run.err, "morvane-cli: " + Record() + ": there is no checkpoint " + Record() +
+                         ".checkpoint beside it, which every append replaces: its end cannot be checked.\n");
 }
 
 void CliRecordTest::ManyWriters(bool killed) {
@@ -309,7 +369,7 @@ void CliRecordTest::ManyWriters(bool killed) {
   const CliRun check = RunCliWith({"history", "--check", "--record", record});
   EXPECT_EQ(check.code, EXIT_OK) << check.out << check.err;
   EXPECT_EQ(check.out, record + ": " + std::to_string(32 + 4 * LOOPS) + " lines" +
-                           (killed ? ", 1 torn (skipped)" : "") + ", chain whole\n");
+                           (killed ? ", 1 torn (skipped)" : "") + ", chain whole, ends as written\n");
 }
 
 TEST_F(CliRecordTest, SixteenPortsAndFourProcessesAppendEveryLineOnceAndChained) { ManyWriters(false); }

@@ -247,7 +247,8 @@ TEST_F(CliTest, AnImageLargerThanItsSignatureNamesIsRefusedUnlessSizeIsIgnored) 
     EXPECT_EQ(run.code, c.code) << run.err;
     if (c.code == EXIT_FILE) {
       EXPECT_EQ(run.err, "morvane-cli: " + Path("big.bin") +
-                             ": the image holds more than its signature names (2097165 bytes; the signature names "
+                             ": file size error！ (the image holds more than its signature names: 2097165 bytes; "
+                             "the signature names "
                              "Fta 29 1, 256 blocks in 1048589 bytes, and only those would be sent). Nothing was sent. "
                              "Check that this is the image you meant; --ignore-size sends the named blocks all the "
                              "same.\n");

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -21,6 +23,8 @@
 #include "emulator/receiver_emulator.h"
 #include "line_watch.h"
 #include "operations/upgrade_software_dialog.h"
+#include "record/record_json.h"
+#include "record/record_reader.h"
 #include "pty_pair.h"
 #include "uitest/dialog_driver.h"
 #include "testsupport/temp_dir.h"
@@ -84,6 +88,12 @@ Bytes Blocks(const Bytes& image, std::size_t count) {
 
 std::string BlocksLabel(std::uint32_t done, std::uint32_t total) {
   return std::to_string(done) + "/" + std::to_string(total) + " blocks";
+}
+
+// The message a cut-short upgrade shows, as the program words it.
+std::string IncompleteText(std::uint32_t written, std::uint32_t total) {
+  return BlocksLabel(written, total) +
+         " written: the receiver now holds incomplete software; upgrade it again before you switch it off.";
 }
 
 // Points COM(index + 1) at path for this test process.
@@ -219,26 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
         CompleteCase{"T29_1_VariantFrameThroughout", 12, {UpgradeReply::Variant}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(UpgradeSoftwareDialog, LargeFileWithSmallSignatureSendsOnlyTheNamedBlocks) {
+// 2 MiB + 13 bytes under a 256-block signature: refused before the port opens,
+// so the receiver hears nothing at all.
+TEST(UpgradeSoftwareDialog, LargeFileWithSmallSignatureIsRefusedBeforeThePortOpens) {
   TempDir dir;
-  const Bytes image = ImageBytes(SIGNATURES[0], LARGE_FILE, 99);
-  const std::string path = WriteFile(dir, "rom.bin", image);
+  const std::string path = WriteFile(dir, "rom.bin", ImageBytes(SIGNATURES[0], LARGE_FILE, 99));
   Receiver receiver(dir, ForVariant(0));
   ASSERT_TRUE(receiver.started);
   uitest::ScriptedPrompts prompts;
   std::int32_t portIndex = 0;
   UpgradeSoftwareDialog dialog(path, portIndex);
-  uitest::RunModal(
-      dialog,
-      [&] {
-        PumpUpgrade(dialog, receiver, 256);
-        ExpectDoneState(dialog, 256);
-        EXPECT_TRUE(receiver->WaitForEvent("upgrade-complete blocks=256", 5s));
-        dialog.OnCancel();
-      },
-      180000);
-  EXPECT_TRUE(prompts.Messages().empty());
-  EXPECT_EQ(receiver->ReceivedBytes(), Concat({UPGRADE, Blocks(image, 256), STOP}));
+  bool shown = false;
+  EXPECT_EQ(uitest::RunModal(dialog, [&] { shown = true; }), IDCANCEL);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>{"file size error！"});
+  EXPECT_TRUE(receiver->ReceivedBytes().empty());
+  EXPECT_EQ(dialog.SentBlocks(), 0u);
 }
 
 // The one run on the real modal loop with its real 50 ms timer.
@@ -426,7 +432,8 @@ TEST_P(ReplyRule, AcceptsOnlyTheFamilysReplies) {
     }
   });
   if (c.refusal == nullptr) {
-    EXPECT_TRUE(t.prompts.Messages().empty());
+    EXPECT_EQ(t.prompts.MessageTexts(),
+              std::vector<std::string>{IncompleteText(1, c.variant % 2 ? 512 : 256)});
   } else {
     ASSERT_EQ(t.prompts.Messages().size(), 1u);
     EXPECT_EQ(t.prompts.Messages()[0].text, c.refusal);
@@ -472,7 +479,7 @@ TEST(UpgradeSoftwareDialog, TakesOneReplyPerTickAndLeavesTheRestQueued) {
     EXPECT_EQ(dialog.ReplyWaitMs(), 50u);
     dialog.OnCancel();
   });
-  EXPECT_TRUE(t.prompts.Messages().empty());
+  EXPECT_EQ(t.prompts.MessageTexts(), std::vector<std::string>{IncompleteText(2, 256)});
   EXPECT_TRUE(t.receiver.Rest().empty());
 }
 
@@ -526,45 +533,96 @@ INSTANTIATE_TEST_SUITE_P(Counts, SilentTicks, ::testing::Values(0, 2),
 
 // --- the user ends it -----------------------------------------------------
 
-enum class UserEnd { CancelButton, EscKey, CancelAfterOneBlock, EscAfterOneBlock };
-const char* const USER_END_NAMES[] = {"CancelButton", "EscKey", "CancelAfterOneBlock", "EscAfterOneBlock"};
-
-class UserEnds : public ::testing::TestWithParam<UserEnd> {};
-
-TEST_P(UserEnds, SendsNothingAndShowsNothing) {
-  const UserEnd how = GetParam();
-  PtyCase t(0);
-  UpgradeSoftwareDialog dialog(t.path, t.portIndex);
-  const int result = uitest::RunModal(dialog, [&] {
-    ASSERT_EQ(t.receiver.Take(12), UPGRADE);
-    if (how == UserEnd::CancelAfterOneBlock || how == UserEnd::EscAfterOneBlock) {
-      t.receiver.Send(PLAIN_ACK_BYTES);
-      dialog.OnTimer(TICK);
-      ASSERT_EQ(t.receiver.Take(BLOCK), t.Block(0));
-    }
-    // The OK command does nothing, nor does Enter on the focused Cancel button.
-    dialog.OnOK();
-    dialog.OnCommand(IDOK);
-    dialog.SetControlFocus(2);
-    EXPECT_TRUE(uitest::PressKeyOn(dialog, 2, VK_RETURN));
-    EXPECT_TRUE(dialog.IsRunningModal());
-    if (how == UserEnd::CancelButton || how == UserEnd::CancelAfterOneBlock) {
-      EXPECT_TRUE(uitest::Click(dialog, 2));
-    } else {
-      EXPECT_TRUE(uitest::PressKey(dialog, VK_ESCAPE));
-    }
-    EXPECT_FALSE(dialog.IsRunningModal());
-    EXPECT_TRUE(dialog.RunningTimers().empty());
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_TRUE(t.prompts.Messages().empty());
-  EXPECT_TRUE(t.receiver.Rest().empty());
+// The record's last line, as members by key.
+std::map<std::string, std::string> LastRecordLine(const std::string& path) {
+  std::map<std::string, std::string> members;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return members;
+  RecordLineReader reader(file);
+  FlatJsonObject object;
+  std::string_view line;
+  std::string last;
+  while (reader.Next(line)) last = line;
+  std::fclose(file);
+  if (!object.Parse(last)) return members;
+  for (const char* key : {"event", "result", "message", "blocks", "blocks_total"}) {
+    if (const JsonMember* m = object.Find(key)) members[key] = m->value;
+  }
+  return members;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UserEnds,
-                         ::testing::Values(UserEnd::CancelButton, UserEnd::EscKey, UserEnd::CancelAfterOneBlock,
-                                           UserEnd::EscAfterOneBlock),
-                         [](const auto& p) { return std::string(USER_END_NAMES[static_cast<int>(p.param)]); });
+struct UserEndCase {
+  const char* name;
+  bool escKey;           // else the Cancel button
+  int acceptedReplies;   // before the user ends it: each released one block
+};
+
+void PrintTo(const UserEndCase& c, std::ostream* os) { *os << c.name; }
+
+class UserEnds : public ::testing::TestWithParam<UserEndCase> {};
+
+// Cancel and Esc end at once and send nothing; with blocks written the user
+// is told, after the dialog has ended, what the receiver now holds.
+TEST_P(UserEnds, SendNothingAndTellOfIncompleteSoftware) {
+  const UserEndCase& c = GetParam();
+  PtyCase t(0);
+  const std::string recordPath = t.dir.Path("record.jsonl").string();
+  ::setenv("MORVANE_RECORD", recordPath.c_str(), 1);
+  int result = 0;
+  {
+    UpgradeSoftwareDialog dialog(t.path, t.portIndex);
+    result = uitest::RunModal(dialog, [&] {
+      ASSERT_EQ(t.receiver.Take(12), UPGRADE);
+      for (int i = 0; i < c.acceptedReplies; ++i) {
+        t.receiver.Send(PLAIN_ACK_BYTES);
+        dialog.OnTimer(TICK);
+        ASSERT_EQ(t.receiver.Take(BLOCK), t.Block(static_cast<std::size_t>(i)));
+      }
+      // The OK command does nothing, nor does Enter on the focused Cancel button.
+      dialog.OnOK();
+      dialog.OnCommand(IDOK);
+      dialog.SetControlFocus(2);
+      EXPECT_TRUE(uitest::PressKeyOn(dialog, 2, VK_RETURN));
+      EXPECT_TRUE(dialog.IsRunningModal());
+      EXPECT_TRUE(t.prompts.Messages().empty());
+      if (c.escKey) {
+        EXPECT_TRUE(uitest::PressKey(dialog, VK_ESCAPE));
+      } else {
+        EXPECT_TRUE(uitest::Click(dialog, 2));
+      }
+      EXPECT_FALSE(dialog.IsRunningModal());
+      EXPECT_TRUE(dialog.RunningTimers().empty());
+    });
+  }
+  ::unsetenv("MORVANE_RECORD");
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(t.receiver.Rest().empty());
+  const auto line = LastRecordLine(recordPath);
+  EXPECT_EQ(line.count("event") ? line.at("event") : "", "ended");
+  EXPECT_EQ(line.count("result") ? line.at("result") : "", "interrupted");
+  if (c.acceptedReplies == 0) {
+    EXPECT_TRUE(t.prompts.Messages().empty());
+    EXPECT_EQ(line.count("blocks"), 0u);
+    return;
+  }
+  const std::uint32_t written = static_cast<std::uint32_t>(c.acceptedReplies) - 1;  // acknowledged
+  ASSERT_EQ(t.prompts.Messages().size(), 1u);
+  const uitest::MessageRecord& m = t.prompts.Messages()[0];
+  EXPECT_EQ(m.text, IncompleteText(written, 256));
+  EXPECT_EQ(m.caption, CAPTION);
+  EXPECT_TRUE(m.ownerTimers.empty());
+  EXPECT_FALSE(m.ownerVisible);
+  EXPECT_EQ(line.count("message") ? line.at("message") : "", IncompleteText(written, 256));
+  EXPECT_EQ(line.count("blocks") ? line.at("blocks") : "", std::to_string(written));
+  EXPECT_EQ(line.count("blocks_total") ? line.at("blocks_total") : "", "256");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UserEnds,
+    ::testing::Values(UserEndCase{"CancelButtonBeforeAnyBlock", false, 0}, UserEndCase{"EscKeyBeforeAnyBlock", true, 0},
+                      UserEndCase{"CancelButtonAfter24Blocks", false, 25},
+                      UserEndCase{"EscKeyAfter15Blocks", true, 16}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 

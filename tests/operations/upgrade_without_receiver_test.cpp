@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailureCase{"LongFile", LARGE_FILE + 1, "QD_RomFtaAMD2", 0, "file size error！"},
         StartFailureCase{"UnknownSignature", SMALL_FILE, "QD_ROMFTAAMD1", 0, "file data error！"},
         StartFailureCase{"SmallFileNamingLargeVariant", SMALL_FILE, "QD_Rom_CIAMD2", 0, "file size error！"},
+        // Only its first 256 blocks would be sent: refused, as morvane-cli refuses it.
+        StartFailureCase{"LargeFileNamingSmallVariant", LARGE_FILE, "QD_RomFtaAMD1", 0, "file size error！"},
         StartFailureCase{"PortMissing", SMALL_FILE, "QD_RomFtaAMD1", 2, "open port3 error!"},
         StartFailureCase{"PortIndexAtTheLimit", SMALL_FILE, "QD_RomFtaAMD1", 0x7FFFFFFF,
                          "open port2147483648 error!"},

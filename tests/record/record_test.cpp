@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "record/json_line.h"
+#include "record/record_checkpoint.h"
 #include "record/record_json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
@@ -88,6 +91,28 @@ Checked Check(const std::filesystem::path& path) {
   checked.lines = chain.Lines() - chain.TornLines();
   checked.torn = chain.TornLines();
   return checked;
+}
+
+// What the check of both ends finds in the record at `path`.
+std::vector<std::string> EndFindings(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {"no file"};
+  RecordLineReader reader(file);
+  RecordChain chain;
+  RecordEndCheck end(RecordCheckpointPath(path.string()), ReadRecordCheckpoint(path.string()),
+                     RotatedRecordsBeside(path.string()));
+  FlatJsonObject object;
+  std::string_view line;
+  while (reader.Next(line)) end.Feed(chain, chain.Feed(line, object), object);
+  std::fclose(file);
+  return end.Findings();
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += t + "\n";
+  return out;
 }
 
 class RecordFileTest : public ::testing::Test {
@@ -270,9 +295,13 @@ TEST_F(RecordFileTest, PastItsSizeTheRecordIsRenamedAsideAndTheChainGoesOn) {
   ASSERT_TRUE(AppendRecord(place, Entry("second"), 100).written);
   std::vector<std::filesystem::path> aside;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path() != place.path) aside.push_back(e.path());
+    if (e.path() != place.path && e.path().extension() == ".jsonl") aside.push_back(e.path());
   }
   ASSERT_EQ(aside.size(), 1u);
+  // The checkpoint went aside with its file; the new file has its own.
+  EXPECT_TRUE(std::filesystem::exists(aside[0].string() + ".checkpoint"));
+  EXPECT_TRUE(EndFindings(aside[0]).empty());
+  EXPECT_TRUE(EndFindings(place.path).empty());
   EXPECT_EQ(Contents(aside[0]), firstFile);  // renamed, not copied or changed
   EXPECT_EQ(aside[0].extension(), ".jsonl");
   FlatJsonObject object;
@@ -280,6 +309,86 @@ TEST_F(RecordFileTest, PastItsSizeTheRecordIsRenamedAsideAndTheChainGoesOn) {
   second.pop_back();
   ASSERT_TRUE(object.Parse(second));
   EXPECT_EQ(object.Find("prev")->value, RecordLineHash(firstFile.substr(0, firstFile.size() - 1)));
+}
+
+// The chain proves the middle; the checkpoint each append replaces proves the ends.
+TEST_F(RecordFileTest, TheCheckpointShowsARecordCutOrEditedAtEitherEnd) {
+  const auto lineEnd = [](const std::string& text, int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) at = text.find('\n', at) + 1;
+    return at;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* finding;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"as written", [](std::string&) {}, nullptr},
+      {"last line removed", [&](std::string& t) { t.resize(lineEnd(t, 3)); }, "cut or edited at its end"},
+      {"last line edited", [](std::string& t) { t.replace(t.rfind("line 3"), 6, "line X"); },
+       "cut or edited at its end"},
+      {"first line removed", [&](std::string& t) { t.erase(0, lineEnd(t, 1)); }, "cut at its start"},
+      {"a writer stopped after its line, before its checkpoint",
+       [](std::string& t) {
+         const std::size_t end = t.size() - 1;  // the last line's '\n'
+         const std::size_t begin = t.rfind('\n', end - 1) + 1;
+         t += "{\"time\":\"x\",\"prev\":\"" + RecordLineHash(t.substr(begin, end - begin)) + "\"}\n";
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(place.path);
+    std::filesystem::remove(place.path + ".checkpoint");
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(AppendRecord(place, Entry("line " + std::to_string(i))).written);
+    ASSERT_EQ(Joined(EndFindings(place.path)), "");
+    std::string text = Contents(place.path);
+    c.change(text);
+    std::ofstream(place.path, std::ios::binary | std::ios::trunc) << text;
+    const std::string found = Joined(EndFindings(place.path));
+    if (c.finding == nullptr) {
+      EXPECT_EQ(found, "");
+    } else {
+      EXPECT_NE(found.find(c.finding), std::string::npos) << found;
+    }
+    // An append after the change does not hide it: the append says what it
+    // found, or the new line links to the line as written and the chain breaks.
+    ASSERT_TRUE(AppendRecord(place, Entry("after")).written);
+    const std::string after = Joined(EndFindings(place.path));
+    const std::uint64_t breaks = Check(place.path).broken;
+    if (c.finding == nullptr) {
+      EXPECT_EQ(after, "");
+      EXPECT_EQ(breaks, 0u);
+    } else {
+      EXPECT_TRUE(after.find("an append found it cut or edited at its end") != std::string::npos || breaks > 0)
+          << after;
+    }
+  }
+  // No checkpoint: the end cannot be checked.
+  std::filesystem::remove(place.path + ".checkpoint");
+  EXPECT_NE(Joined(EndFindings(place.path)).find("its end cannot be checked"), std::string::npos);
+}
+
+// A checkpoint slot cut short by a crash is no slot: the other one, a line
+// behind, still proves the end, and the next append goes on from it.
+TEST_F(RecordFileTest, ACheckpointSlotCutShortFallsBackToTheOther) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendRecord(place, Entry("line " + std::to_string(i))).written);
+  const std::optional<RecordCheckpoint> newest = ReadRecordCheckpoint(place.path);
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->lines, 3u);
+  {
+    std::fstream slot(place.path + ".checkpoint", std::ios::binary | std::ios::in | std::ios::out);
+    slot.seekp(static_cast<std::streamoff>(newest->slot) * RECORD_CHECKPOINT_SLOT + 20);
+    slot << "x";  // half of it new, half old
+  }
+  const std::optional<RecordCheckpoint> older = ReadRecordCheckpoint(place.path);
+  ASSERT_TRUE(older.has_value());
+  EXPECT_EQ(older->lines, 2u);
+  EXPECT_EQ(Joined(EndFindings(place.path)), "");
+  ASSERT_TRUE(AppendRecord(place, Entry("after")).written);
+  EXPECT_EQ(ReadRecordCheckpoint(place.path)->lines, 4u);
+  EXPECT_EQ(Joined(EndFindings(place.path)), "");
 }
 
 TEST_F(RecordFileTest, ADisabledPlaceWritesNothing) {
@@ -294,24 +403,42 @@ TEST_F(RecordFileTest, TheDefaultPlaceMakesItsFolders) {
   EXPECT_TRUE(std::filesystem::is_regular_file(deep.path));
 }
 
-TEST(RecordReader, LinesLongerThanItsBufferAndALastLineWithoutNewline) {
+// A line longer than any record line is passed over without being held, and
+// read as a torn one; a whole object that long is torn too.
+TEST(RecordReader, LinesPastTheCapAreTornAndNeverHeld) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("morvane-record-reader-" + std::to_string(::getpid()))).string();
   const std::string big(3 << 20, 'x');
-  std::ofstream(path, std::ios::binary) << "a\n" << big << "\n\nlast";
+  const std::string atCap(RECORD_LINE_MAX, 'y');
+  const std::string longObject = "{\"message\":\"" + std::string(RECORD_LINE_MAX, 'z') + "\",\"prev\":\"\"}";
+  std::ofstream(path, std::ios::binary) << "a\n" << big << "\n" << atCap << "\n\n" << longObject << "\n" << big;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   RecordLineReader reader(file);
   std::vector<std::string> lines;
+  std::vector<bool> overlong;
   std::string_view line;
-  while (reader.Next(line)) lines.emplace_back(line);
+  RecordChain chain;
+  FlatJsonObject object;
+  while (reader.Next(line)) {
+    lines.emplace_back(line);
+    overlong.push_back(reader.Overlong());
+    chain.Feed(line, object);
+  }
+  const std::uint64_t consumed = reader.Consumed();
   std::fclose(file);
+  const auto size = std::filesystem::file_size(path);
   std::filesystem::remove(path);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "a");
-  EXPECT_EQ(lines[1], big);
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "last");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], atCap);
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], "");  // the last, without a newline
+  EXPECT_EQ(overlong, (std::vector<bool>{false, true, false, false, true, true}));
+  EXPECT_EQ(chain.TornLines(), 6u);  // none of them is a record line
+  EXPECT_EQ(consumed, size);
 }
 
 }  // namespace

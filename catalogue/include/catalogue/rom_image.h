@@ -103,4 +103,14 @@ std::string_view ParseRomImage(RomImage& image);
 // nothing. A file shorter than the blocks its signature names is refused.
 std::optional<RomImage> LoadRomImage(const std::string& path, RomMessages& messages);
 
+// Whether the image is exactly as long as the blocks its signature names.
+bool SizeAgreesWithSignature(const RomImage& image);
+
+// The rule for an image about to be sent, which every program that upgrades
+// keeps: one that holds more than its signature names (2 MiB + 13 bytes under
+// a 256-block signature) is most likely another file than the one meant, and
+// only its first blocks would reach the receiver. Returns "file size error！"
+// for such an image, or an empty text when it may be sent.
+std::string_view UpgradeImageFailure(const RomImage& image);
+
 }  // namespace morvane

@@ -29,6 +29,9 @@ class UpgradeSoftwareDialog : public Dialog {
 
   bool OnInitDialog() override;
   void OnOK() override;
+  // Cancel, Esc or Close: ends at once and sends nothing. Cut short after
+  // blocks were written, it then says that the receiver holds incomplete
+  // software.
   void OnCancel() override;
   void OnTimer(int id) override;
   void DoDataExchange(DataExchange& exchange) override;
@@ -45,6 +48,8 @@ class UpgradeSoftwareDialog : public Dialog {
   void ShowBlocks(std::uint32_t n);
   // CMD_STOP has gone out: ends the dialog, then shows the message.
   void Fail(const std::string& message);
+  // Kills the timer and ends the modal run; sends nothing.
+  void EndDialog();
 
   ReceiverChannel channel;
   ChannelLink link{channel};

@@ -22,4 +22,9 @@ inline constexpr const char* MSG_RECEIVE_DATA_ERROR = "receive data error！";
 // "%d/%d blocks" with done and total.
 std::string BlocksText(std::uint32_t done, std::uint32_t total);
 
+// What an upgrade that ended after some blocks left in the receiver, as
+// every program tells it: "24/256 blocks written: the receiver now holds
+// incomplete software; upgrade it again before you switch it off."
+std::string IncompleteSoftwareText(std::uint32_t written, std::uint32_t total);
+
 }  // namespace morvane
