@@ -182,14 +182,17 @@ TEST_F(CliTest, EveryExchangeRefusesAPortAnotherProgramHasOpenWithoutALock) {
       {"key", "MENU", "-p", port},
       {"connect", "--wait", "-p", port},
       {"read", Path("read.bin"), "--wait=5", "-p", port},
+      {"bench", "--count", "1", "-p", port, "--", "identify"},
   };
-  const std::string says = "open port " + port + " error! (in use by sleep (pid " + std::to_string(holder.Pid()) +
-                           "): close it, then try again)";
+  // The bench names the device behind the link.
+  const std::string says = " error! (in use by sleep (pid " + std::to_string(holder.Pid()) + "): close it, then try again)";
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1]);
     const CliRun run = RunCliWith(command);
     EXPECT_EQ(run.code, EXIT_PORT) << run.err;
-    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("open port " + (command[0] == "bench" ? receiver.DevicePath() : port) + says),
+              std::string::npos)
+        << run.err;
   }
   EXPECT_TRUE(receiver.FramesReceived().empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "read.bin"));
