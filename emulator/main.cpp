@@ -26,6 +26,7 @@ std::string Usage() {
          "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
          "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
          "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
+         "          --later-variant N (from the second read command on it is variant N)\n"
          "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
          "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
          "          --pause-before-last MS  (a read pauses before its very last byte)\n"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     else if (arg == "--save") options.savePath = value;
     else if (arg == "--variant") ok = ParseInt(value, 0, EmulatorVariantCount() - 1, options.variant);
     else if (arg == "--answer-variant") ok = ParseInt(value, 0, EmulatorVariantCount() - 1, options.answerVariant);
+    else if (arg == "--later-variant") ok = ParseInt(value, 0, EmulatorVariantCount() - 1, options.laterVariant);
     else if (arg == "--fault-reply") ok = ParseInt(value, 0, 1 << 20, options.faultReply);
     else if (arg == "--stop-after") ok = ParseInt(value, 0, 1 << 20, options.stopAfterBlocks);
     else if (arg == "--hang-up-after") ok = ParseInt(value, 0, 1 << 20, options.hangUpAfterBlocks);

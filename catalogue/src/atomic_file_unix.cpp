@@ -5,6 +5,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,16 @@ bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
   return true;
 }
 
-bool NoRoomOrLeave(int error) { return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT; }
+bool NoRoomOrLeave(int error) {
+  return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// Whether this process may make a file of `bytes` (ulimit -f): the kernel
+// would refuse only the write that crosses the limit, long after the work.
+bool WithinFileSizeLimit(std::uint64_t bytes) {
+  rlimit limit{};
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes;
+}
 
 }  // namespace
 
@@ -164,7 +174,12 @@ AtomicFile::Opened AtomicFile::State::Open(const std::string& path, bool replace
     fd_ = CreateTemporary(folder, name, temporary_);
     mode_ = Mode::Temporary;
   }
-  // The room is taken now, so a full disk shows before any work is done.
+  // The room is taken now, so a full disk or a file size limit below the
+  // file shows before any work is done.
+  if (fd_.Valid() && !WithinFileSizeLimit(reserve)) {
+    Discard();
+    errno = EFBIG;
+  }
   if (fd_.Valid() && reserve > 0 &&
       fallocate(fd_.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserve)) != 0 &&
       (errno == ENOSPC || errno == EDQUOT)) {

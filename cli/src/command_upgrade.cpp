@@ -107,7 +107,10 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     if (request.backup) {
       const std::string backupPath = PortFile(*request.backup, target);
       const auto started = std::chrono::steady_clock::now();
-      PortResult backup = ReadToFile(target, out, backupPath, "backup", request.force, streams.out, identify);
+      // The identification let only the image's variant through: the backup's
+      // read must find that one again.
+      PortResult backup =
+          ReadToFile(target, out, backupPath, "backup", request.force, streams.out, identify, image->variant);
       // Refused at the identification: the upgrade's own result, no backup line.
       if (backup.operation == "upgrade") return backup;
       backup.port = target.label;

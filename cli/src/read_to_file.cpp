@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "record/sha256.h"
@@ -50,7 +51,7 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
 
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
                       const std::string& operation, bool force, std::ostream& stdOut,
-                      const BeforeRead& beforeRead) {
+                      const BeforeRead& beforeRead, SoftwareVariant expected) {
   CollectedMessages messages;
   RomImageFile file;
   if (path != STANDARD_STREAM &&
@@ -62,11 +63,19 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   if (beforeRead) {
     if (std::optional<PortResult> ended = beforeRead()) return *ended;
   }
-  TransferOutcome read = ReadReceiver(target, output, operation);
+  TransferOutcome read = ReadReceiver(target, output, operation, expected);
   PortResult result = MakeResult(operation, read.exitCode, read.message);
   result.file = path;
   result.variant = read.variant;
   result.blocks = read.blocks;
+  if (read.exitCode == EXIT_DIFFERENT) {
+    // A receiver that names one variant, then streams another, is not one
+    // whose software can be kept: its blocks would not be what it holds.
+    result.exitCode = EXIT_RECEIVER;
+    result.message = "the receiver named " + std::string(DisplayName(read.variant)) + " in the read but " +
+                     std::string(DisplayName(expected)) + " when it was identified; nothing was saved";
+    return result;
+  }
   if (read.exitCode == EXIT_RECEIVER) {
     result.message = ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant));
   }

@@ -25,10 +25,12 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
 // before anything goes to the receiver; without `force` nothing that appears
 // at `path` meanwhile is replaced. `beforeRead`, when given, runs once the
 // file is open and before the read command: a result from it ends the read
-// there, and no file is left.
+// there, and no file is left. With `expected` given (the variant the
+// receiver identified as), a receiver that names another one in the read is
+// stopped at its first answer and nothing is saved (EXIT_RECEIVER).
 using BeforeRead = std::function<std::optional<PortResult>()>;
 PortResult ReadToFile(const PortTarget& target, Output& output, const std::string& path,
                       const std::string& operation, bool force, std::ostream& stdOut,
-                      const BeforeRead& beforeRead = {});
+                      const BeforeRead& beforeRead = {}, SoftwareVariant expected = NO_VARIANT);
 
 }  // namespace morvane

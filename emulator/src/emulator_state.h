@@ -61,7 +61,8 @@ struct ReceiverEmulator::Impl {
   explicit Impl(EmulatorOptions o) : options(std::move(o)) {}
 
   EmulatorOptions options;
-  int variant = 0;
+  std::atomic<int> variant{0};  // the thread changes it (laterVariant); Variant() reads it
+  int readsSeen = 0;
   std::uint32_t blockCount = 256;
   std::vector<std::uint8_t> flash;
   std::string devicePath;
@@ -130,6 +131,8 @@ struct ReceiverEmulator::Impl {
   // The upgrade reply with number `index` of this exchange (0 answers CMD_UPGRADE).
   void UpgradeReplyFor(std::size_t index);
   void BeginExchange(Mode next);
+  // Becomes the later variant at the second read command.
+  void ChangeVariantIfDue();
   void FinishUpgrade();
   void HandleFrame(const Frame& f);
   // Takes upgrade block bytes from `pending`; false when it must wait for more.

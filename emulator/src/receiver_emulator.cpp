@@ -8,7 +8,7 @@
 namespace morvane {
 
 Frame ReceiverEmulator::Impl::Identification() const {
-  return emu::Entry(ValidVariant(options.answerVariant) ? options.answerVariant : variant).identification;
+  return emu::Entry(ValidVariant(options.answerVariant) ? options.answerVariant : variant.load()).identification;
 }
 
 void ReceiverEmulator::Impl::Event(const std::string& line) {
@@ -37,6 +37,10 @@ bool ReceiverEmulator::Start(std::string& error) {
   }
   if (d.options.answerVariant != -1 && !ValidVariant(d.options.answerVariant)) {
     error = "answer variant must be " + range;
+    return false;
+  }
+  if (d.options.laterVariant != -1 && !ValidVariant(d.options.laterVariant)) {
+    error = "later variant must be " + range;
     return false;
   }
   if (d.options.rebootMs < 0) {

@@ -83,6 +83,17 @@ void ReceiverEmulator::Impl::UpgradeReplyFor(std::size_t index) {
   SendReply(ReplyFrame(r, Identification()));
 }
 
+void ReceiverEmulator::Impl::ChangeVariantIfDue() {
+  if (++readsSeen != 2 || !ValidVariant(options.laterVariant) || options.laterVariant == variant) return;
+  variant = options.laterVariant;
+  blockCount = EmulatorBlockCount(variant);
+  {
+    std::lock_guard lock(mutex);
+    flash = EmulatorFlashPattern(variant);
+  }
+  Event("variant-changed " + std::to_string(variant));
+}
+
 void ReceiverEmulator::Impl::BeginExchange(Mode next) {
   mode = next;
   replyIndex = 0;
@@ -110,6 +121,7 @@ void ReceiverEmulator::Impl::HandleFrame(const Frame& f) {
     BeginExchange(Mode::Idle);
     if (!options.silent) SendReply(emu::PLAIN_ACK);
   } else if (f == emu::READ) {
+    ChangeVariantIfDue();
     BeginExchange(Mode::Reading);
     blocksSent = 0;
     if (options.silent) return;

@@ -21,6 +21,8 @@ constexpr PortWords WORDS[] = {
     {PortState::IN_USE, "in use", "in use by another program", "close it, then try again"},
     {PortState::NOT_SERIAL, "not a serial port", "not a serial port", "choose the port the receiver's cable is on"},
     {PortState::REFUSED, "refused", "the device does not take the line settings", "use another port or adapter"},
+    {PortState::CONSOLE, "console", "the system's console (the kernel writes its messages there)",
+     "choose the port the receiver's cable is on"},
     {PortState::OTHER, "error", "cannot be opened", "check the cable or adapter, then try again"},
 };
 

@@ -22,43 +22,21 @@
 #include <utility>
 
 #include "link/port_list.h"
+#include "port_holders.h"
 #include "port_list_platform.h"
+#include "system_tree_unix.h"
 
 namespace morvane {
 
 namespace fs = std::filesystem;
+using system_tree::EntryNames;
+using system_tree::FirstLine;
+using system_tree::NumberAfter;
 
 namespace {
 
-// The number after `prefix` in a name such as "ttyS12"; nothing for "ttyS" or "ttySx".
-std::optional<std::uint64_t> NumberAfter(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return std::nullopt;
-  const std::string_view digits = name.substr(prefix.size());
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 bool IsAdapterName(std::string_view name) {
   return NumberAfter(name, "ttyUSB").has_value() || NumberAfter(name, "ttyACM").has_value();
-}
-
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return "";
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-std::vector<std::string> EntryNames(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
-  return names;
 }
 
 bool Exists(const fs::path& path) {
@@ -132,23 +110,6 @@ bool IsTerminalDevice(const std::string& device, const fs::path& sys) {
       sys / "dev" / "char" / (std::to_string(major) + ":" + std::to_string(::minor(info.st_rdev))) / "subsystem",
       ec);
   return !ec && subsystem.filename() == "tty";
-}
-
-// Whether process `pid` holds the master side of pseudo-terminal `ptyNumber`:
-// it is the other end of the line, as a receiver emulator is.
-bool HoldsPtyMaster(const fs::path& procPid, std::uint64_t ptyNumber) {
-  std::error_code ec;
-  for (const std::string& fd : EntryNames(procPid / "fd")) {
-    const fs::path target = fs::read_symlink(procPid / "fd" / fd, ec);
-    if (ec || (target != "/dev/ptmx" && target != "/dev/pts/ptmx")) continue;
-    std::ifstream info(procPid / "fdinfo" / fd);
-    std::string key;
-    std::uint64_t index = 0;
-    while (info >> key) {
-      if (key == "tty-index:" && info >> index && index == ptyNumber) return true;
-    }
-  }
-  return false;
 }
 
 // Whether the exclusive flag is set on `device`, which no process holds: opening
@@ -278,34 +239,19 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     access.state = PortState::NOT_SERIAL;
     return access;
   }
-  access.state = PortState::FREE;
+  // A console is never opened, whoever holds it.
+  if (IsSystemConsole(device, roots)) {
+    access.state = PortState::CONSOLE;
+    return access;
+  }
+  bool selfHolds = false;
+  access = FindHolder(device, roots, &selfHolds);
+  if (access.state != PortState::FREE) return access;
 
   std::error_code ec;
   const fs::path canonical = fs::weakly_canonical(device, ec);
   std::optional<std::uint64_t> ptyNumber;
   if (canonical.parent_path() == "/dev/pts") ptyNumber = NumberAfter(canonical.filename().string(), "");
-  const std::string self = std::to_string(::getpid());
-  const fs::path proc = roots.proc;
-  bool selfHolds = false;
-  // Other users' descriptors cannot be read without root; such a holder goes
-  // unseen and Open itself reports the port as busy.
-  for (const std::string& pid : EntryNames(proc)) {
-    const auto number = NumberAfter(pid, "");
-    if (!number) continue;
-    for (const std::string& fd : EntryNames(proc / pid / "fd")) {
-      const fs::path target = fs::read_symlink(proc / pid / "fd" / fd, ec);
-      if (ec || (target != device && target != canonical)) continue;
-      if (pid == self) {
-        selfHolds = true;
-        break;
-      }
-      if (ptyNumber && HoldsPtyMaster(proc / pid, *ptyNumber)) break;
-      access.state = PortState::IN_USE;
-      access.holderName = FirstLine(proc / pid / "comm");
-      access.holderPid = static_cast<std::int64_t>(*number);
-      return access;
-    }
-  }
   // A pty's exclusive flag outlives the program that set it for as long as
   // the other end is open. Opening a pty touches no modem lines; a real
   // line's flag goes with its last close.
@@ -313,12 +259,10 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     access.state = PortState::IN_USE;
     access.lockedByEndedProgram = true;
     // Ending the other end's program frees the pty, and its flag with it.
-    for (const std::string& pid : EntryNames(proc)) {
-      const auto number = NumberAfter(pid, "");
-      if (!number || pid == self || !HoldsPtyMaster(proc / pid, *ptyNumber)) continue;
-      access.otherEndName = FirstLine(proc / pid / "comm");
-      access.otherEndPid = static_cast<std::int64_t>(*number);
-      break;
+    const std::int64_t otherEnd = PtyMasterHolder(*ptyNumber, roots);
+    if (otherEnd > 0) {
+      access.otherEndName = FirstLine(fs::path(roots.proc) / std::to_string(otherEnd) / "comm");
+      access.otherEndPid = otherEnd;
     }
   }
   return access;

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "base/unique_fd.h"
 #include "link/port_list.h"
 #include "link/port_release.h"
+#include "port_holders.h"
 #include "serial_device.h"
 #include "termios_line_unix.h"
 
@@ -157,6 +159,12 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAcces
     return false;
   };
 
+  // The kernel's messages, and a login, share a console with anything sent on
+  // it: it is not opened at all, so its modem lines stay as they are.
+  if (IsSystemConsole(device, SystemRoots{})) {
+    error = PortAccess{PortState::CONSOLE, "", 0};
+    return false;
+  }
   // With no device the name is "", which open() rejects like a missing device.
   fd.Reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return fail(errno);
@@ -168,6 +176,15 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAcces
   int heldExclusive = 0;
   if (::ioctl(fd.Get(), TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return fail(EBUSY);
   if (::ioctl(fd.Get(), TIOCEXCL) != 0) return fail(errno);
+  // A program that opened the device without either (cat, a terminal, a
+  // modem tool) still reads from it and would take the receiver's answers.
+  // Looked for only now: from here on no one else opens it without root.
+  if (PortAccess holder = FindHolder(device, SystemRoots{}); holder.state != PortState::FREE) {
+    ::ioctl(fd.Get(), TIOCNXCL);
+    fd.Reset();
+    error = std::move(holder);
+    return false;
+  }
 
   termios saved{};
   if (::tcgetattr(fd.Get(), &saved) != 0) {

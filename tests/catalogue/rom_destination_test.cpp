@@ -466,7 +466,7 @@ const Destination ROWS[] = {
      },
      0, nullptr, 500'000, false, "write file error!", "rom.bin=backup"},
     {"FileSizeLimitNewFile", Needs::Nothing, [](const fs::path& d) { return In(d, "rom.bin"); }, 0, nullptr, 5,
-     false, "write file error F1!", ""},
+     false, "create file error!", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DestinationTest, ::testing::ValuesIn(ROWS),

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -296,10 +298,13 @@ TEST_P(FailedWriteTest, ExistingBackupSurvivesUnchangedAndNoTemporaryFileRemains
   const Bytes backup = ImageOf("QD_Rom_CISST1", 256);
   WriteBytes(path, backup);
 
+  // The limit comes after the open, which would refuse it at once.
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(path, RomImageFile::Replace::Allowed, messages_));
   bool written = true;
   {
     FileSizeLimit limit(c.limit);
-    written = WriteRomImage(path, c.variant, PatternBlocks(BlockCount(c.variant)), messages_);
+    written = file.Save(c.variant, PatternBlocks(BlockCount(c.variant)), messages_);
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(messages_.shown, std::vector<std::string>{c.message});
@@ -309,9 +314,11 @@ TEST_P(FailedWriteTest, ExistingBackupSurvivesUnchangedAndNoTemporaryFileRemains
 
 TEST_P(FailedWriteTest, NewDestinationIsNotCreated) {
   const MidWriteCase& c = GetParam();
+  RomImageFile file;
+  ASSERT_TRUE(file.Open(PathOf("rom.bin"), RomImageFile::Replace::Allowed, messages_));
   {
     FileSizeLimit limit(c.limit);
-    EXPECT_FALSE(WriteRomImage(PathOf("rom.bin"), c.variant, PatternBlocks(BlockCount(c.variant)), messages_));
+    EXPECT_FALSE(file.Save(c.variant, PatternBlocks(BlockCount(c.variant)), messages_));
   }
   EXPECT_EQ(messages_.shown, std::vector<std::string>{c.message});
   EXPECT_TRUE(Listing().empty());
@@ -324,6 +331,47 @@ INSTANTIATE_TEST_SUITE_P(
                       MidWriteCase{"InBlocks", 500'000, 15, "write file error!"},
                       MidWriteCase{"OneByteShortOfTheEnd", ROM_SMALL_FILE_SIZE - 1, 0, "write file error!"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A file size limit below the image (ulimit -f) is known before anything is
+// read, as a full disk is: the same message, the system's reason, nothing left.
+TEST_F(RomImageTest, AFileSizeLimitBelowTheImageIsRefusedAtTheOpen) {
+  const Bytes backup = ImageOf("QD_Rom_CISST1", 256);
+  const struct {
+    const char* name;
+    bool existing;
+    rlim_t limit;
+    const char* message;  // "" when the open succeeds
+  } cases[] = {
+      {"new file", false, ROM_SMALL_FILE_SIZE - 1, "create file error!"},
+      {"existing file", true, ROM_SMALL_FILE_SIZE - 1, "write file error!"},
+      {"new file, limit of the image's size", false, ROM_SMALL_FILE_SIZE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("rom.bin");
+    fs::remove(path);
+    if (c.existing) WriteBytes(path, backup);
+    messages_.shown.clear();
+    RomImageFile file;
+    bool opened = false;
+    {
+      FileSizeLimit limit(c.limit);
+      opened = file.Open(path, RomImageFile::Replace::Allowed, messages_);
+    }
+    if (c.message[0] == '\0') {
+      EXPECT_TRUE(opened);
+      EXPECT_TRUE(messages_.shown.empty());
+      continue;
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(messages_.shown, std::vector<std::string>{c.message});
+    EXPECT_EQ(file.Reason(), std::strerror(EFBIG));
+    if (c.existing) {
+      EXPECT_EQ(ReadBytes(path), backup);
+    }
+    EXPECT_EQ(Listing(), c.existing ? std::set<std::string>{"rom.bin"} : std::set<std::string>{});
+  }
+}
 
 // --- loader failures --------------------------------------------------------
 

@@ -6,6 +6,8 @@
 
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
@@ -119,6 +121,82 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   EXPECT_TRUE(receiver.FramesReceived().empty());
+}
+
+// A console of the system (console=ttyS0) is listed as such and never opened:
+// --probe sends nothing there, and a command refuses it with exit 2. The
+// console list is a fixture's /proc/consoles naming the emulator's device.
+TEST_F(CliTest, AConsoleIsListedAsTheConsoleAndNeverProbed) {
+  ReceiverEmulator& receiver = Emulator();
+  struct stat info {};
+  ASSERT_EQ(::stat(receiver.DevicePath().c_str(), &info), 0);
+  for (const char* folder : {"sys", "dev", "proc"}) std::filesystem::create_directories(dir / folder);
+  std::ofstream(dir / "proc" / "consoles") << "ttyS0                -W- (EC p a)    " << ::major(info.st_rdev) << ":"
+                                            << ::minor(info.st_rdev) << "\n";
+  const SystemRoots roots{(dir / "sys").string(), (dir / "dev").string(), (dir / "proc").string()};
+  ::setenv("MORVANE_COM1", receiver.DevicePath().c_str(), 1);
+  CliRequest request;
+  request.command = CliCommand::Ports;
+  request.probe = true;
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(ListPorts(request, OutputStreams{out, err, false}, roots), EXIT_OK);
+  request.output = OutputMode::Json;
+  std::ostringstream json;
+  EXPECT_EQ(ListPorts(request, OutputStreams{json, err, false}, roots), EXIT_OK);
+  ::unsetenv("MORVANE_COM1");
+  const std::string reason =
+      "the system's console (the kernel writes its messages there): choose the port the receiver's cable is on";
+  EXPECT_EQ(out.str(), "COM1\t" + receiver.DevicePath() + "\tnamed by MORVANE_COM1\t" + reason + "\n");
+  EXPECT_NE(json.str().find("\"access\":\"console\",\"reason\":\"" + reason + "\"}"), std::string::npos) << json.str();
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+
+  if (::stat("/dev/console", &info) == 0) {
+    const CliRun connect = RunCliWith({"connect", "-p", "/dev/console"});
+    EXPECT_EQ(connect.code, EXIT_PORT);
+    EXPECT_NE(connect.err.find("open port /dev/console error! (" + reason + ")"), std::string::npos) << connect.err;
+  }
+}
+
+// A program that has the port open without a lock or the exclusive flag (cat,
+// a terminal, sleep with the tty as its input) would take the receiver's
+// answers: every command that talks to the receiver refuses the port at once,
+// naming it, exit 2, and sends nothing.
+TEST_F(CliTest, EveryExchangeRefusesAPortAnotherProgramHasOpenWithoutALock) {
+  ReceiverEmulator& receiver = Emulator();
+  ProcessHoldingDevice holder(receiver.DevicePath());
+  std::error_code ignored;
+  const std::string fd0 = "/proc/" + std::to_string(holder.Pid()) + "/fd/0";
+  for (int i = 0; i < 500 && std::filesystem::read_symlink(fd0, ignored) != receiver.DevicePath(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  WriteBytes(dir / "image.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const std::string port = receiver.LinkPath();
+  const std::vector<std::vector<std::string>> commands = {
+      {"connect", "-p", port},
+      {"identify", "-p", port},
+      {"read", Path("read.bin"), "-p", port},
+      {"verify", Path("image.bin"), "-p", port},
+      {"upgrade", Path("image.bin"), "-p", port},
+      {"upgrade", Path("image.bin"), "--backup", Path("backup.bin"), "-p", port},
+      {"key", "MENU", "-p", port},
+      {"connect", "--wait", "-p", port},
+      {"read", Path("read.bin"), "--wait=5", "-p", port},
+      {"bench", "--count", "1", "-p", port, "--", "identify"},
+  };
+  // The bench names the device behind the link.
+  const std::string says = " error! (in use by sleep (pid " + std::to_string(holder.Pid()) + "): close it, then try again)";
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    const CliRun run = RunCliWith(command);
+    EXPECT_EQ(run.code, EXIT_PORT) << run.err;
+    EXPECT_NE(run.err.find("open port " + (command[0] == "bench" ? receiver.DevicePath() : port) + says),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_TRUE(receiver.FramesReceived().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "read.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "backup.bin"));
 }
 
 // A process may name itself with escape codes (15 bytes at most); they reach

@@ -24,15 +24,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST_F(CliTest, AFileSizeLimitIsAWriteErrorWithNothingLeftBehind) {
-  ReceiverEmulator& receiver = Emulator();
-  WriteBytes(dir / "old.bin", {9, 9, 9});
-  CliProcess cli({"read", Path("old.bin"), "--force", "-p", receiver.LinkPath()},
-                 {.standardErrorToo = true, .fileSizeLimit = 500'000});
-  EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
-  EXPECT_NE(cli.Output().find("write file error!"), std::string::npos) << cli.Output();
-  EXPECT_EQ(FileBytes(dir / "old.bin"), (std::vector<std::uint8_t>{9, 9, 9}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary file
+// A limit below the image is known before the read, as a full disk is: the
+// file's message with the system's reason, and nothing asked of the receiver.
+TEST_F(CliTest, AFileSizeLimitBelowTheImageFailsBeforeTheRead) {
+  const struct {
+    const char* name;
+    bool existing;
+    const char* message;
+  } cases[] = {{"existing file", true, "old.bin: write file error! (File too large)"},
+               {"new file", false, "old.bin: create file error! (File too large)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "old.bin");
+    if (c.existing) WriteBytes(dir / "old.bin", {9, 9, 9});
+    ReceiverEmulator& receiver = Emulator();
+    CliProcess cli({"read", Path("old.bin"), "--force", "-p", receiver.LinkPath()},
+                   {.standardErrorToo = true, .fileSizeLimit = 500'000});
+    EXPECT_EQ(cli.Finish(), EXIT_FILE) << cli.Output();
+    EXPECT_NE(cli.Output().find(c.message), std::string::npos) << cli.Output();
+    EXPECT_TRUE(receiver.FramesReceived().empty()) << cli.Output();
+    if (c.existing) {
+      EXPECT_EQ(FileBytes(dir / "old.bin"), (std::vector<std::uint8_t>{9, 9, 9}));
+    }
+    // No temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), c.existing ? 1 : 0);
+  }
 }
 
 // Whether the device still carries an exclusive flag; the emulator holds the

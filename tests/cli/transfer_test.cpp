@@ -289,6 +289,31 @@ TEST_F(CliTest, NoUpgradeStartsUnlessTheBackupWasWritten) {
   EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
 }
 
+// A receiver that identifies as the image's variant and then streams another
+// (512 blocks) in the backup's read: the backup is refused at that answer,
+// nothing is saved and no block is sent, also where its family's replies
+// would have taken the whole image.
+TEST_F(CliTest, NoBackupAndNoUpgradeWhenTheReceiverIsReadAsAnotherVariant) {
+  EmulatorOptions options;
+  options.laterVariant = 1;
+  options.upgradeReplies = {UpgradeReply::PlainAck};
+  ReceiverEmulator& receiver = Emulator(options);
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
+  const CliRun run =
+      RunCliWith({"--json", "upgrade", Path("new.bin"), "-p", receiver.LinkPath(), "--backup", Path("old.bin")});
+  EXPECT_EQ(run.code, EXIT_RECEIVER) << run.out;
+  EXPECT_TRUE(receiver.WaitForEvent("variant-changed 1", 2000ms));
+  EXPECT_NE(run.out.find("\"operation\":\"backup\",\"ok\":false,\"exit_code\":1,\"message\":\"the receiver named "
+                         "Fta 29 2 in the read but Fta 29 1 when it was identified; nothing was saved. The receiver "
+                         "was not written.\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "old.bin"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // new.bin alone
+  EXPECT_FALSE(HasFrame(receiver, F_UPGRADE));
+  EXPECT_TRUE(receiver.WaitForEvent("read-stopped blocks=", 2000ms));
+}
+
 // A receiver that hands its blocks over in pieces of 1 to 8 bytes with pauses,
 // with a stray byte behind the first, a middle or the last block: the blocks
 // behind it are shifted, and the read ends in the program's message, with

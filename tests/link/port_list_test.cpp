@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,19 @@ class FakeSystem {
     fs::create_symlink(device, dir / "fd" / "5");
   }
 
+  // A process known only by its name and its lock on `device` in /proc/locks:
+  // another user's, whose descriptors cannot be read.
+  void AddLocker(std::int64_t pid, const std::string& comm, const std::string& device) {
+    Write(root / "proc" / std::to_string(pid) / "comm", comm + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    char line[128];
+    std::snprintf(line, sizeof line, "%d: FLOCK  ADVISORY  WRITE %lld %02x:%02x:%llu 0 EOF\n", ++locks,
+                  static_cast<long long>(pid), ::major(info.st_dev), ::minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ofstream(root / "proc" / "locks", std::ios::app) << line;
+  }
+
   static void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;
@@ -95,6 +110,7 @@ class FakeSystem {
 
   fs::path root;
   SystemRoots roots;
+  int locks = 0;
 };
 
 std::vector<std::string> Devices(const std::vector<PortInfo>& ports) {
@@ -263,6 +279,86 @@ TEST(PortProbe, TellsFreeMissingAndHeldDevices) {
   EXPECT_EQ(held.state, PortState::IN_USE);
   EXPECT_EQ(held.holderName, "minicom");
   EXPECT_EQ(held.holderPid, OTHER_PID);
+}
+
+// Where several processes have a port open, the one to close is the one that
+// holds its lock, as this program's exclusive open takes it, also when its
+// descriptors cannot be read; others are named lowest pid first.
+TEST(PortProbe, NamesTheProcessHoldingTheLockBeforeOtherOpeners) {
+  const struct {
+    const char* name;
+    bool lockHolderOpensToo;  // false: only /proc/locks shows it
+  } cases[] = {{"lock holder seen in /proc/PID/fd", true}, {"lock holder of another user", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+    sys.AddAdapter("ttyUSB1", "2", "FT232R USB UART");
+    for (std::int64_t pid = OTHER_PID; pid < OTHER_PID + 4; ++pid) sys.AddHolder(pid, "cat", sys.Dev("ttyUSB0"));
+    if (c.lockHolderOpensToo) sys.AddHolder(OTHER_PID + 9, "morvane-cli", sys.Dev("ttyUSB0"));
+    sys.AddLocker(OTHER_PID + 9, "morvane-cli", sys.Dev("ttyUSB0"));
+    sys.AddLocker(::getpid(), "morvane", sys.Dev("ttyUSB1"));  // this process's own lock: not a holder
+
+    const PortAccess held = ProbePort(sys.Dev("ttyUSB0"), sys.roots);
+    EXPECT_EQ(held.state, PortState::IN_USE);
+    EXPECT_EQ(held.holderName, "morvane-cli");
+    EXPECT_EQ(held.holderPid, OTHER_PID + 9);
+    EXPECT_EQ(ProbePort(sys.Dev("ttyUSB1"), sys.roots).state, PortState::FREE);
+  }
+  // Without a lock, the lowest pid, whatever order the directory lists them in.
+  FakeSystem sys;
+  sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+  for (std::int64_t pid = OTHER_PID + 5; pid >= OTHER_PID; --pid) sys.AddHolder(pid, "cat" + std::to_string(pid), sys.Dev("ttyUSB0"));
+  EXPECT_EQ(ProbePort(sys.Dev("ttyUSB0"), sys.roots).holderPid, OTHER_PID);
+}
+
+// A console of the system (console=ttyS0) is never free: /proc/consoles names
+// it with its device number, /sys/class/tty/console/active by name.
+TEST(PortProbe, AConsoleOfTheSystemIsListedAsTheConsole) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.IsOpen());
+  struct stat info {};
+  ASSERT_EQ(::stat(pty.DevicePath().c_str(), &info), 0);
+  const std::string ptyNumber = std::to_string(::major(info.st_rdev)) + ":" + std::to_string(::minor(info.st_rdev));
+  const struct {
+    const char* name;
+    std::string consoles;  // /proc/consoles
+    std::string active;    // /sys/class/tty/console/active
+    bool ttyS0, ttyS1, pty;
+  } cases[] = {
+      {"none", "", "", false, false, false},
+      {"/proc/consoles", "ttyS0                -W- (EC p a)    4:64\n", "", true, false, false},
+      {"console/active", "", "tty0 ttyS1\n", false, true, false},
+      {"device number", "ttyS5                -W- (EC p a)    " + ptyNumber + "\n", "", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem sys;
+    sys.AddUart(0, 4);
+    sys.AddUart(1, 4);
+    if (!c.consoles.empty()) FakeSystem::Write(sys.root / "proc" / "consoles", c.consoles);
+    if (!c.active.empty()) FakeSystem::Write(sys.root / "sys" / "class" / "tty" / "console" / "active", c.active);
+    const auto state = [](bool console) { return console ? PortState::CONSOLE : PortState::FREE; };
+    EXPECT_EQ(ProbePort(sys.Dev("ttyS0"), sys.roots).state, state(c.ttyS0));
+    EXPECT_EQ(ProbePort(sys.Dev("ttyS1"), sys.roots).state, state(c.ttyS1));
+    EXPECT_EQ(ProbePort(pty.DevicePath(), sys.roots).state, state(c.pty));
+  }
+  const PortAccess console{PortState::CONSOLE, "", 0};
+  EXPECT_STREQ(PortStateWord(console.state), "console");
+  EXPECT_EQ(DescribeAccess(console),
+            "the system's console (the kernel writes its messages there): choose the port the receiver's cable is on");
+}
+
+// Every open refuses the console device itself before opening it, so its
+// line is never touched; what it stands for is beside it.
+TEST(SerialPortOpen, TheConsoleDeviceIsNeverOpened) {
+  struct stat info {};
+  if (::stat("/dev/console", &info) != 0) GTEST_SKIP() << "no /dev/console here";
+  SerialPort port;
+  EXPECT_FALSE(port.OpenDevice("/dev/console", 115200));
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.OpenError().state, PortState::CONSOLE);
+  EXPECT_EQ(port.OpenError().systemCode, 0);
 }
 
 TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -199,6 +200,36 @@ TEST(SerialPortOpen, DeviceHeldExclusiveByAProgramThatDoesNotLockIsNotTaken) {
   EXPECT_TRUE(port.Open(1, BAUD));
   EXPECT_EQ(port.OpenError().state, PortState::FREE);
   EXPECT_EQ(port.LastError(), "");
+}
+
+// A program that opened the device and set neither a lock nor the exclusive
+// flag (cat, sleep with the tty as its input) would take the receiver's
+// answers: the port is refused, naming it, and its line is left alone.
+TEST(SerialPortOpen, ADeviceAnotherProgramHasOpenWithoutALockIsRefusedNamingIt) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.BindPort(1));
+  const std::string redirect = "exec sleep 30 3<>" + pty.DevicePath();
+  const char* argv[] = {"sh", "-c", redirect.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawnp(&child, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // The holder has the device once the shell has become sleep with it open.
+  const auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline && ProbePort(pty.DevicePath()).holderName != "sleep") std::this_thread::sleep_for(10ms);
+  const termios before = LineOf(pty.DeviceFd());
+
+  SerialPort port;
+  EXPECT_FALSE(port.Open(1, BAUD));
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.OpenError().state, PortState::IN_USE);
+  EXPECT_EQ(port.OpenError().holderPid, child);
+  EXPECT_EQ(port.LastError(), "in use by sleep (pid " + std::to_string(child) + "): close it, then try again");
+  EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 0);
+  const termios after = LineOf(pty.DeviceFd());
+  EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(port.Open(1, BAUD)) << port.LastError();
 }
 
 // A program killed with its port open: the handlers put the line back and

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The port setup and the connection check against the receiver emulator.
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "link/port_list.h"
 #include "link/serial_port.h"
@@ -51,6 +57,35 @@ TEST_F(ConnectTest, SetupStoresPortAndSaysConnectOkWhileThePortIsStillHeld) {
   EXPECT_TRUE(heldWhileShown);
   EXPECT_TRUE(PortIsFree(2));
   EXPECT_EQ(ReceivedAfter("frame CMD_CONNECT"), W_CONNECT);
+}
+
+// A program with the port open and no lock (cat, a terminal) would take the
+// receiver's answer: the check refuses the port with "open port2 error!", its
+// button's tooltip names the program, and nothing is sent.
+TEST_F(ConnectTest, APortAnotherProgramHasOpenIsRefusedAndItsTooltipNamesIt) {
+  ReceiverEmulator& receiver = StartEmulator(2);
+  const std::string redirect = "exec sleep 30 3<>" + receiver.DevicePath();
+  const char* argv[] = {"sh", "-c", redirect.c_str(), nullptr};
+  pid_t holder = 0;
+  ASSERT_EQ(::posix_spawnp(&holder, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && ProbePort(receiver.DevicePath()).holderName != "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string inUse = "in use by sleep (pid " + std::to_string(holder) + "): close it, then try again";
+  std::int32_t portIndex = 0;
+  CommSetupDialog setup(portIndex);
+  uitest::RunModal(setup, [&] {
+    EXPECT_EQ(uitest::ToolTip(setup, 1071), Path("com2") + "\n" + inUse);
+    ASSERT_TRUE(uitest::Click(setup, 1071));  // "Com 2"
+    ASSERT_TRUE(uitest::Click(setup, IDOK));
+    if (!prompts.Messages().empty()) uitest::Click(setup, IDCANCEL);
+  });
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_FALSE(prompts.Messages().empty());
+  EXPECT_EQ(prompts.Messages()[0].text, "open port2 error!");
+  EXPECT_TRUE(receiver.ReceivedBytes().empty());
 }
 
 TEST_F(ConnectTest, EachComButtonsTooltipSaysWhatItOpensAndWhetherItCan) {

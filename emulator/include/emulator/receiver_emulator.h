@@ -51,6 +51,9 @@ struct EmulatorOptions {
   // Faults.
   bool silent = false;       // answers nothing at all
   int answerVariant = -1;    // names this variant instead of its own
+  // From its second read command on it is this variant: it names it, sends
+  // that variant's flash pattern and acknowledges as that variant.
+  int laterVariant = -1;
   ReplyFault replyFault = ReplyFault::None;
   int faultReply = 0;        // replies of an exchange counted from 0 (0 answers the command)
   int stopAfterBlocks = -1;  // a read sends, an upgrade acknowledges, N blocks, then nothing
@@ -84,7 +87,7 @@ std::string EmulatorChecksum(const std::vector<std::uint8_t>& bytes);
 //   reply-short ... | stray-byte | pause MS | block-sent I | block-received I bytes=4096
 //   read-complete blocks=N | read-stopped blocks=N
 //   upgrade-complete blocks=N bytes=B fnv1a=0x... | upgrade-stopped blocks=N
-//   saved PATH | save-error PATH | hangup | error TEXT
+//   saved PATH | save-error PATH | hangup | error TEXT | variant-changed v
 //   kept-old | rebooting ms=MS | rebooted fnv1a=0x... | power off | power on
 //   ignored N off|rebooting  (bytes from the PC that met a dead line)
 class ReceiverEmulator {

@@ -17,8 +17,10 @@ namespace morvane {
 
 // NOT_SERIAL: a device that is no terminal line at all (/dev/null, a disk).
 // REFUSED: a serial device that would not take the line settings.
+// CONSOLE: a console of the system (console=ttyS0): the kernel writes its
+// messages there, so it is never opened for the receiver.
 // OTHER: any failure the system reports that is none of the above.
-enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE, NOT_SERIAL, REFUSED, OTHER };
+enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE, NOT_SERIAL, REFUSED, CONSOLE, OTHER };
 
 struct PortAccess {
   PortState state = PortState::NO_DEVICE;
@@ -38,7 +40,8 @@ struct PortAccess {
 };
 
 // The state in a word or two, one per state, as the JSON "access" field has it:
-// "free", "no device", "no permission", "in use", "not a serial port", "refused", "error".
+// "free", "no device", "no permission", "in use", "not a serial port", "refused",
+// "console", "error".
 const char* PortStateWord(PortState state);
 
 // What happened, the system's reason in parentheses when a call gave one, and
