@@ -52,6 +52,20 @@ std::string FirstLine(const fs::path& file) {
   return line;
 }
 
+// A process's program by its whole name: "comm" is cut to 15 bytes, so the
+// name its command line starts with stands for it when it begins the same.
+std::string ProgramName(const fs::path& process) {
+  const std::string comm = FirstLine(process / "comm");
+  std::ifstream in(process / "cmdline", std::ios::binary);
+  // The program, or the script an interpreter runs ("python3 /usr/bin/NAME").
+  std::string word;
+  for (int i = 0; i < 2 && in && std::getline(in, word, '\0'); ++i) {
+    const std::string name = word.substr(word.find_last_of('/') + 1);
+    if (!comm.empty() && name.size() > comm.size() && name.compare(0, comm.size(), comm) == 0) return name;
+  }
+  return comm;
+}
+
 std::vector<std::string> EntryNames(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -301,7 +315,7 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
       }
       if (ptyNumber && HoldsPtyMaster(proc / pid, *ptyNumber)) break;
       access.state = PortState::IN_USE;
-      access.holderName = FirstLine(proc / pid / "comm");
+      access.holderName = ProgramName(proc / pid);
       access.holderPid = static_cast<std::int64_t>(*number);
       return access;
     }
@@ -316,7 +330,7 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     for (const std::string& pid : EntryNames(proc)) {
       const auto number = NumberAfter(pid, "");
       if (!number || pid == self || !HoldsPtyMaster(proc / pid, *ptyNumber)) continue;
-      access.otherEndName = FirstLine(proc / pid / "comm");
+      access.otherEndName = ProgramName(proc / pid);
       access.otherEndPid = static_cast<std::int64_t>(*number);
       break;
     }
