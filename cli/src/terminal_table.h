@@ -15,7 +15,7 @@
 namespace morvane {
 
 // The least room the last column of a table needs; less, and records go as blocks.
-inline constexpr std::size_t LAST_COLUMN_LEAST = 30;
+inline constexpr std::size_t LAST_COLUMN_LEAST = 20;
 // A terminal whose width is unknown is taken to be this wide.
 inline constexpr std::size_t DEFAULT_TERMINAL_WIDTH = 80;
 

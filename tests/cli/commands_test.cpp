@@ -337,7 +337,7 @@ TEST_F(CliTest, PortsOnATerminalIsATableOrABlockAPortAtAnyWidth) {
     int (*columns)();
     std::size_t width;
   };
-  const Width widths[] = {{[] { return 80; }, 80}, {[] { return 40; }, 40}};
+  const Width widths[] = {{[] { return 120; }, 120}, {[] { return 80; }, 80}, {[] { return 40; }, 40}};
   std::vector<std::string> shown;
   for (const Width& w : widths) {
     std::ostringstream out;
@@ -365,10 +365,10 @@ TEST_F(CliTest, PortsOnATerminalIsATableOrABlockAPortAtAnyWidth) {
   EXPECT_EQ(shown[0].rfind("COM   DEVICE", 0), 0u) << shown[0];
   EXPECT_NE(shown[0].find("\nCOM1  " + device + pad + "  named by MORVANE_COM1  free\n"), std::string::npos)
       << shown[0];
-  // 40 columns: a block a port, its name first, set apart by an empty row.
-  EXPECT_EQ(shown[1].rfind("COM1", 0), 0u) << shown[1];
-  EXPECT_NE(shown[1].find("\n  named by MORVANE_COM1\n  free\n\nCOM2"), std::string::npos) << shown[1];
-  EXPECT_EQ(shown[1].find("DEVICE"), std::string::npos) << shown[1];
+  // 40 columns: a block a port, its Com number and device first, set apart by an empty row.
+  EXPECT_EQ(shown[2].rfind("COM1", 0), 0u) << shown[2];
+  EXPECT_NE(shown[2].find("\n  named by MORVANE_COM1\n  free\n\nCOM2"), std::string::npos) << shown[2];
+  EXPECT_EQ(shown[2].find("DEVICE"), std::string::npos) << shown[2];
 }
 
 TEST_F(CliTest, PortsListsComNumbersInOrderWhicheverWayEachWasFound) {

@@ -64,8 +64,8 @@ TEST(CliTables, ARowWrapsItsLastColumnUnderItselfAndCutsNothing) {
                                       "free", 50);
   EXPECT_NE(pushed.find("COM10  /dev/serial/by-id/usb-FTDI_FT232R_A10KX3YZ-if00-port0  free"), std::string::npos);
   // The columns leave the last one too little room: the caller makes blocks.
-  EXPECT_TRUE(TableFits(widths, 50));
-  EXPECT_FALSE(TableFits(widths, 40));
+  EXPECT_TRUE(TableFits(widths, 40));
+  EXPECT_FALSE(TableFits(widths, 39));
 }
 
 TEST(CliTables, HistoryIsALineForAPipeColumnsOnAWideTerminalAndBlocksOnANarrowOne) {

@@ -88,7 +88,7 @@ for width in 80 40; do
   label="read at $width columns"
   said=$(screen)
   [[ "$(cat "$work/exit")" == 0 ]] || fail "$label: exit $(cat "$work/exit"): $said"
-  grep -q "blocks read into" <<<"$said" || fail "$label: no result: $said"
+  tr -s ' \n' '  ' <<<"$said" | grep -q "256/256 blocks read into out$width.bin" || fail "$label: no result: $said"
   grep -q "checking the line" <<<"$said" && fail "$label: the passing state left on screen: $said"
 done
 
