@@ -44,6 +44,7 @@ std::vector<std::string> Lines(const std::string& text, std::size_t width) {
         first = false;
         continue;
       }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
       lines.push_back(line);
       line = std::string(word);
       used = columns;
