@@ -348,7 +348,9 @@ TEST_F(CliTest, PortsOnATerminalIsATableOrABlockAPortAtAnyWidth) {
     for (std::string row; std::getline(rows, row);) {
       const bool oneWord = row.find_first_not_of(' ') == std::string::npos ||
                            row.find(' ', row.find_first_not_of(' ')) == std::string::npos;
-      if (!oneWord) EXPECT_LE(row.size(), w.width) << w.width << ":\n" << out.str();
+      if (!oneWord) {
+        EXPECT_LE(row.size(), w.width) << w.width << ":\n" << out.str();
+      }
       EXPECT_EQ(row.find('\t'), std::string::npos) << row;
     }
     std::string words;

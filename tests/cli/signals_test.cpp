@@ -194,7 +194,9 @@ TEST_F(CliTest, ATerminalOnStandardInputIsRefusedWithHowToGiveTheImage) {
     EXPECT_NE(cli.Output().find("morvane-cli: standard input: a terminal cannot carry the image; give it as a "
                                 "file name, or send it through a pipe (gunzip -c new.bin.gz | " + c.piped),
               std::string::npos) << cli.Output();
-    if (c.args[0] != "upgrade") EXPECT_EQ(cli.Output().find("upgrade"), std::string::npos) << cli.Output();
+    if (c.args[0] != "upgrade") {
+      EXPECT_EQ(cli.Output().find("upgrade"), std::string::npos) << cli.Output();
+    }
   }
   EXPECT_TRUE(receiver.FramesReceived().empty());
 }

@@ -37,7 +37,9 @@ std::vector<std::string> Words(const std::string& text) {
 // Every row within `width`, unless it is one word that is longer (a path, kept whole for copying).
 void ExpectRowsFit(const std::string& text, std::size_t width) {
   for (const std::string& row : Rows(text)) {
-    if (Words(row).size() > 1) EXPECT_LE(Columns(row), width) << "at " << width << ": " << row;
+    if (Words(row).size() > 1) {
+      EXPECT_LE(Columns(row), width) << "at " << width << ": " << row;
+    }
   }
 }
 
