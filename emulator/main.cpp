@@ -21,7 +21,7 @@ using namespace morvane;
 namespace {
 
 std::string Usage() {
-  return "usage: morvane-receiver [--version] [--link PATH] [--variant 0.." +
+  return "usage: morvane-receiver [--version] [--link PATH [--replace-link]] [--variant 0.." +
          std::to_string(EmulatorVariantCount() - 1) + "] [--rom FILE] [--save FILE] [--fast]\n"
          "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
          "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;
     else if (arg == "--keep-old") options.keepOld = true, takesValue = false;
     else if (arg == "--off") options.startOff = true, takesValue = false;
+    else if (arg == "--replace-link") options.replaceLink = true, takesValue = false;
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage();
       return 0;

@@ -13,9 +13,18 @@ _morvane_cli() {
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
   local commands="ports connect identify read verify upgrade info key history bench"
+  # After bench's "--" comes its job: a command that talks to a receiver, with its options but no -p.
+  local job=false
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
-    case " $commands " in *" $word "*) command="$word"; break ;; esac
+    if [[ "$command" == bench && "$word" == -- ]]; then
+      job=true
+      command=""
+      commands="connect identify read verify upgrade key"
+      continue
+    fi
+    [[ -n "$command" ]] && continue
+    case " $commands " in *" $word "*) command="$word" ;; esac
   done
 
   case "$prev" in
@@ -36,7 +45,11 @@ _morvane_cli() {
   local record="--record --no-record --label"
   case "$command" in
     "")
-      mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
+      if $job; then
+        mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
+      fi
       return ;;
     ports) options+=" --probe" ;;
     connect|identify) options+=" -p --port --wait $record" ;;
@@ -47,6 +60,10 @@ _morvane_cli() {
     bench) options+=" -p --port --count $record" ;;
     history) options+=" -p --port --label --variant --operation --failed --since --until --sha256 --file --check --record" ;;
   esac
+  if $job; then
+    options=" $options "
+    for word in -p --port --wait; do options=${options// $word / }; done
+  fi
   if [[ "$cur" == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   elif [[ "$command" == key ]]; then

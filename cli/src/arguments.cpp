@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_target.h"
 #include "command_options.h"
+#include "nearest_name.h"
 #include "morvane_version.h"
 #include "upgrade_verify.h"
 
@@ -22,6 +23,11 @@ class CountedPositionals : public CLI::Formatter {
   explicit CountedPositionals(std::string usage) : positional(std::move(usage)) {}
   std::string make_option_usage(const CLI::Option* option) const override {
     return positional.empty() ? CLI::Formatter::make_option_usage(option) : positional;
+  }
+  // An optional value is part of the option's name: "--wait[=SECONDS]".
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string text = option->get_option_text();
+    return text.rfind("[=", 0) == 0 ? text : CLI::Formatter::make_option_opts(option);
   }
 
  private:
@@ -104,8 +110,23 @@ std::optional<double> ParseSeconds(const std::string& text) {
   return seconds;
 }
 
+// bench --count: units each port takes.
+constexpr std::uint32_t MAX_COUNT = 1000000;
+
 // "--wait" alone, as the parser gives it: wait without a limit.
 constexpr const char* WAIT_FOREVER = "true";
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandRow& row : CommandTable()) names.push_back(row.name);
+  return names;
+}
+
+// "unknown command 'conect'; did you mean 'connect'?"
+std::string UnknownCommand(const std::string& arg) {
+  const std::string meant = NearestName(arg, CommandNames());
+  return "unknown command '" + arg + "'" + (meant.empty() ? "." : "; did you mean '" + meant + "'?");
+}
 
 // What the parser would get wrong or say in its own words, found in the
 // words as typed: a -p before the command, an option whose value is missing.
@@ -131,7 +152,7 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv,
     }
     if (command.empty() && beforeCommand == nullptr && LooksLikeOption(arg)) beforeCommand = options.CommandOption(arg);
     if (command.empty() && !LooksLikeOption(arg)) {
-      if (FindCommand(arg) == nullptr) return "unknown command '" + arg + "'.";
+      if (FindCommand(arg) == nullptr) return UnknownCommand(arg);
       command = arg;
     }
   }
@@ -144,16 +165,29 @@ std::optional<std::string> MisplacedOrMissing(int argc, const char* const* argv,
   return std::nullopt;
 }
 
-// A word nobody took, in the program's words.
-std::string Leftover(const std::string& arg, const std::string& command, bool takesPort) {
+// A word nobody took, in the program's words; `options` are the names the command takes.
+std::string Leftover(const std::string& arg, const std::string& command, bool takesPort,
+                     const std::vector<std::string>& options) {
   if (LooksLikeOption(arg)) {
     if (IsPortOption(arg) && !command.empty() && !takesPort) return command + " takes no port.";
-    if (command.empty()) return "unknown option '" + arg + "'.";
-    return "unknown option '" + arg + "' for " + command + ".";
+    // A long option alone is a word to have mistyped; "-x" is a letter away from every short one.
+    const std::string name = arg.substr(0, arg.find('='));
+    const std::string meant = name.rfind("--", 0) == 0 ? NearestName(name, options) : "";
+    const std::string unknown = "unknown option '" + arg + "'" + (command.empty() ? "" : " for " + command);
+    return unknown + (meant.empty() ? "." : "; did you mean '" + meant + "'?");
   }
-  if (command.empty()) return "unknown command '" + arg + "'.";
+  if (command.empty()) return UnknownCommand(arg);
   if (ResolvePort(arg)) return "a port goes after -p: morvane-cli " + command + " ... -p " + arg + ".";
   return command + " takes no argument '" + arg + "'.";
+}
+
+// "--json", "--port", ...: the long names an app's options answer to.
+std::vector<std::string> LongNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
 }
 
 // "a.bin, b.bin"
@@ -176,9 +210,9 @@ std::string PortHint(const std::vector<std::string>& words) {
   return "";
 }
 
-// The delay as typed; nothing unless it is a whole number of milliseconds.
-std::optional<std::uint32_t> ParseDelay(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
+// A number as typed: nothing unless it is a whole number of at most `digits` digits.
+std::optional<std::uint32_t> ParseWhole(const std::string& text, std::size_t digits) {
+  if (text.empty() || text.size() > digits) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
@@ -227,8 +261,18 @@ bool CheckRequest(ParsedWords& words, std::ostream& err, int& exitCode) {
                  "'DIR/{port}-{n}.bin'.",
                  name);
   }
+  if (words.count) {
+    const std::optional<std::uint32_t> count = ParseWhole(*words.count, 7);
+    if (!count || *count < 1 || *count > MAX_COUNT) {
+      return Usage(err, exitCode,
+                   "--count must be a whole number of units from 1 to " + std::to_string(MAX_COUNT) + ", not \"" +
+                       *words.count + "\"; without --count each port goes on until Ctrl-C.",
+                   name);
+    }
+    request.count = *count;
+  }
   if (words.delay) {
-    const std::optional<std::uint32_t> ms = ParseDelay(*words.delay);
+    const std::optional<std::uint32_t> ms = ParseWhole(*words.delay, 5);
     if (!ms || *ms > 60000) {
       return Usage(err, exitCode,
                    "--delay must be a whole number of milliseconds from 0 to 60000, not \"" + *words.delay + "\".", name);
@@ -266,7 +310,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
     if (row.waits) AddWaitOption(options);
     row.addOptions(options);
     sub->formatter(PlainHelp(row.usage));
-    sub->footer(ExitCodesHelp());
+    sub->footer(CommandExitCodesHelp(row));
     sub->allow_extras();
     AddOutputOptions(options);
     if (row.recordOptions) AddRecordOptions(options);
@@ -309,19 +353,22 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   std::string chosenName;
   bool chosen = false;
   bool takesPort = false;
+  std::vector<std::string> optionNames;
   for (const auto& [sub, row] : commands) {
     if (sub->parsed()) {
       request.command = row->command;
       chosenName = row->name;
       takesPort = sub->get_option_no_throw("-p") != nullptr;
       chosen = true;
+      optionNames = LongNames(*sub);
     }
   }
+  if (!chosen) optionNames = LongNames(app);
   // "--" ends the options; the parser keeps it among the words it did not take.
   std::vector<std::string> leftovers = app.remaining(true);
   std::erase(leftovers, "--");
   if (!leftovers.empty()) {
-    Usage(err, exitCode, Leftover(leftovers.front(), chosenName, takesPort), chosenName);
+    Usage(err, exitCode, Leftover(leftovers.front(), chosenName, takesPort, optionNames), chosenName);
     return std::nullopt;
   }
   if (!chosen) {

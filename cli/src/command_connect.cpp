@@ -25,7 +25,8 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
     // CMD_STOP has gone out when this fails.
     if (!channel.WaitForAcknowledge()) {
       return MakeResult("connect", EXIT_RECEIVER,
-                        std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within 2 s)");
+                        std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within " +
+                            std::to_string(ReceiverChannel::ACKNOWLEDGE_WAIT_MS / 1000) + " s)");
     }
     return MakeResult("connect", EXIT_OK, MSG_CONNECT_OK);
   }), *output, &recorder);

@@ -18,7 +18,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
   const bool json = request.output == OutputMode::Json;
   for (const std::string& file : request.files) {
     // "-" is standard input, as for verify and upgrade.
-    const ImageInput input = LoadImageInput(file);
+    const ImageInput input = LoadImageInput(file, request);
     const std::optional<RomImage>& image = input.image;
     if (!image) {
       if (exitCode == EXIT_OK) exitCode = input.exitCode;

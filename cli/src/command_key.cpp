@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // key: presses remote keys on each receiver, or lists the keys' names.
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -14,10 +15,35 @@
 #include "receiver_wait.h"
 #include "link/receiver_channel.h"
 #include "early_failure.h"
+#include "nearest_name.h"
 #include "requested_ports.h"
 #include "link/receiver_line.h"
 
 namespace morvane {
+
+namespace {
+
+// Where the key names are, rather than --help; the name meant when it is a slip of the fingers.
+std::string UnknownKeyText(const std::string& text) {
+  const std::string list = " (morvane-cli key --list shows them all)";
+  // "-p COM1 COM2 MENU": the second port is no key, and needs a -p of its own.
+  const std::string hint = ResolvePort(text) ? " To give a second port, write -p again: -p " + text + "." : "";
+  if (text.size() == 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      std::isxdigit(static_cast<unsigned char>(text[2])) && std::isxdigit(static_cast<unsigned char>(text[3]))) {
+    char last[8];
+    std::snprintf(last, sizeof last, "0x%02X", static_cast<unsigned>(REMOTE_KEY_COUNT - 1));
+    return "no remote key has the code " + text + ": the codes go from 0x00 to " + last + list + ".";
+  }
+  std::vector<std::string> names;
+  for (const RemoteKey& key : RemoteKeyTable()) names.emplace_back(std::string_view(key.name).substr(4));
+  std::string typed = text;
+  if (typed.size() > 4 && (typed.rfind("KEY_", 0) == 0 || typed.rfind("key_", 0) == 0)) typed = typed.substr(4);
+  const std::string meant = NearestName(typed, names);
+  return "no remote key is called \"" + text + "\"" + (meant.empty() ? "" : "; did you mean " + meant + "?") + list +
+         "." + hint;
+}
+
+}  // namespace
 
 int RunKey(const CliRequest& request, OutputStreams streams) {
   if (request.listKeys) {
@@ -46,11 +72,7 @@ int RunKey(const CliRequest& request, OutputStreams streams) {
   std::vector<RemoteKeyCode> codes;
   for (const std::string& text : request.keys) {
     const std::optional<RemoteKeyCode> code = ParseKey(text);
-    if (!code) {
-      // "-p COM1 COM2 MENU": the second port is no key, and needs a -p of its own.
-      const std::string hint = ResolvePort(text) ? " To give a second port, write -p again: -p " + text + "." : "";
-      FailUsage("no remote key is called \"" + text + "\"; morvane-cli key --list shows them." + hint);
-    }
+    if (!code) FailEarly(EXIT_USAGE, UnknownKeyText(text));
     codes.push_back(*code);
   }
   const auto targets = ResolvePorts(request.ports, request.devices);

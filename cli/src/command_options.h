@@ -21,6 +21,7 @@ struct ParsedWords {
   bool quiet = false;
   bool json = false;
   std::optional<std::string> delay;  // --delay as typed; checked once the line is parsed
+  std::optional<std::string> count;  // bench --count as typed; checked once the line is parsed
   std::string wait;                  // --wait as typed: "true" alone, or its =SECONDS
 };
 

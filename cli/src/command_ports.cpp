@@ -15,6 +15,7 @@
 #include "link/port_list.h"
 #include "link/receiver_channel.h"
 #include "operations/command_start.h"
+#include "terminal_table.h"
 
 namespace morvane {
 
@@ -48,6 +49,8 @@ std::string AccessText(const ListedPort& port) {
   return PortStateWord(PortState::FREE);
 }
 
+std::string ComText(const ListedPort& port) { return port.com > 0 ? "COM" + std::to_string(port.com) : "-"; }
+
 std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
   std::vector<ListedPort> listed;
   // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
@@ -71,7 +74,7 @@ std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
 }
 
 // The connection check on every free port at once (each may take the full
-// 2 s of silence). A port another program holds is never opened: its state
+// ReceiverChannel::ACKNOWLEDGE_WAIT_MS of silence). A port another program holds is never opened: its state
 // is not FREE. One device listed twice (MORVANE_COM1 and its place in the
 // list) is asked once.
 void ProbeFreePorts(std::vector<ListedPort>& ports) {
@@ -138,6 +141,50 @@ void WriteJson(const std::vector<ListedPort>& ports, bool probed, std::ostream& 
   out << result.Line() << std::flush;
 }
 
+// The form scripts have read since the first version: fields apart by tabs, no header.
+void WriteTabbed(const std::vector<ListedPort>& ports, std::ostream& out) {
+  for (const ListedPort& port : ports) {
+    // Device and description come from the system (a USB product string): escaped, as every field.
+    out << ComText(port) << "\t" << TerminalText(port.info.device) << "\t" << TerminalText(port.info.description)
+        << "\t" << TerminalText(AccessText(port)) << "\n";
+    // A USB adapter's own names, on a line of their own under it; -p takes the by-id name.
+    if (!port.info.serialNumber.empty() || !port.info.byId.empty()) {
+      out << "\tserial number " << TerminalText(port.info.serialNumber.empty() ? "-" : port.info.serialNumber) << "\t"
+          << TerminalText(port.info.byId.empty() ? "-" : port.info.byId) << "\n";
+    }
+  }
+}
+
+// For a person: a header and aligned columns, the state wrapped under itself,
+// and a USB adapter's names under its device; on a narrow terminal, a block a port.
+std::string PortTable(const std::vector<ListedPort>& ports, std::size_t width) {
+  std::vector<std::vector<std::string>> rows = {{"COM", "DEVICE", "DESCRIPTION"}};
+  for (const ListedPort& port : ports) {
+    rows.push_back({ComText(port), TerminalText(port.info.device), TerminalText(port.info.description)});
+  }
+  const std::vector<std::size_t> widths = ColumnWidths(rows);
+  const bool table = TableFits(widths, width);
+  std::string text = table ? TableRow(rows[0], widths, "STATE", width) : "";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const ListedPort& port = ports[i];
+    const std::string serial = port.info.serialNumber.empty() && port.info.byId.empty()
+                                   ? ""
+                                   : "serial number " + TerminalText(port.info.serialNumber.empty() ? "-" : port.info.serialNumber);
+    const std::string byId = TerminalText(port.info.byId);
+    if (!table) {
+      text += (i == 0 ? "" : "\n") + RecordBlock(rows[i + 1][0] + "  " + rows[i + 1][1],
+                                                 {rows[i + 1][2], TerminalText(AccessText(port)), serial, byId}, width);
+      continue;
+    }
+    text += TableRow(rows[i + 1], widths, TerminalText(AccessText(port)), width);
+    // Under the device: -p takes the by-id name as well.
+    const std::string under(widths[0] + 2, ' ');
+    if (!serial.empty()) text += WrappedLines(serial, width, under);
+    if (!byId.empty()) text += WrappedLines(byId, width, under);
+  }
+  return text;
+}
+
 }  // namespace
 
 int RunPorts(const CliRequest& request, OutputStreams streams) { return ListPorts(request, streams, SystemRoots{}); }
@@ -153,16 +200,10 @@ int ListPorts(const CliRequest& request, OutputStreams streams, const SystemRoot
     streams.err << "morvane-cli: " << NO_PORTS_TEXT << "\n";
     return EXIT_OK;
   }
-  for (const ListedPort& port : ports) {
-    // Device and description come from the system (a USB product string): escaped, as every field.
-    streams.out << (port.com > 0 ? "COM" + std::to_string(port.com) : std::string("-")) << "\t"
-                << TerminalText(port.info.device) << "\t" << TerminalText(port.info.description) << "\t"
-                << TerminalText(AccessText(port)) << "\n";
-    // A USB adapter's own names, on a line of their own under it; -p takes the by-id name.
-    if (!port.info.serialNumber.empty() || !port.info.byId.empty()) {
-      streams.out << "\tserial number " << TerminalText(port.info.serialNumber.empty() ? "-" : port.info.serialNumber)
-                  << "\t" << TerminalText(port.info.byId.empty() ? "-" : port.info.byId) << "\n";
-    }
+  if (streams.outIsTerminal) {
+    streams.out << PortTable(ports, TableWidth(streams));
+  } else {
+    WriteTabbed(ports, streams.out);
   }
   streams.out << std::flush;
   return EXIT_OK;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "command_options.h"
 
 namespace morvane {
@@ -20,8 +21,9 @@ void AddReceiverOptions(CommandOptions& o) {
 
 void AddWaitOption(CommandOptions& o) {
   o.OptionalValue("--wait", o.Words().wait,
-                  "[=SECONDS] wait for the receiver to answer (checked about once a second; the port may appear "
-                  "later) for SECONDS, or until it does");
+                  "wait for the receiver to answer (checked about once a second; the port may appear "
+                  "later) for SECONDS, or until it does")
+      ->option_text("[=SECONDS]");
 }
 
 void AddOutputOptions(CommandOptions& o) {
@@ -34,8 +36,8 @@ void AddRecordOptions(CommandOptions& o) {
           "the record FILE right after it");
   o.Flag("--no-record", o.Request().noRecord, "append nothing to the service record");
   o.Value("--label", o.Request().label,
-          "a label for the record's lines, e.g. a job number; {n} and {port} as in file names", "TEXT",
-          "the label TEXT right after it");
+          "a label for the record's lines, e.g. a job number; {n} and {port} as in file names", "LABEL",
+          "the LABEL right after it");
 }
 
 namespace {
@@ -43,7 +45,7 @@ namespace {
 void NoOptions(CommandOptions&) {}
 
 void BenchOptions(CommandOptions& o) {
-  o.Value("--count", o.Request().count, "units each port takes before it ends (default: no end)", "N",
+  o.Value("--count", o.Words().count, "units each port takes before it ends, 1 or more (default: no end)", "N",
           "a number of units right after it");
   o.Positional("JOB", o.Request().job,
                "after --: the command line of the job (connect, identify, read, verify, upgrade or key, "
@@ -97,7 +99,7 @@ void HistoryOptions(CommandOptions& o) {
       ->expected(0, 1);
   o.Value("-p,--port", h.ports, "lines of this port (as named, or its device)", "PORT",
           "a PORT right after it: COM1 to COM4 or a device path");
-  o.Value("--label", h.label, "lines whose label contains TEXT", "TEXT", "the label TEXT right after it");
+  o.Value("--label", h.label, "lines whose label contains LABEL", "LABEL", "the LABEL right after it");
   o.Value("--variant", h.variant, "lines of this software variant, 0 to 15", "N",
           "a variant number right after it, 0 to 15");
   o.Value("--operation", h.operation, "connect, identify, read, verify, backup, upgrade or key", "NAME",
@@ -106,7 +108,8 @@ void HistoryOptions(CommandOptions& o) {
   o.Value("--since", h.since, "from this date or time (2026-12-01, 2026-12-01T14:00) or age (\"2 days\")", "WHEN",
           "a date, time or age right after it");
   o.Value("--until", h.until, "up to this date, time or age", "WHEN", "a date, time or age right after it");
-  o.Value("--sha256", h.sha256, "lines with this SHA-256 of the blocks", "HEX", "a SHA-256 in hex right after it");
+  o.Value("--sha256", h.sha256, "lines with this SHA-256 of the blocks, or its first 8 or more hex digits", "HEX",
+          "a SHA-256 in hex right after it");
   o.Value("--file", h.file, "lines of this file (its path, or its name alone)", "FILE", "a FILE right after it");
   o.Flag("--check", h.check,
          "check that every line carries the hash of the line before it: the record was not cut or edited");
@@ -156,5 +159,19 @@ const CommandRow& RowOf(CliCommand command) {
 }
 
 const char* CommandName(CliCommand command) { return RowOf(command).name; }
+
+bool CommandReturns(const CommandRow& row, int exitCode) {
+  switch (exitCode) {
+    case EXIT_RECEIVER:
+    case EXIT_PORT: return row.talksToReceiver;
+    case EXIT_DIFFERENT:
+      return row.command == CliCommand::Verify || row.command == CliCommand::Upgrade || row.command == CliCommand::Bench;
+    default: return true;
+  }
+}
+
+std::string CommandExitCodesHelp(const CommandRow& row) {
+  return ExitCodesHelp([&row](int code) { return CommandReturns(row, code); }, row.talksToReceiver);
+}
 
 }  // namespace morvane

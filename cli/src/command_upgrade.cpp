@@ -2,6 +2,7 @@
 // upgrade: sends an image to each receiver, after an optional backup of its software.
 
 #include <chrono>
+#include "cli/display_text.h"
 #include <filesystem>
 #include <span>
 
@@ -64,11 +65,11 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     // A backup over the image would write the old software over the new.
     for (const PortTarget& target : targets) {
       const std::string backupPath = PortFile(*request.backup, target);
-      if (SameFile(file, backupPath)) FailUsage("the backup " + backupPath + " is the image " + file + " itself.");
+      if (SameFile(file, backupPath)) FailUsage("the backup " + TerminalText(backupPath) + " is the image " + TerminalText(file) + " itself.");
     }
     CheckDestinations(*request.backup, targets, request.force, "BACKUP");
   }
-  const RomImage loaded = LoadImage(file);
+  const RomImage loaded = LoadImage(file, request);
   CheckImageSize(loaded, file, request.ignoreSize);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);

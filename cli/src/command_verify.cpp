@@ -21,7 +21,7 @@ namespace morvane {
 int RunVerify(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports, request.devices);
   const std::string& file = request.files.front();
-  const RomImage loaded = LoadImage(file);
+  const RomImage loaded = LoadImage(file, request);
   const RomImage* image = &loaded;
   auto output = MakeOutput(request.output, streams);
   PortRecorder recorder(request, streams.err, targets, "verify", file);

@@ -11,4 +11,8 @@ std::string UsageText(const std::string& sentence) { return sentence + " (see mo
 
 void FailUsage(const std::string& sentence) { FailEarly(EXIT_USAGE, UsageText(sentence)); }
 
+void FailUsage(const std::string& sentence, const std::string& command) {
+  FailEarly(EXIT_USAGE, sentence + " (see morvane-cli " + command + " --help)");
+}
+
 }  // namespace morvane

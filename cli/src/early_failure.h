@@ -16,6 +16,8 @@ struct EarlyFailure {
 [[noreturn]] void FailEarly(int exitCode, std::string message);
 // A usage error: one sentence, with a pointer to --help.
 [[noreturn]] void FailUsage(const std::string& sentence);
+// The same, pointing to the command's own help.
+[[noreturn]] void FailUsage(const std::string& sentence, const std::string& command);
 std::string UsageText(const std::string& sentence);
 
 }  // namespace morvane

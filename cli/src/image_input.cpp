@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "cli/command_table.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/terminal.h"
@@ -52,11 +53,18 @@ ImageInput Failure(int exitCode, std::string where, std::string message) {
   return input;
 }
 
-ImageInput FromStandardInput() {
+// The command as typed, its image coming through a pipe: "morvane-cli info -".
+std::string PipedCommand(const CliRequest& request) {
+  std::string command = std::string("gunzip -c new.bin.gz | morvane-cli ") + CommandName(request.command) + " -";
+  for (const std::string& port : request.ports) command += " -p " + port;
+  return command;
+}
+
+ImageInput FromStandardInput(const CliRequest& request) {
   if (StandardInputIsTerminal()) {
     return Failure(EXIT_USAGE, STANDARD_INPUT,
-                   "a terminal cannot carry the image; give it as a file name, or send it through a pipe "
-                   "(gunzip -c new.bin.gz | morvane-cli upgrade - -p PORT).");
+                   "a terminal cannot carry the image; give it as a file name, or send it through a pipe (" +
+                       PipedCommand(request) + ").");
   }
   UseBinaryStandardStreams();
   RomImage image;
@@ -92,8 +100,8 @@ std::string SizeDetail(std::uintmax_t size) {
          Grouped(ROM_LARGE_FILE_SIZE);
 }
 
-ImageInput LoadImageInput(const std::string& path) {
-  if (path == STANDARD_STREAM) return FromStandardInput();
+ImageInput LoadImageInput(const std::string& path, const CliRequest& request) {
+  if (path == STANDARD_STREAM) return FromStandardInput(request);
   CollectedMessages messages;
   std::optional<RomImage> image = LoadRomImage(path, messages);
   if (!image) return Failure(EXIT_FILE, path, With(messages.last, FileDetail(path)));
@@ -103,9 +111,9 @@ ImageInput LoadImageInput(const std::string& path) {
   return input;
 }
 
-RomImage LoadImage(const std::string& path) {
-  ImageInput input = LoadImageInput(path);
-  if (!input.image) FailEarly(input.exitCode, input.where + ": " + input.message);
+RomImage LoadImage(const std::string& path, const CliRequest& request) {
+  ImageInput input = LoadImageInput(path, request);
+  if (!input.image) FailEarly(input.exitCode, TerminalText(input.where) + ": " + input.message);
   return std::move(*input.image);
 }
 

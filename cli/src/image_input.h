@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/rom_image.h"
+#include "cli/arguments.h"
 
 namespace morvane {
 
@@ -23,11 +24,12 @@ struct ImageInput {
 };
 
 // Reads "-" from standard input: never from a terminal, and a stop request
-// ends the wait for a silent writer.
-ImageInput LoadImageInput(const std::string& path);
+// ends the wait for a silent writer. From a terminal, the message shows how
+// `request` takes the image through a pipe.
+ImageInput LoadImageInput(const std::string& path, const CliRequest& request);
 
 // The image in `path`, or on standard input for "-"; a file error ends the run early.
-RomImage LoadImage(const std::string& path);
+RomImage LoadImage(const std::string& path, const CliRequest& request);
 
 // "1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165"
 std::string SizeDetail(std::uintmax_t size);

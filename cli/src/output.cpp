@@ -13,7 +13,7 @@ Output::Line& Output::LineOf(const std::string& port) {
   for (Line& line : lines) {
     if (line.port == port) return line;
   }
-  lines.push_back(Line{port, {}, 0, 0, 0, std::chrono::steady_clock::now(), {}});
+  lines.push_back(Line{port, {}, 0, 0, 0, std::chrono::steady_clock::now(), {}, {}});
   return lines.back();
 }
 
@@ -31,6 +31,7 @@ void Output::Start(const std::string& port, const std::string& operation, std::u
   line.done = 0;
   line.bytes = 0;
   line.started = std::chrono::steady_clock::now();
+  line.passing.clear();
   OnStart(line);
   if (observer != nullptr) observer->Started(port, operation, totalBlocks);
 }
@@ -41,6 +42,7 @@ void Output::Progress(const std::string& port, std::uint32_t done, std::uint32_t
   line.done = done;
   line.total = total;
   line.bytes = bytes;
+  line.passing.clear();
   OnProgress(line);
   if (observer != nullptr) observer->Progressed(port, done, total);
 }
@@ -50,10 +52,18 @@ void Output::Note(const std::string& port, const std::string& text) {
   OnNote(LineOf(port), text);
 }
 
+void Output::Passing(const std::string& port, const std::string& text) {
+  std::lock_guard lock(mutex);
+  Line& line = LineOf(port);
+  line.passing = text;
+  OnPassing(line);
+}
+
 void Output::Result(const PortResult& result) {
   std::lock_guard lock(mutex);
   Line& line = LineOf(result.port);
   line.status = result.message;
+  line.passing.clear();
   if (line.operation.empty()) line.operation = result.operation;
   OnResult(line, result);
   if (observer != nullptr) observer->Resulted(result);

@@ -124,6 +124,8 @@ class BarOutput : public Output {
     notes.push_back(TerminalText(line.port) + ": " + TerminalLines(text));
     Draw(true);
   }
+  // In the bar's place, redrawn away as the bars are: never left above them.
+  void OnPassing(const Line&) override { Draw(true); }
   void OnResult(const Line&, const PortResult& r) override {
     if (lines.size() == 1) {
       // One port: its result takes the bar's place, whole, as the plain lines have it.
@@ -155,6 +157,7 @@ class BarOutput : public Output {
     const std::string port = ShortenMiddle(TerminalText(line.port), std::max<std::size_t>(12, room / 3));
     const std::string head = port + "  " + line.operation + "  ";
     if (!line.status.empty()) return FitColumns(head + TerminalText(FirstLine(line.status)), room);
+    if (!line.passing.empty()) return FitColumns(head + TerminalText(line.passing), room);
     if (line.total == 0) return FitColumns(head + "waiting for the receiver", room);
     const std::uint32_t percent = Percent(line.done, line.total);
     const double seconds = Seconds(line.started);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port_files.h"
 
+#include "cli/display_text.h"
+
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -46,7 +48,8 @@ void CheckFilePerPort(const std::string& file, const std::vector<PortTarget>& ta
     for (std::size_t j = 0; j < i; ++j) {
       const std::string path = PortFile(file, targets[i]);
       if (Normal(path) == Normal(PortFile(file, targets[j]))) {
-        FailUsage("the ports " + targets[j].label + " and " + targets[i].label + " would both write " + path +
+        FailUsage("the ports " + TerminalText(targets[j].label) + " and " + TerminalText(targets[i].label) +
+                  " would both write " + TerminalText(path) +
                   "; name the files with a pattern that tells them apart.");
       }
     }

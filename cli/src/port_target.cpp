@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/port_target.h"
+#include "cli/display_text.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -38,11 +40,22 @@ std::string DeviceBehind(const std::string& device) {
 std::string OpenErrorText(const PortTarget& target) {
   if (target.comNumber != 0) return OpenPortErrorText(target.comNumber);
   // A path has no number; it takes the number's place.
-  return "open port " + target.device + " error!";
+  return "open port " + TerminalText(target.device) + " error!";
+}
+
+std::string ComDeviceText(const PortTarget& target) {
+  if (target.comNumber == 0 || target.device.empty()) return "";
+  const std::string variable = "MORVANE_COM" + std::to_string(target.comNumber);
+  const char* named = std::getenv(variable.c_str());
+  if (named != nullptr && target.device == named) return variable + " names " + TerminalText(target.device);
+  return target.label + " is " + TerminalText(target.device);
 }
 
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port) {
-  const std::string reason = port.LastError();
+  std::string reason = port.LastError();
+  // A Com number hides its device: a mistyped MORVANE_COM3 shows here.
+  const std::string device = ComDeviceText(target);
+  if (!device.empty()) reason = reason.empty() ? device : device + ": " + reason;
   return reason.empty() ? OpenErrorText(target) : OpenErrorText(target) + " (" + reason + ")";
 }
 

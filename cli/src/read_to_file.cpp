@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "read_to_file.h"
+#include "cli/display_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,7 +46,7 @@ void CheckDestinations(const std::string& file, const std::vector<PortTarget>& t
   CheckFilePerPort(file, targets, what);
   for (const PortTarget& target : targets) {
     const std::string path = PortFile(file, target);
-    if (!force && Exists(path)) FailEarly(EXIT_FILE, path + " exists; give --force to replace it.");
+    if (!force && Exists(path)) FailEarly(EXIT_FILE, TerminalText(path) + " exists; give --force to replace it.");
   }
 }
 
@@ -56,7 +57,7 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   RomImageFile file;
   if (path != STANDARD_STREAM &&
       !file.Open(path, force ? RomImageFile::Replace::Allowed : RomImageFile::Replace::Never, messages)) {
-    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(path + ": " + messages.last, file.Reason()));
+    PortResult refused = MakeResult(operation, EXIT_FILE, WithReason(TerminalText(path) + ": " + messages.last, file.Reason()));
     refused.file = path;
     return refused;
   }
@@ -101,10 +102,10 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
     result.exitCode = EXIT_FILE;
     // A file taken meanwhile is named in the message already.
     const bool named = messages.last.find(path) != std::string::npos;
-    result.message = WithReason(named ? messages.last : path + ": " + messages.last, file.Reason());
+    result.message = WithReason(named ? messages.last : TerminalText(path) + ": " + messages.last, file.Reason());
     return result;
   }
-  result.message = BlocksText(read.blocks, read.blocks) + " read into " + path;
+  result.message = BlocksText(read.blocks, read.blocks) + " read into " + TerminalText(path);
   return result;
 }
 

@@ -107,7 +107,7 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
       case ReadEvent::BlockTaken:
         output.Progress(target.label, read.ReceivedBlocks(), read.BlockCount(),
                         std::uint64_t{read.ReceivedBlocks()} * ROM_BLOCK_SIZE);
-        if (read.Phase() == ReadPhase::Settling) output.Note(target.label, CheckingLineText());
+        if (read.Phase() == ReadPhase::Settling) output.Passing(target.label, CheckingLineText());
         break;
       case ReadEvent::Complete:
         // The last block's progress went out when it was taken.

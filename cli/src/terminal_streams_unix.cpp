@@ -8,8 +8,9 @@
 namespace morvane {
 
 int TerminalColumns() {
+  // Standard error's terminal, or standard output's for a table while errors go to a file.
   winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
 

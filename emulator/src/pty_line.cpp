@@ -35,6 +35,17 @@ bool ReceiverEmulator::Impl::MakeLink(std::string& error) {
     error = "not replacing " + linkPath + ": it exists and is not a symbolic link";
     return false;
   }
+  // A link left by an emulator that ended leads nowhere (its pty is gone) and is
+  // replaced; one that leads to a terminal is a running emulator's line.
+  struct stat target {};
+  if (S_ISLNK(st.st_mode) && ::stat(linkPath.c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
+      !options.replaceLink) {
+    char to[4096];
+    const ssize_t n = ::readlink(linkPath.c_str(), to, sizeof to - 1);
+    error = "not replacing " + linkPath + ": it leads to " + (n > 0 ? std::string(to, static_cast<std::size_t>(n)) : "a terminal") +
+            ", the line of a receiver emulator that is running; end it first, or give --replace-link";
+    return false;
+  }
   // A new link under a temporary name, renamed over any old one in one step.
   std::string temp = linkPath + ".new" + std::to_string(::getpid());
   ::unlink(temp.c_str());

@@ -25,6 +25,7 @@ namespace morvane {
 namespace fs = std::filesystem;
 using system_tree::EntryNames;
 using system_tree::FirstLine;
+using system_tree::ProgramName;
 using system_tree::NumberAfter;
 
 namespace {
@@ -133,7 +134,7 @@ PortAccess FindHolder(const std::string& device, const SystemRoots& roots, bool*
   }
   if (holder == 0) return access;
   access.state = PortState::IN_USE;
-  access.holderName = FirstLine(proc / std::to_string(holder) / "comm");
+  access.holderName = ProgramName(proc / std::to_string(holder));
   access.holderPid = holder;
   return access;
 }

@@ -31,6 +31,7 @@ namespace morvane {
 namespace fs = std::filesystem;
 using system_tree::EntryNames;
 using system_tree::FirstLine;
+using system_tree::ProgramName;
 using system_tree::NumberAfter;
 
 namespace {
@@ -261,7 +262,7 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     // Ending the other end's program frees the pty, and its flag with it.
     const std::int64_t otherEnd = PtyMasterHolder(*ptyNumber, roots);
     if (otherEnd > 0) {
-      access.otherEndName = FirstLine(fs::path(roots.proc) / std::to_string(otherEnd) / "comm");
+      access.otherEndName = ProgramName(fs::path(roots.proc) / std::to_string(otherEnd));
       access.otherEndPid = otherEnd;
     }
   }

@@ -18,7 +18,7 @@ bool ReceiverChannel::WaitForAcknowledge() {
   const FrameBytes expected = PLAIN_ACK.Bytes();
   // 200 polls, each tested before its 10 ms sleep: an acknowledgement already
   // waiting is taken at once; one that arrives during the last sleep is not seen.
-  for (std::uint32_t waitedMs = 0; waitedMs < 2000; waitedMs += 10) {
+  for (std::uint32_t waitedMs = 0; waitedMs < ACKNOWLEDGE_WAIT_MS; waitedMs += 10) {
     // Only exactly one frame waiting counts: more is never an acknowledgement.
     if (BytesWaiting() == FRAME_SIZE) {
       FrameBytes reply{};

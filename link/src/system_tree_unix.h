@@ -33,6 +33,20 @@ inline std::string FirstLine(const std::filesystem::path& file) {
   return line;
 }
 
+// A process's program by its whole name: "comm" is cut to 15 bytes, so the
+// name its command line starts with stands for it when it begins the same.
+inline std::string ProgramName(const std::filesystem::path& process) {
+  const std::string comm = FirstLine(process / "comm");
+  std::ifstream in(process / "cmdline", std::ios::binary);
+  // The program, or the script an interpreter runs ("python3 /usr/bin/NAME").
+  std::string word;
+  for (int i = 0; i < 2 && in && std::getline(in, word, '\0'); ++i) {
+    const std::string name = word.substr(word.find_last_of('/') + 1);
+    if (!comm.empty() && name.size() > comm.size() && name.compare(0, comm.size(), comm) == 0) return name;
+  }
+  return comm;
+}
+
 inline std::vector<std::string> EntryNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;

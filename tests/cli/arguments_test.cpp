@@ -31,7 +31,9 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"connect", "-p", "ttyUSB0"}, "not \"ttyUSB0\""},
       {{"connect", "-p", "COM1", "-p", "com1"}, "the port com1 is given twice"},
       {{"key", "NO_SUCH", "-p", "/dev/null"}, "no remote key is called \"NO_SUCH\""},
-      {{"key", "0x20", "-p", "/dev/null"}, "no remote key is called \"0x20\""},
+      {{"key", "0x20", "-p", "/dev/null"},
+       "morvane-cli: no remote key has the code 0x20: the codes go from 0x00 to 0x1F (morvane-cli key --list shows "
+       "them all).\n"},
       {{"read", "one.bin", "-p", "/dev/a", "-p", "/dev/b"}, "FILE must contain {port} or name a folder"},
       {{"--quiet", "ports", "--json"}, "--quiet excludes --json"},
       {{"key", "OK", "-p", "/dev/null", "--delay", "-1"}, ""},
@@ -63,12 +65,51 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"connect", "--bogus", "-p", "COM1"}, "unknown option '--bogus' for connect. (see morvane-cli connect --help)"},
       {{"--json", "upgrade", "x.bin", "-p", "COM1", "--backup"}, "--backup needs the BACKUP file right after it."},
       {{"read", "x.bin", "--force=abc", "-p", "COM1"}, "--force takes no value."},
+      // Numbers said in the program's words, and nothing that silently means something else.
+      {{"bench", "-p", "COM1", "--count", "abc", "--", "connect"},
+       "--count must be a whole number of units from 1 to 1000000, not \"abc\"; without --count each port goes on "
+       "until Ctrl-C. (see morvane-cli bench --help)"},
+      {{"bench", "-p", "COM1", "--count", "-1", "--", "connect"}, "not \"-1\""},
+      {{"bench", "-p", "COM1", "--count", "0", "--", "connect"}, "not \"0\""},
+      {{"bench", "-p", "COM1", "--count", "2.5", "--", "connect"}, "not \"2.5\""},
+      {{"history", "--variant", "abc"},
+       "--variant must be a software variant number from 0 to 15, not \"abc\". (see morvane-cli history --help)"},
+      {{"history", "--variant", "16"}, "not \"16\""},
+      {{"history", "--variant", "-1"}, "not \"-1\""},
+      // A history filter that no line can match is refused, not answered with an empty table.
+      {{"history", "--sha256", "504291c"},
+       "--sha256 must be 8 to 64 hex digits (the start of the image's SHA-256), not \"504291c\"."},
+      {{"history", "--sha256", "nothexat"}, "not \"nothexat\""},
+      {{"history", "--sha256", std::string(65, 'a')}, "--sha256 must be 8 to 64 hex digits"},
+      {{"history", "--operation", "foo"},
+       "--operation must be connect, identify, read, verify, backup, upgrade or key, not \"foo\"."},
+      {{"history", "--since", "2026-13-45"},
+       "--since takes a date (2026-12-01), a time in UTC (2026-12-01T14:00) or an age (\"2 days\", \"3 hours\", "
+       "\"1 week\"), not \"2026-13-45\"."},
+      {{"history", "--until", "2026-02-29"}, "not \"2026-02-29\""},
+      {{"history", "--until", "2026-12-01T24:00"}, "not \"2026-12-01T24:00\""},
+      {{"history", "--since", "2026-12-01T14:61"}, "not \"2026-12-01T14:61\""},
+      {{"history", "--since", "2026-12-01x"}, "not \"2026-12-01x\""},
+      {{"history", "--since", "2026-12-02", "--until", "2026-12-01T23:59"},
+       "--since 2026-12-02 is later than --until 2026-12-01T23:59: no line can lie between them."},
+      {{"--json", "history", "--operation", "foo"}, "--operation must be"},
+      // A slip of the fingers gets the name it was meant to be.
+      {{"conect", "-p", "COM1"}, "morvane-cli: unknown command 'conect'; did you mean 'connect'? (see morvane-cli --help)"},
+      {{"Upgrade", "x.bin", "-p", "COM1"}, "unknown command 'Upgrade'; did you mean 'upgrade'?"},
+      {{"read", "x.bin", "-p", "COM1", "--lable", "job"}, "unknown option '--lable' for read; did you mean '--label'?"},
+      {{"upgrade", "x.bin", "-p", "COM1", "--verfy"}, "unknown option '--verfy' for upgrade; did you mean '--verify'?"},
+      {{"key", "MENUE", "-p", "/dev/null"},
+       "no remote key is called \"MENUE\"; did you mean MENU? (morvane-cli key --list shows them all)."},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCliWith(c.args);
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(run.code, EXIT_USAGE) << joined;
+    // A key points to the list of keys, not to --help.
+    if (run.err.find("remote key") != std::string::npos) {
+      EXPECT_EQ(run.err.find("--help"), std::string::npos) << joined << "-> " << run.err;
+    }
     EXPECT_NE(run.err.find(c.says), std::string::npos) << joined << "-> " << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << joined << "-> " << run.err;
     for (const char* parserWords : {"required but", "Could not convert", "not expected", "At Most", "TEXT", "missing"}) {
@@ -138,7 +179,48 @@ TEST(CliArguments, EveryCommandsHelpHasTheOutputFlagsAndNoParserLeftovers) {
   EXPECT_NE(RunCliWith({"read", "--help"}).out.find("Usage: morvane-cli read [OPTIONS] FILE\n"), std::string::npos);
   EXPECT_NE(RunCliWith({"key", "--help"}).out.find("Usage: morvane-cli key [OPTIONS] KEY...\n"), std::string::npos);
   EXPECT_NE(RunCliWith({"bench", "--help"}).out.find("Usage: morvane-cli bench [OPTIONS] -- JOB...\n"), std::string::npos);
-  EXPECT_NE(RunCliWith({"read", "--help"}).out.find("  --wait "), std::string::npos);
+  EXPECT_NE(RunCliWith({"read", "--help"}).out.find("  --wait[=SECONDS] "), std::string::npos);
+}
+
+// Each option that takes a value shows it; an optional value as part of the
+// option's name; each command lists the exit codes it can end with.
+TEST(CliArguments, HelpShowsEveryValueAndTheCommandsOwnExitCodes) {
+  const std::string read = RunCliWith({"read", "--help"}).out;
+  EXPECT_NE(read.find("  --wait[=SECONDS] "), std::string::npos) << read;
+  EXPECT_EQ(read.find("  --wait [=SECONDS]"), std::string::npos) << read;
+  EXPECT_NE(read.find("  --label LABEL "), std::string::npos) << read;
+  EXPECT_NE(read.find("  --record FILE "), std::string::npos) << read;
+  EXPECT_NE(RunCliWith({"history", "--help"}).out.find("  --label LABEL "), std::string::npos);
+  EXPECT_NE(RunCliWith({"bench", "--help"}).out.find("  --count N "), std::string::npos);
+  const auto lists = [](const std::string& help, int code) {
+    std::string row = "\n  " + std::to_string(code);
+    row.resize(8, ' ');
+    return help.find(row) != std::string::npos;
+  };
+  struct Case {
+    const char* command;
+    std::vector<int> returns;
+    std::vector<int> never;
+  };
+  const Case cases[] = {
+      {"history", {EXIT_OK, EXIT_FILE, EXIT_USAGE, EXIT_INTERRUPTED}, {EXIT_RECEIVER, EXIT_PORT, EXIT_DIFFERENT}},
+      {"info", {EXIT_OK, EXIT_FILE, EXIT_USAGE}, {EXIT_RECEIVER, EXIT_PORT, EXIT_DIFFERENT}},
+      {"ports", {EXIT_OK, EXIT_USAGE}, {EXIT_RECEIVER, EXIT_PORT, EXIT_DIFFERENT}},
+      {"connect", {EXIT_OK, EXIT_RECEIVER, EXIT_PORT, EXIT_USAGE}, {EXIT_DIFFERENT}},
+      {"read", {EXIT_OK, EXIT_RECEIVER, EXIT_PORT, EXIT_FILE}, {EXIT_DIFFERENT}},
+      {"verify", {EXIT_OK, EXIT_RECEIVER, EXIT_PORT, EXIT_DIFFERENT}, {}},
+      {"upgrade", {EXIT_DIFFERENT, EXIT_INTERRUPTED}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string help = RunCliWith({c.command, "--help"}).out;
+    for (const int code : c.returns) EXPECT_TRUE(lists(help, code)) << c.command << " lacks " << code << "\n" << help;
+    for (const int code : c.never) EXPECT_FALSE(lists(help, code)) << c.command << " lists " << code << "\n" << help;
+    const bool ports = c.never.empty() || c.never.front() != EXIT_RECEIVER;
+    EXPECT_EQ(help.find("With several ports") != std::string::npos, ports) << c.command;
+  }
+  // The program's own help has them all.
+  const std::string all = RunCliWith({"--help"}).out;
+  for (const ExitCode& row : EXIT_CODE_TABLE) EXPECT_TRUE(lists(all, row.code)) << row.name;
 }
 
 TEST(CliArguments, ABareCommandLinePrintsTheUsage) {

@@ -2,6 +2,8 @@
 // connect, key, info and ports against emulators and files.
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/file.h>
@@ -13,6 +15,7 @@
 #include "cli/key_names.h"
 #include "cli_fixture.h"
 #include "command_ports.h"
+#include "link/receiver_channel.h"
 
 namespace morvane {
 
@@ -33,10 +36,22 @@ TEST_F(CliTest, ConnectToASilentReceiverSaysNoAnswerAndSendsStop) {
   EmulatorOptions silent;
   silent.silent = true;
   ReceiverEmulator& receiver = Emulator(silent);
+  const auto started = std::chrono::steady_clock::now();
   const CliRun run = RunCliWith({"connect", "-p", receiver.LinkPath()});
+  const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(run.code, EXIT_RECEIVER);
   EXPECT_NE(run.err.find("no answer！"), std::string::npos) << run.err;
   EXPECT_TRUE(receiver.WaitForEvent("frame CMD_STOP", 2000ms));
+  // One truth for the check's time: the wait itself, its message and the manual.
+  const std::string seconds = std::to_string(ReceiverChannel::ACKNOWLEDGE_WAIT_MS / 1000);
+  EXPECT_NE(run.err.find("(the receiver did not acknowledge the connect command within " + seconds + " s)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_GE(waited, std::chrono::milliseconds(ReceiverChannel::ACKNOWLEDGE_WAIT_MS));
+  std::ifstream page(MORVANE_CLI_MANPAGE);
+  const std::string manual((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(manual.find("waits " + seconds + " seconds for the receiver's\nacknowledgement"), std::string::npos);
+  EXPECT_NE(manual.find("connect command within " + seconds + " s)"), std::string::npos);
 }
 
 // Another program with the device open and locked, as a serial terminal holds
@@ -101,8 +116,8 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheProgramsMessageTheReasonAndExitTw
   };
   const Case cases[] = {
       {"COM3", Path("no-such-device"),
-       "morvane-cli: COM3: open port3 error! (no serial port (No such file or directory): connect the receiver's "
-       "cable or adapter)\n"},
+       "morvane-cli: COM3: open port3 error! (MORVANE_COM3 names " + Path("no-such-device") +
+           ": no serial port (No such file or directory): connect the receiver's cable or adapter)\n"},
       {Path("missing"), "",
        "open port " + Path("missing") +
            " error! (no serial port (No such file or directory): connect the receiver's cable or adapter)\n"},
@@ -382,6 +397,58 @@ TEST_F(CliTest, PortsProbeMarksThePortsWhereAReceiverAnswered) {
   // Asked twice (text and JSON): one connection check each; the held port never heard a byte.
   EXPECT_EQ(answering.FramesReceived().size(), 2u);
   EXPECT_TRUE(held.FramesReceived().empty());
+}
+
+// On a terminal the list has a header and aligned columns, the state wrapped
+// under its own column; where the columns leave it too little room, a block a
+// port. Words are never split across rows ("f" / "ree"). A pipe keeps the tabs.
+TEST_F(CliTest, PortsOnATerminalIsATableOrABlockAPortAtAnyWidth) {
+  ReceiverEmulator& receiver = Emulator();
+  std::filesystem::create_directories(dir / "sys");
+  std::filesystem::create_directories(dir / "dev");
+  const SystemRoots roots{(dir / "sys").string(), (dir / "dev").string(), "/proc"};
+  ::setenv("MORVANE_COM1", receiver.DevicePath().c_str(), 1);
+  ::setenv("MORVANE_COM2", Path("no-such-device").c_str(), 1);
+  CliRequest request;
+  request.command = CliCommand::Ports;
+  struct Width {
+    int (*columns)();
+    std::size_t width;
+  };
+  const Width widths[] = {{[] { return 120; }, 120}, {[] { return 80; }, 80}, {[] { return 40; }, 40}};
+  std::vector<std::string> shown;
+  for (const Width& w : widths) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(ListPorts(request, OutputStreams{out, err, true, w.columns, true}, roots), EXIT_OK);
+    shown.push_back(out.str());
+    std::istringstream rows(out.str());
+    for (std::string row; std::getline(rows, row);) {
+      const bool oneWord = row.find_first_not_of(' ') == std::string::npos ||
+                           row.find(' ', row.find_first_not_of(' ')) == std::string::npos;
+      if (!oneWord) {
+        EXPECT_LE(row.size(), w.width) << w.width << ":\n" << out.str();
+      }
+      EXPECT_EQ(row.find('\t'), std::string::npos) << row;
+    }
+    std::string words;
+    std::istringstream in(out.str());
+    for (std::string word; in >> word;) words += word + " ";
+    EXPECT_NE(words.find("no serial port (No such file or directory): connect the receiver's cable or adapter"),
+              std::string::npos)
+        << out.str();
+  }
+  ::unsetenv("MORVANE_COM1");
+  ::unsetenv("MORVANE_COM2");
+  const std::string device = receiver.DevicePath();
+  const std::string pad(Path("no-such-device").size() - device.size(), ' ');
+  EXPECT_EQ(shown[0].rfind("COM   DEVICE", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("\nCOM1  " + device + pad + "  named by MORVANE_COM1  free\n"), std::string::npos)
+      << shown[0];
+  // 40 columns: a block a port, its Com number and device first, set apart by an empty row.
+  EXPECT_EQ(shown[2].rfind("COM1", 0), 0u) << shown[2];
+  EXPECT_NE(shown[2].find("\n  named by MORVANE_COM1\n  free\n\nCOM2"), std::string::npos) << shown[2];
+  EXPECT_EQ(shown[2].find("DEVICE"), std::string::npos) << shown[2];
 }
 
 TEST_F(CliTest, PortsListsComNumbersInOrderWhicheverWayEachWasFound) {

@@ -330,3 +330,75 @@ TEST(CliOutput, EscapeCodesInNamesAndMessagesAreWrittenOutInEveryTextOutput) {
 }  // namespace
 
 }  // namespace morvane
+
+namespace morvane {
+
+namespace {
+
+// What a terminal shows after `text`: rows as the cursor leaves them, for the
+// codes the bars use (carriage return, up a row, clear the row).
+std::vector<std::string> ScreenAfter(const std::string& text) {
+  std::vector<std::string> screen(1);
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\x1b[A") == 0) {
+      row = row > 0 ? row - 1 : 0;
+      i += 2;
+    } else if (text.compare(i, 4, "\x1b[2K") == 0) {
+      screen[row].clear();
+      i += 3;
+    } else if (text[i] == '\n') {
+      if (++row == screen.size()) screen.emplace_back();
+    } else if (text[i] != '\r') {
+      screen[row] += text[i];
+    }
+  }
+  return screen;
+}
+
+}  // namespace
+
+// "all blocks in; checking the line" is a passing state: in the bar's place
+// while it lasts, gone with the result, as the bars are; the plain lines and
+// JSON say it as a note.
+TEST(CliOutput, APassingStateTakesTheBarsPlaceAndLeavesWithTheResult) {
+  terminalColumns = 80;
+  for (const std::size_t ports : {1u, 2u}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    auto output = MakeOutput(OutputMode::Normal, OutputStreams{out, err, true, TestColumns});
+    const std::vector<std::string> names = {"COM1", "COM2"};
+    const std::vector<std::string> used(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(ports));
+    output->Begin(used, "read");
+    for (const std::string& port : used) {
+      output->Start(port, "read", 256);
+      output->Progress(port, 256, 256, 256 * 4096ULL);
+      output->Passing(port, "all blocks in; checking the line (3 s)");
+    }
+    std::vector<std::string> screen = ScreenAfter(err.str());
+    std::string shown;
+    for (const std::string& row : screen) shown += row + "\n";
+    EXPECT_NE(shown.find("COM1  read  all blocks in; checking the line (3 s)"), std::string::npos) << shown;
+    std::vector<PortResult> results;
+    for (const std::string& port : used) {
+      PortResult result = MakeResult("read", EXIT_OK, "256/256 blocks read into rom.bin");
+      result.port = port;
+      output->Result(result);
+      results.push_back(result);
+    }
+    output->Finish(results);
+    screen = ScreenAfter(err.str());
+    shown.clear();
+    for (const std::string& row : screen) shown += row + "\n";
+    EXPECT_EQ(shown.find("checking the line"), std::string::npos) << ports << " ports:\n" << shown;
+    EXPECT_NE(shown.find("256/256 blocks read into rom.bin"), std::string::npos) << shown;
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  auto plain = MakeOutput(OutputMode::Normal, OutputStreams{out, err, false});
+  plain->Begin({"COM1"}, "read");
+  plain->Passing("COM1", "all blocks in; checking the line (3 s)");
+  EXPECT_NE(err.str().find("morvane-cli: COM1: all blocks in; checking the line (3 s)\n"), std::string::npos);
+}
+
+}  // namespace morvane

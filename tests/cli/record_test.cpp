@@ -153,12 +153,14 @@ void WriteSampleRecord(const std::string& path) {
     const char* result;
     const char* label;
   };
+  const std::string a = "504291c2" + std::string(56, 'a');
+  const std::string b = "504291c3" + std::string(56, 'b');
   const Sample samples[] = {
-      {"2026-11-01T09:00:00.000Z", "read", "COM1", 3, "/shop/a.bin", "aa11", "ok", "job 1"},
-      {"2026-11-02T09:00:00.000Z", "upgrade", "COM2", 3, "/shop/new.bin", "bb22", "ok", "job 2"},
-      {"2026-11-03T09:00:00.000Z", "upgrade", "/dev/ttyUSB0", 5, "/shop/new.bin", "bb22", "failed", "job 3"},
+      {"2026-11-01T09:00:00.000Z", "read", "COM1", 3, "/shop/a.bin", a.c_str(), "ok", "job 1"},
+      {"2026-11-02T09:00:00.000Z", "upgrade", "COM2", 3, "/shop/new.bin", b.c_str(), "ok", "job 2"},
+      {"2026-11-03T09:00:00.000Z", "upgrade", "/dev/ttyUSB0", 5, "/shop/new.bin", b.c_str(), "failed", "job 3"},
       {"2026-11-04T09:00:00.000Z", "connect", "COM1", -1, "", "", "ok", ""},
-      {"2026-11-05T09:00:00.000Z", "verify", "COM2", 3, "/other/a.bin", "aa11", "different", "job 2"},
+      {"2026-11-05T09:00:00.000Z", "verify", "COM2", 3, "/other/a.bin", a.c_str(), "different", "job 2"},
   };
   const RecordPlace place{true, path, false, {}};
   for (const Sample& s : samples) {
@@ -194,7 +196,12 @@ TEST_F(CliRecordTest, HistoryFiltersFindTheLinesAsked) {
       {{"--since", "2026-11-03"}, {"03", "04", "05"}},
       {{"--until", "2026-11-02"}, {"01", "02"}},
       {{"--since", "2026-11-02T12:00", "--until", "2026-11-04"}, {"03", "04"}},
-      {{"--sha256", "BB22"}, {"02", "03"}},
+      {{"--sha256", "504291C3"}, {"02", "03"}},
+      {{"--sha256", "504291c2" + std::string(56, 'a')}, {"01", "05"}},
+      {{"--sha256", "504291c2aa"}, {"01", "05"}},
+      {{"--sha256", "504291c4"}, {}},
+      {{"--operation", "UPGRADE"}, {"02", "03"}},
+      {{"--since", "2026-11-02 09:00:00.000Z", "--until", "2026-11-03T09"}, {"02", "03"}},
       {{"--file", "a.bin"}, {"01", "05"}},
       {{"--file", "/shop/a.bin"}, {"01"}},
       {{"--since", "100000 days"}, {"01", "02", "03", "04", "05"}},

@@ -193,16 +193,26 @@ TEST_F(CliTest, StandardInputThatCannotBeReadIsAFileErrorWithItsReason) {
 // say how to give the image instead of waiting for typed lines.
 TEST_F(CliTest, ATerminalOnStandardInputIsRefusedWithHowToGiveTheImage) {
   ReceiverEmulator& receiver = Emulator();
-  const std::vector<std::string> commands[] = {
-      {"upgrade", "-", "-p", receiver.LinkPath()}, {"verify", "-", "-p", receiver.LinkPath()}, {"info", "-"}};
-  for (const auto& args : commands) {
-    SCOPED_TRACE(args[0]);
-    CliProcess cli(args, {.standardErrorToo = true, .input = CliProcess::Input::Terminal});
+  // The pipe suggested is the command typed: info or verify never suggest an upgrade.
+  struct Case {
+    std::vector<std::string> args;
+    std::string piped;
+  };
+  const Case cases[] = {
+      {{"upgrade", "-", "-p", receiver.LinkPath()}, "morvane-cli upgrade - -p " + receiver.LinkPath() + ")."},
+      {{"verify", "-", "-p", receiver.LinkPath()}, "morvane-cli verify - -p " + receiver.LinkPath() + ")."},
+      {{"info", "-"}, "morvane-cli info -)."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    CliProcess cli(c.args, {.standardErrorToo = true, .input = CliProcess::Input::Terminal});
     ASSERT_TRUE(cli.WaitForOutput("\n", 10s)) << cli.Output();
     EXPECT_EQ(cli.Finish(), EXIT_USAGE) << cli.Output();
     EXPECT_NE(cli.Output().find("morvane-cli: standard input: a terminal cannot carry the image; give it as a "
-                                "file name, or send it through a pipe"),
+                                "file name, or send it through a pipe (gunzip -c new.bin.gz | " + c.piped),
               std::string::npos) << cli.Output();
+    if (c.args[0] != "upgrade") {
+      EXPECT_EQ(cli.Output().find("upgrade"), std::string::npos) << cli.Output();
+    }
   }
   EXPECT_TRUE(receiver.FramesReceived().empty());
 }

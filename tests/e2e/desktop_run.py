@@ -107,6 +107,13 @@ class Desktop:
         width = int(re.search(r"Geometry: (\d+)x", self.xdo("getwindowgeometry", str(window))).group(1))
         return left + width + right, top
 
+    def geometry(self, window):
+        """The window's position and size on the screen: x, y, width, height."""
+        text = self.xdo("getwindowgeometry", str(window))
+        x, y = (int(v) for v in re.search(r"Position: (-?\d+),(-?\d+)", text).groups())
+        width, height = (int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", text).groups())
+        return x, y, width, height
+
     def dpi(self):
         return float(re.search(r"resolution:\s+(\d+)x", self.run("xdpyinfo")).group(1))
 
@@ -320,6 +327,13 @@ class Run:
         window = self.wait_active(PANEL, other_than_panel=True)
         box = self.a11y.window(PANEL, active=True)
         self.check(self.a11y.find_all(box, lambda n: n.name == text) != [], text + " shown")
+        # Over the window that owns it, as a user looks for it: its centre on the panel.
+        bx, by, bw, bh = self.desktop.geometry(window)
+        px, py, pw, ph = self.desktop.geometry(self.panel)
+        centre = (bx + bw // 2, by + bh // 2)
+        self.check(px <= centre[0] <= px + pw and py <= centre[1] <= py + ph,
+                   "message box %s at %d,%d (%dx%d), away from the panel at %d,%d (%dx%d)"
+                   % (text, bx, by, bw, bh, px, py, pw, ph))
         if not first:
             return
         self.fixed_size(window, "message box " + text, minimise=False)

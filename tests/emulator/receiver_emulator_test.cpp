@@ -333,6 +333,31 @@ TEST_F(EmulatorTest, LinkReplacesAnOldSymlinkRefusesARegularFileAndIsRemovedOnSt
   EXPECT_EQ(content, "user data");
 }
 
+// A link that leads to a running emulator's line is that emulator's: a second
+// one refuses it (and so never removes it when it ends) unless asked to take it over.
+TEST_F(EmulatorTest, ALinkToARunningEmulatorIsRefusedUnlessReplacingIsAsked) {
+  const fs::path link = dir / "com1";
+  EmulatorOptions o = Fast(0);
+  o.linkPath = link.string();
+  ReceiverEmulator first(o);
+  std::string error;
+  ASSERT_TRUE(first.Start(error)) << error;
+  {
+    ReceiverEmulator second(o);
+    EXPECT_FALSE(second.Start(error));
+    EXPECT_EQ(error, "not replacing " + link.string() + ": it leads to " + first.DevicePath() +
+                         ", the line of a receiver emulator that is running; end it first, or give --replace-link");
+  }
+  EXPECT_EQ(fs::read_symlink(link), first.DevicePath());
+  PcSide pc(link.string());
+  ASSERT_TRUE(pc.Write(T_CONNECT));
+  EXPECT_EQ(pc.ReadFrame(), T_PLAIN_ACK);
+  o.replaceLink = true;
+  ReceiverEmulator taking(o);
+  ASSERT_TRUE(taking.Start(error)) << error;
+  EXPECT_EQ(fs::read_symlink(link), taking.DevicePath());
+}
+
 TEST_F(EmulatorTest, RomFileSuppliesTheBlocksAndItsSignatureTheVariant) {
   std::vector<std::uint8_t> blocks = EmulatorFlashPattern(0);
   const std::string signature = "QD_Rom_CISST1";  // variant 6, 256 blocks

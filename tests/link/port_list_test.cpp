@@ -82,10 +82,13 @@ class FakeSystem {
     fs::create_symlink("../../" + name, root / "dev" / "serial" / "by-id" / link);
   }
 
-  void AddHolder(std::int64_t pid, const std::string& comm, const std::string& device) {
+  // `cmdline`: its words, each ended by a NUL byte, as the kernel gives them.
+  void AddHolder(std::int64_t pid, const std::string& comm, const std::string& device,
+                 const std::string& cmdline = "") {
     const fs::path dir = root / "proc" / std::to_string(pid);
     fs::create_directories(dir / "fd");
     Write(dir / "comm", comm + "\n");
+    if (!cmdline.empty()) Write(dir / "cmdline", cmdline);
     fs::create_symlink("/dev/null", dir / "fd" / "0");
     fs::create_symlink(device, dir / "fd" / "5");
   }
@@ -359,6 +362,32 @@ TEST(SerialPortOpen, TheConsoleDeviceIsNeverOpened) {
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.OpenError().state, PortState::CONSOLE);
   EXPECT_EQ(port.OpenError().systemCode, 0);
+}
+
+// The kernel cuts "comm" to 15 bytes: the command line names the program whole,
+// unless it is no name the cut one begins (a process that renamed itself).
+TEST(PortProbe, NamesTheHolderByItsWholeProgramName) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* comm;
+    std::string cmdline;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"morvane-receive", "/usr/bin/morvane-receiver\0--link\0/tmp/a\0"s, "morvane-receiver"},
+      {"morvane-receive", "/usr/bin/python3\0/opt/morvane-receiver.py\0"s, "morvane-receiver.py"},
+      {"sshd", "sshd: tech@pts/0\0"s, "sshd"},
+      {"minicom", "", "minicom"},
+      {"a-very-long-nam", "other\0"s, "a-very-long-nam"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem sys;
+    sys.AddAdapter("ttyUSB0", "1", "FT232R USB UART");
+    sys.AddHolder(OTHER_PID, c.comm, sys.Dev("ttyUSB0"), c.cmdline);
+    const PortAccess held = ProbePort(sys.Dev("ttyUSB0"), sys.roots);
+    EXPECT_EQ(held.holderName, c.named) << c.comm;
+    EXPECT_NE(DescribeAccess(held).find(std::string("in use by ") + c.named + " (pid "), std::string::npos);
+  }
 }
 
 TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {

@@ -41,8 +41,7 @@ struct CliRequest {
   // history: its filters, --check, and the record to read ("-": standard input).
   struct {
     std::vector<std::string> ports;
-    std::optional<std::string> label, operation, since, until, sha256, file;
-    std::optional<int> variant;
+    std::optional<std::string> label, operation, since, until, sha256, file, variant;  // as typed
     bool failed = false;
     bool check = false;
   } history;

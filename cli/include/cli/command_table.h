@@ -6,6 +6,7 @@
 // checked against it. A new command is a row here and a Run function.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/arguments.h"
@@ -39,5 +40,10 @@ const CommandRow* FindCommand(std::string_view name);
 const CommandRow& RowOf(CliCommand command);
 // The command's name as the output and JSON show it.
 const char* CommandName(CliCommand command);
+// Whether the command can end with `exitCode`: only a command that talks to a
+// receiver fails for one or its port, only a comparison finds a difference.
+bool CommandReturns(const CommandRow& row, int exitCode);
+// The "Exit codes:" section of the command's --help: the codes it can end with.
+std::string CommandExitCodesHelp(const CommandRow& row);
 
 }  // namespace morvane

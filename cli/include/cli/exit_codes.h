@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace morvane {
@@ -40,7 +41,8 @@ inline constexpr std::array<ExitCode, 10> EXIT_CODE_TABLE = {{
     {EXIT_TERMINATED, "EXIT_TERMINATED", "stopped by SIGTERM (kill), as on Ctrl-C"},
 }};
 
-// The help text's "Exit codes:" section, one line per row of the table.
-std::string ExitCodesHelp();
+// The help text's "Exit codes:" section, one line per row of the table that
+// `returns` keeps (every row without it), and how several ports combine theirs.
+std::string ExitCodesHelp(const std::function<bool(int code)>& returns = {}, bool severalPorts = true);
 
 }  // namespace morvane

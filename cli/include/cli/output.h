@@ -72,6 +72,10 @@ class Output {
   void Start(const std::string& port, const std::string& operation, std::uint32_t totalBlocks);
   void Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes);
   void Note(const std::string& port, const std::string& text);
+  // A passing state of the port ("all blocks in; checking the line"): a
+  // terminal shows it in the port's bar until the next change, in its place;
+  // the other outputs say it as a note.
+  void Passing(const std::string& port, const std::string& text);
   void Result(const PortResult& result);
   void Finish(const std::vector<PortResult>& results);
   void Observe(OutputObserver* watcher) { observer = watcher; }
@@ -84,13 +88,15 @@ class Output {
     std::uint32_t total = 0;
     std::uint64_t bytes = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::string status;  // set once the port's result is in
+    std::string status;   // set once the port's result is in
+    std::string passing;  // said by Passing; cleared by the next start, progress or result
   };
 
   virtual void OnBegin() {}
   virtual void OnStart(const Line&) {}
   virtual void OnProgress(const Line&) {}
   virtual void OnNote(const Line&, const std::string&) {}
+  virtual void OnPassing(const Line& line) { OnNote(line, line.passing); }
   virtual void OnResult(const Line&, const PortResult&) {}
   virtual void OnFinish(const std::vector<PortResult>&) {}
 

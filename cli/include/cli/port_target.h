@@ -29,8 +29,13 @@ std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& 
 std::string DeviceBehind(const std::string& device);
 // The message when the port cannot be opened: the program's text for COM n.
 std::string OpenErrorText(const PortTarget& target);
-// That text with the port's reason after it in the words of link/port_error.h:
-// "open port3 error! (no serial port: connect the receiver's cable or adapter)".
+// Where a Com number leads: "MORVANE_COM3 names /dev/ttyUSB9", "COM1 is
+// /dev/ttyS0"; "" for a path, and for a Com number with no device behind it.
+std::string ComDeviceText(const PortTarget& target);
+// That text with the device behind a Com number and the port's reason after
+// it in the words of link/port_error.h: "open port3 error! (MORVANE_COM3 names
+// /dev/ttyUSB9: no serial port (No such file or directory): connect the
+// receiver's cable or adapter)".
 std::string OpenFailureText(const PortTarget& target, const SerialPort& port);
 
 }  // namespace morvane

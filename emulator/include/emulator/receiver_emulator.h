@@ -39,6 +39,10 @@ enum class ReplyFault {
 struct EmulatorOptions {
   int variant = -1;          // 0 to EmulatorVariantCount() - 1; -1: from the ROM file's signature, else 0
   std::string linkPath;      // symlink to the device; empty: none
+  // A link that leads to a live terminal (another emulator's line) is refused
+  // unless this is set: that emulator would lose its line, and would find
+  // its link gone when this one ends.
+  bool replaceLink = false;
   std::string romFile;       // ROM image file (signature, then blocks); empty: FlashPattern
   std::string savePath;      // where a completed upgrade's blocks are stored; empty: nowhere
   bool fast = false;         // unpaced: as fast as the pseudo-terminal takes it

@@ -57,6 +57,17 @@ expect "history's identify" "$(complete_words history --operation ide)" identify
 expect "bench" "$(complete_words ben)" bench
 expect "bench's --count" "$(complete_words bench --co)" --count
 expect "--wait" "$(complete_words read x.bin --wa)" --wait
+# After bench's "--": the job's commands, then that command's options, never -p.
+expect "bench's job" "$(complete_words bench -p COM1 -- up)" upgrade
+expect "bench's job's options" "$(complete_words bench -p COM1 -- upgrade new.bin --b)" --backup
+job_options="$(complete_words bench -p COM1 -- upgrade new.bin --)"
+if grep -qx -- '--port\|--count' <<<"$job_options"; then
+  echo "FAIL: bench's job offers $(tr '\n' ' ' <<<"$job_options")"; failures=$((failures + 1))
+fi
+if [[ -n "$(complete_words bench -p COM1 -- '')" && -n "$(complete_words bench -p COM1 -- '' | grep -v -x -e connect -e identify -e read -e verify -e upgrade -e key)" ]]; then
+  echo "FAIL: bench's job offers more than commands: $(complete_words bench -p COM1 -- '' | tr '\n' ' ')"
+  failures=$((failures + 1))
+fi
 expect "ports by Com name" "$(complete_words read x.bin -p CO)" COM1
 expect "ports by device" "$(complete_words read x.bin -p /dev/morvane-comp)" /dev/morvane-completion-test
 

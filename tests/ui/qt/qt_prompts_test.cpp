@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
+#include <QWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,47 @@ TEST(QtPrompts, MessageBoxIsWideEnoughForItsCaptionBesideTheTitleBarButtonsAndOf
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint)) << text;
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << text;
   }
+}
+
+// A dialog that ends from its initialisation, before its window is shown, as
+// the upgrade dialog does after "file size error！".
+class EndsWhileStarting : public Dialog {
+ public:
+  explicit EndsWhileStarting(Dialog* owner) : Dialog(DIALOG_CONNECT, owner) {}
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    MessageBox("file size error！");
+    EndDialog(IDCANCEL);
+    return false;
+  }
+};
+
+// The box goes over the window that owns it; while that is not shown yet, over
+// the shown window it belongs to, never at the screen's top-left corner.
+TEST(QtPrompts, AMessageBoxOfADialogNotYetShownGoesOverTheWindowItBelongsTo) {
+  Dialog panel(DIALOG_CONNECT);
+  QWidget* parent = nullptr;
+  QRect box;
+  QRect owner;
+  uitest::RunModal(panel, [&] {
+    QWidget* panelWindow = QApplication::activeModalWidget();
+    ASSERT_NE(panelWindow, nullptr);
+    panelWindow->move(400, 300);
+    owner = panelWindow->frameGeometry();
+    QTimer::singleShot(0, [&] {
+      auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(shown, nullptr);
+      parent = shown->parentWidget();
+      box = shown->frameGeometry();
+      shown->button(QMessageBox::Ok)->click();
+    });
+    EndsWhileStarting upgrade(&panel);
+    upgrade.DoModal();
+    EXPECT_EQ(parent, panelWindow);
+    panel.EndDialog(IDCANCEL);
+  });
+  EXPECT_TRUE(owner.contains(box.center())) << "box at " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                            << box.height() << "; panel at " << owner.x() << "," << owner.y();
 }
 
 TEST(QtPrompts, FileDialogIsQtsOwnWithFilterNameAndMode) {

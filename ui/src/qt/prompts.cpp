@@ -44,10 +44,22 @@ class PromptScope {
   bool arrow = false;
 };
 
+// The window a prompt goes over: its owner's, or while that is not shown (a
+// dialog that ends from its initialisation, before it appears) the nearest
+// shown window it belongs to; with no owner, the active window. A hidden
+// parent would leave the prompt at the screen's top-left corner.
+QWidget* ShownOwner(Dialog* owner) {
+  QWidget* window = owner != nullptr ? DialogAccess::Window(*owner) : nullptr;
+  for (QWidget* widget = window; widget != nullptr; widget = widget->parentWidget()) {
+    if (widget->isVisible()) return widget->window();
+  }
+  return QApplication::activeWindow();
+}
+
 class QtPrompts : public Prompts {
  public:
   void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) override {
-    QWidget* parent = owner != nullptr ? DialogAccess::Window(*owner) : nullptr;
+    QWidget* parent = ShownOwner(owner);
     QMessageBox box(QMessageBox::NoIcon, ToQt(caption), CrLfToLf(ToQt(text)), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     // A box of fixed size: a close button and nothing to minimise or maximise.
@@ -59,8 +71,7 @@ class QtPrompts : public Prompts {
   }
 
   std::optional<std::string> ChooseFile(const FileRequest& request) override {
-    QWidget* parent = request.owner != nullptr ? DialogAccess::Window(*request.owner) : nullptr;
-    QFileDialog dialog(parent, ToQt(request.title));
+    QFileDialog dialog(ShownOwner(request.owner), ToQt(request.title));
     // Qt's own dialog: a platform one can hang a modal run under some desktop themes.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(request.kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
