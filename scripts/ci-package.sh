@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # CI: builds the Debian packages the README's way (scripts/package.sh, tests
 # and lintian included) in a clean Debian 12 chroot whose only additions are
-# the Build-Depends (apt-get build-dep) and the packaging tools. In a second
+# the Build-Depends (apt-get build-dep) and the packaging tools, as a normal
+# user, as a build daemon does (root only installs those). In a second
 # clean chroot it installs morvane-cli alone, checks that it brought no Qt and
 # reads a receiver's software with it from the installed emulator. Then it
 # installs both packages here, checks the desktop entry and metainfo, starts
@@ -24,21 +25,28 @@ if [[ "${1:-}" != "--inside-x" ]]; then
   chroot_ensure_tarball
   stage "minbase tarball ready"
 
-  # The build: a fresh copy of the tracked files, built as a fresh clone is.
+  # The build: a fresh copy of the tracked files, built as a fresh clone is,
+  # by a normal user as a build daemon builds; root only installs the
+  # packaging tools and the Build-Depends first.
   chroot_new
   build=$chroot_dir
   mkdir -p "$build/src/morvane"
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
      while IFS= read -r -d '' f; do [[ -e "$f" ]] && printf '%s\0' "$f"; done |
      tar --null -T - -cf -) | tar -xf - -C "$build/src/morvane"
+  options=${DEB_BUILD_OPTIONS:-parallel=2}
   status=0
-  chroot_run "$build" env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2}" \
-    /src/morvane/scripts/package.sh || status=$?
+  chroot_run "$build" env DEB_BUILD_OPTIONS="$options" /src/morvane/scripts/package.sh --install-deps || status=$?
+  ((status == 0)) || { echo "ci-package: installing the build dependencies in the clean chroot failed (exit $status)" >&2; exit "$status"; }
+  stage "Build-Depends installed in a clean chroot"
+  chroot_run "$build" useradd --create-home --shell /bin/sh builder
+  chroot_run "$build" chown -R builder:builder /src
+  chroot_run_as builder "$build" env DEB_BUILD_OPTIONS="$options" /src/morvane/scripts/package.sh || status=$?
   rm -rf "$root/build/package"
   mkdir -p "$root/build/package"
   cp -a "$build/src/morvane/build/package/." "$root/build/package/" 2>/dev/null || true
   ((status == 0)) || { echo "ci-package: the package build in the clean chroot failed (exit $status)" >&2; exit "$status"; }
-  stage "built, tested and checked with lintian in a clean chroot"
+  stage "built, tested and checked with lintian in a clean chroot, as a normal user"
 
   version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
   cli_deb=$root/build/package/morvane-cli_${version}_amd64.deb

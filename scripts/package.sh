@@ -8,9 +8,13 @@
 # The build needs what debian/control's Build-Depends name and nothing else:
 # as root the missing ones are installed with apt-get build-dep; otherwise the
 # command to run is printed.
-# Usage: [DEB_BUILD_OPTIONS="nocheck parallel=2"] scripts/package.sh
+# With --install-deps (as root) it installs what the build needs and stops,
+# so that the build itself may run as a normal user, as a build daemon's does.
+# Usage: [DEB_BUILD_OPTIONS="nocheck parallel=2"] scripts/package.sh [--install-deps]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+install_only=false
+[[ "${1:-}" == --install-deps ]] && install_only=true
 source "$root/scripts/packages.sh"
 "$root/scripts/deps.sh" "${PACKAGE_PACKAGES[@]}"
 
@@ -30,6 +34,7 @@ if ! unmet=$(cd "$root" && dpkg-checkbuilddeps "${profiles[@]}" 2>&1); then
     exit 1
   fi
 fi
+$install_only && exit 0
 
 out=$root/build/package
 # dpkg-buildpackage writes its results next to the source tree: build a copy
@@ -44,6 +49,9 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar -C "$root" --exclude=./build -cf - . | tar -xf - -C "$src"
 fi
+# The source package's modes are the same whatever the caller's umask (and
+# whoever copied the files): folders 755, files 644 or 755.
+chmod -R u+rwX,go+rX,go-w "$src"
 
 (cd "$src" && DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc "${profiles[@]}")
 mv "$out"/src/*.deb "$out"/src/*.changes "$out"/src/*.buildinfo "$out"/src/*.dsc "$out"/src/*.tar.* "$out"/

@@ -35,6 +35,26 @@ const PortWords& WordsFor(PortState state) {
 
 std::string Program(const std::string& name, std::int64_t pid) { return name + " (pid " + std::to_string(pid) + ")"; }
 
+std::string Octal(std::uint32_t mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3) digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  return digits;
+}
+
+// What the user does about a device they may not open, from who it belongs to.
+std::string PermissionAdvice(const DeviceOwnership& device, const std::string& usual) {
+  if (device.group.empty() || device.membership == GroupMembership::UNKNOWN) return usual;
+  const bool groupReadsAndWrites = (device.mode & 060) == 060;
+  if (groupReadsAndWrites && device.membership == GroupMembership::SINCE_LOGIN) {
+    return "log in again: your user joined the " + device.group + " group after this session began";
+  }
+  if (groupReadsAndWrites && device.membership == GroupMembership::NOT_MEMBER) {
+    return "add your user to the " + device.group + " group";
+  }
+  return "the device belongs to user " + device.owner + " and group " + device.group + " (mode " +
+         Octal(device.mode) + "): ask the PC's administrator for read and write access";
+}
+
 }  // namespace
 
 const char* PortStateWord(PortState state) { return WordsFor(state).word; }
@@ -54,6 +74,7 @@ std::string DescribeAccess(const PortAccess& access) {
     what = "in use by " + Program(access.holderName, access.holderPid);
     found = true;
   }
+  if (access.state == PortState::NO_PERMISSION) next = PermissionAdvice(access.device, next);
   if (!found && !access.systemText.empty()) what += " (" + access.systemText + ")";
   return what + ": " + next;
 }

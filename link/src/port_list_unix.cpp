@@ -234,6 +234,7 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
     access.state = (err == EACCES || err == EPERM || err == EROFS) ? PortState::NO_PERMISSION : PortState::NO_DEVICE;
     access.systemCode = err;
     access.systemText = std::strerror(err);
+    if (access.state == PortState::NO_PERMISSION) AddDeviceOwnership(access, device);
     return access;
   }
   if (!IsTerminalDevice(device, roots.sys)) {

@@ -91,6 +91,7 @@ PortAccess OpenFailure(int err, const std::string& device) {
   }
   why.systemCode = err;
   why.systemText = std::strerror(err);
+  if (why.state == PortState::NO_PERMISSION) AddDeviceOwnership(why, device);
   return why;
 }
 

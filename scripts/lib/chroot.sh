@@ -3,7 +3,7 @@
 # Debian 12 system, as a build daemon does: a throw-away chroot unpacked from
 # a minbase tarball (debootstrap --variant=minbase), made once and kept in
 # $chroot_cache (build/cache/ unless MORVANE_CHROOT_CACHE names another
-# folder). The chroots themselves are made in /var/tmp, away from the source
+# folder), with the packages apt downloaded there (apt-archives/). The chroots themselves are made in /var/tmp, away from the source
 # tree (they have the host's /dev mounted in them). Needs root; the script
 # that sources this traps chroot_cleanup on exit, which unmounts and removes
 # every chroot made.
@@ -52,6 +52,11 @@ chroot_new() {
   mount -t sysfs sysfs "$dir/sys"
   mount --rbind /dev "$dir/dev"
   mount --make-rslave "$dir/dev"
+  # The packages apt fetches stay in the cache for the next chroot: only the
+  # first build downloads the Build-Depends (apt checks each against the
+  # index it has just fetched, so an old one is never installed).
+  mkdir -p "$chroot_cache/apt-archives/partial"
+  mount --bind "$chroot_cache/apt-archives" "$dir/var/cache/apt/archives"
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
   # No daemon starts in the chroot when a package is installed.
   printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
@@ -59,12 +64,21 @@ chroot_new() {
   chroot_dir=$dir
 }
 
-# Runs a command as root in the chroot $1.
+# Runs a command as root in the chroot $1 (to set it up: installing packages).
 chroot_run() {
   local dir=$1
   shift
   chroot "$dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# Runs a command in the chroot $2 as its user $1 (made with a home in
+# /home): a build daemon builds as a normal user.
+chroot_run_as() {
+  local user=$1 dir=$2
+  shift 2
+  chroot --userspec="$user:$user" "$dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="/home/$user" \
+    USER="$user" LOGNAME="$user" LANG=C.UTF-8 "$@"
 }
 
 chroot_cleanup() {

@@ -274,7 +274,7 @@ std::string ReflinkedBackupWith380KiBFree(const fs::path& d) {
   const std::string copy = "cp --reflink=always '" + (d / "small/rom.bin").string() + "' '" +
                            (d / "small/keep-2023.bin").string() + "'";
   if (std::system(copy.c_str()) != 0) return "reflink copy failed";
-  FillUp(d / "small", 380 * 1024);
+  if (!FillUp(d / "small", 380 * 1024)) return "filling the small file system was refused";
   return In(d, "small/rom.bin");
 }
 

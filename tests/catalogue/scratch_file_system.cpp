@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,13 +152,19 @@ void UnmountScratch(const fs::path& where) {
   }
 }
 
-void FillUp(const fs::path& folder, std::uint64_t leaveFree) {
+bool FillUp(const fs::path& folder, std::uint64_t leaveFree) {
+  // Only a small file system mounted for the test is filled, and never past
+  // its own size: a folder on the machine's disk is left as it is.
+  struct statvfs room {};
+  if (!Mounted(folder) || statvfs(folder.c_str(), &room) != 0) return false;
+  const std::uint64_t bound = static_cast<std::uint64_t>(room.f_blocks) * room.f_frsize;
+  if (bound > MAX_SCRATCH) return false;
   const fs::path filler = folder / "filler";
   const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   const std::vector<char> chunk(64 * 1024, 'f');
   off_t size = 0;
-  for (;;) {
+  while (static_cast<std::uint64_t>(size) < bound) {
     const ssize_t n = write(fd, chunk.data(), chunk.size());
     if (n <= 0) break;
     size += n;
@@ -171,6 +178,7 @@ void FillUp(const fs::path& folder, std::uint64_t leaveFree) {
   fsync(fd);
   syncfs(fd);
   close(fd);
+  return true;
 }
 
 }  // namespace morvane

@@ -21,8 +21,12 @@ std::string MountScratch(FileSystem kind, const std::string& size, const std::fi
 // Unmounts `where` and ends a FUSE server MountScratch started for it.
 void UnmountScratch(const std::filesystem::path& where);
 
+// The largest file system FillUp fills.
+constexpr std::uint64_t MAX_SCRATCH = 512 * 1024 * 1024;
+
 // Fills the file system of `folder` with the file "filler" until about
-// `leaveFree` bytes are left.
-void FillUp(const std::filesystem::path& folder, std::uint64_t leaveFree);
+// `leaveFree` bytes are left. Returns false, writing nothing, unless `folder`
+// is a mount point of a file system of at most MAX_SCRATCH bytes.
+bool FillUp(const std::filesystem::path& folder, std::uint64_t leaveFree);
 
 }  // namespace morvane

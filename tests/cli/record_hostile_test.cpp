@@ -6,6 +6,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "catalogue/rom_image.h"
@@ -29,27 +31,39 @@ std::string Snapshot(const std::filesystem::path& path) {
   return text;
 }
 
-// A small file system of its own (root only), so that a test can fill it or make it read-only.
+// A small file system of its own (root only), so that a test can fill it or
+// make it read-only. When the mount fails (a normal user, a chroot that
+// refuses it) `why` says so, and nothing is filled: the folder is then on the
+// machine's own disk.
 class SmallFileSystem {
  public:
+  static constexpr std::size_t SIZE = 64 * 1024;
   explicit SmallFileSystem(const std::filesystem::path& where) : path(where) {
     std::filesystem::create_directories(path);
-    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + std::to_string(SIZE)).c_str()) == 0;
+    if (!mounted) why = std::string("cannot mount a tmpfs (") + std::strerror(errno) + ")";
   }
   ~SmallFileSystem() {
     if (mounted) ::umount2(path.c_str(), MNT_DETACH);
   }
-  bool ReadOnly() { return ::mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0; }
+  bool ReadOnly() {
+    return mounted && ::mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                              ("size=" + std::to_string(SIZE)).c_str()) == 0;
+  }
+  // Writes until the file system is full, never more than twice its size
+  // whatever the folder turns out to be on.
   void Fill() {
+    if (!mounted) return;
     std::FILE* filler = std::fopen((path / "filler").c_str(), "wb");
     const std::vector<char> block(4096, 'f');
-    while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
-      if (std::fflush(filler) != 0) break;
+    for (std::size_t written = 0; filler != nullptr && written < 2 * SIZE; written += block.size()) {
+      if (std::fwrite(block.data(), 1, block.size(), filler) != block.size() || std::fflush(filler) != 0) break;
     }
     if (filler != nullptr) std::fclose(filler);
   }
   std::filesystem::path path;
   bool mounted = false;
+  std::string why;
 };
 
 // A whole page of valid-looking lines: on a full tmpfs the next byte needs a page more.
@@ -118,7 +132,7 @@ TEST_F(RecordHostileTest, ARecordThatCannotBeWrittenChangesNothingOfTheRead) {
        [](const std::filesystem::path& d, auto& mounts) {
          auto& fs = *mounts.emplace_back(std::make_unique<SmallFileSystem>(d / "small"));
          std::ofstream(fs.path / "record.jsonl") << PAGE_OF_RECORD;
-         if (fs.mounted) fs.ReadOnly();
+         fs.ReadOnly();
          return std::pair{fs.path / "record.jsonl", fs.path / "record.jsonl"};
        },
        "Read-only file system"},
@@ -139,8 +153,12 @@ TEST_F(RecordHostileTest, ARecordThatCannotBeWrittenChangesNothingOfTheRead) {
     const auto [record, kept] = row.make(rowDir, mounts);
     const bool needsMount = std::string(row.name).find("disk") != std::string::npos ||
                             std::string(row.name).find("read-only") != std::string::npos;
-    if ((needsMount && (mounts.empty() || !mounts.back()->mounted)) || (root && std::string(row.name) == "no permission")) {
-      std::printf("[ SKIPPED  ] %s: needs %s\n", row.name, needsMount ? "root to mount a tmpfs" : "a user other than root");
+    if (needsMount && (mounts.empty() || !mounts.back()->mounted)) {
+      std::printf("[ SKIPPED  ] %s: %s\n", row.name, mounts.empty() ? "no file system of its own" : mounts.back()->why.c_str());
+      continue;
+    }
+    if (root && std::string(row.name) == "no permission") {
+      std::printf("[ SKIPPED  ] %s: root writes past the permission bits; needs a user other than root\n", row.name);
       continue;
     }
     const std::string before = Snapshot(kept);

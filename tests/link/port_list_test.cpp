@@ -4,8 +4,10 @@
 
 #include "link/port_list.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -390,7 +392,9 @@ TEST(PortProbe, NamesTheHolderByItsWholeProgramName) {
   }
 }
 
-TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {
+// A device whose group may not write it: joining a group would not help, so
+// the advice names its owner, group and mode.
+TEST(PortProbe, DeviceWithoutReadWriteAccessNamesItsOwnerGroupAndMode) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may open any device";
   FakeSystem sys;
   sys.AddUart(0, 4);
@@ -398,7 +402,13 @@ TEST(PortProbe, DeviceWithoutReadWriteAccessNeedsTheDialoutGroup) {
   const PortAccess access = ProbePort(sys.Dev("ttyS0"), sys.roots);
   EXPECT_EQ(access.state, PortState::NO_PERMISSION);
   EXPECT_EQ(access.systemCode, EACCES);
-  EXPECT_EQ(DescribeAccess(access), "no permission (Permission denied): add your user to the dialout group");
+  const passwd* user = ::getpwuid(::geteuid());
+  const group* own = ::getgrgid(::getegid());
+  ASSERT_TRUE(user != nullptr && own != nullptr);
+  EXPECT_EQ(access.device.membership, GroupMembership::MEMBER);
+  EXPECT_EQ(DescribeAccess(access), "no permission (Permission denied): the device belongs to user " +
+                                        std::string(user->pw_name) + " and group " + own->gr_name +
+                                        " (mode 0440): ask the PC's administrator for read and write access");
 }
 
 TEST(PortDescription, SaysWhatTheComButtonOpensAndWhetherItCan) {
@@ -431,12 +441,32 @@ TEST(PortDescription, AccessTexts) {
     access.systemText = text;
     return access;
   };
+  const auto owned = [&](const char* owner, const char* group, std::uint32_t mode, GroupMembership membership) {
+    PortAccess access = failed(PortState::NO_PERMISSION, EACCES, "Permission denied");
+    access.device = {owner, group, mode, membership};
+    return access;
+  };
   const Case cases[] = {
       {{PortState::FREE, "", 0}, "free", ""},
       {{PortState::NO_DEVICE, "", 0}, "no device", "no serial port: connect the receiver's cable or adapter"},
       {failed(PortState::NO_DEVICE, ENOENT, "No such file or directory"), "no device",
        "no serial port (No such file or directory): connect the receiver's cable or adapter"},
       {{PortState::NO_PERMISSION, "", 0}, "no permission", "no permission: add your user to the dialout group"},
+      // The advice follows the device's group and where the user stands with it.
+      {owned("root", "dialout", 0660, GroupMembership::NOT_MEMBER), "no permission",
+       "no permission (Permission denied): add your user to the dialout group"},
+      {owned("root", "uucp", 0660, GroupMembership::NOT_MEMBER), "no permission",
+       "no permission (Permission denied): add your user to the uucp group"},
+      {owned("root", "dialout", 0660, GroupMembership::SINCE_LOGIN), "no permission",
+       "no permission (Permission denied): log in again: your user joined the dialout group after this session began"},
+      {owned("root", "root", 0600, GroupMembership::NOT_MEMBER), "no permission",
+       "no permission (Permission denied): the device belongs to user root and group root (mode 0600): ask the PC's "
+       "administrator for read and write access"},
+      {owned("root", "dialout", 0660, GroupMembership::MEMBER), "no permission",
+       "no permission (Permission denied): the device belongs to user root and group dialout (mode 0660): ask the "
+       "PC's administrator for read and write access"},
+      {owned("root", "dialout", 0660, GroupMembership::UNKNOWN), "no permission",
+       "no permission (Permission denied): add your user to the dialout group"},
       {{PortState::IN_USE, "gtkterm", 77}, "in use", "in use by gtkterm (pid 77): close it, then try again"},
       // The holder found says more than the system's "busy".
       {failed(PortState::IN_USE, EBUSY, "Device or resource busy"), "in use",

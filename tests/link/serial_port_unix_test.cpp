@@ -175,7 +175,9 @@ TEST_F(OpenPort, SecondOpenOfAHeldDeviceFailsAlsoForRoot) {
   EXPECT_FALSE(second.Open(1, BAUD));
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.OpenError().state, PortState::IN_USE);
-  EXPECT_EQ(second.OpenError().systemCode, EWOULDBLOCK);
+  // Root opens past the holder's exclusive flag and meets its lock; any other
+  // user is stopped by the flag itself.
+  EXPECT_EQ(second.OpenError().systemCode, ::geteuid() == 0 ? EWOULDBLOCK : EBUSY);
   // The failed opener left the holder's exclusive flag and line alone.
   EXPECT_EQ(ExclusiveFlag(pty.DeviceFd()), 1);
   ASSERT_EQ(port.Write("ok", 2), 2u);

@@ -4,13 +4,17 @@
 # silently into Program Files\Morvane the programs (morvane.exe with its
 # manifest, morvane-cli.exe with its version), README.txt and LICENSE.txt,
 # with a Start-menu shortcut, the folder on the system PATH and one Add/Remove
-# Programs entry with its install location and links; the shortcut starts the
+# Programs entry with its install location; the File table holds the
+# programs' versions; the shortcut starts the
 # program in the Documents folder of whoever starts it, where it writes
 # Tovel.cfg; a rebuild of the same version and a later version each install
 # over it in place; msiexec /x leaves no installed file and takes the folder
-# off PATH; without /qn the installer shows its licence, folder and finish
-# windows and installs through them. Needs an X display with a window
-# manager (on_desktop.sh).
+# off PATH, which is then the same string as before; installed into a
+# folder of the user's choice, an upgrade and a repair stay there and keep
+# the Add/Remove Programs entry whole, and the uninstall leaves nothing;
+# without /qn the installer shows its licence, folder and finish windows and
+# installs through them, and run again offers to repair or remove. Needs an
+# X display with a window manager (on_desktop.sh).
 # Usage: msi-under-wine.sh WINE_RUN MSI WXS STAGE WORK_DIR
 set -euo pipefail
 wine_run=$1 msi=$2 wxs=$3 stage=$4 work=$5
@@ -51,8 +55,21 @@ entry_value() { wine reg query "$uninstall_key" /s | tr -d '\r' | grep -A30 -E '
 shortcut() { find "$prefix/drive_c" -name 'Morvane.lnk' 2>/dev/null | head -n 1; }
 system_path() { wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v Path |
   tr -d '\r' | sed -n 's/^ *Path *REG[A-Z_]* *//p'; }
-# How often the install folder is on the system PATH.
-on_path() { system_path | tr ';' '\n' | grep -cxF 'C:\Program Files\Morvane\' || true; }
+# The system PATH as it must be: the folder ($1) first, then what it held
+# before the first install; without $1, just that.
+path_with() { if [[ -n "${1:-}" ]]; then echo "$1;$path_before"; else echo "$path_before"; fi; }
+check_path() {
+  [[ "$(system_path)" == "$(path_with "${1:-}")" ]] || fail "$2: the system PATH is '$(system_path)', not '$(path_with "${1:-}")'"
+}
+# The entry's values a repair or an upgrade must keep: its folder, and no
+# help or about link (they are for URLs; Wine writes them empty).
+check_entry() {
+  [[ "$(entry_value InstallLocation)" == "$1" ]] || fail "$2: the entry's InstallLocation is '$(entry_value InstallLocation)'"
+  local link
+  for link in HelpLink URLInfoAbout; do
+    [[ -z "$(entry_value "$link")" ]] || fail "$2: the entry's $link is '$(entry_value "$link")', no URL"
+  done
+}
 # The control panel is up: close it with Escape (again while it is still
 # there: a search can meet a window that is just being mapped).
 panel_closed() {
@@ -71,6 +88,8 @@ start_shortcut() {
   wait_until 30 "the panel to close" panel_closed
 }
 
+path_before=$(system_path)
+[[ -n "$path_before" ]] || fail "the new prefix has no system PATH"
 echo "install"
 wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i exited $?"
 for file in morvane.exe morvane-cli.exe README.txt LICENSE.txt; do
@@ -81,12 +100,7 @@ if grep -q $'[^\r]$' "$installed/LICENSE.txt"; then fail "LICENSE.txt has a line
 lnk=$(shortcut)
 [[ -n "$lnk" && "$lnk" == *"/Start Menu/Programs/Morvane.lnk" ]] || fail "no Start-menu shortcut (found: '$lnk')"
 (($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries named Morvane, not 1"
-[[ "$(entry_value InstallLocation)" == 'C:\Program Files\Morvane\' ]] ||
-  fail "the entry's InstallLocation is '$(entry_value InstallLocation)'"
-for link in HelpLink URLInfoAbout; do
-  [[ "$(entry_value "$link")" == 'C:\Program Files\Morvane\README.txt' ]] ||
-    fail "the entry's $link is '$(entry_value "$link")'"
-done
+check_entry 'C:\Program Files\Morvane\' "install"
 
 echo "manifest, version, icon"
 # The manifest is UTF-8 text in the resources: its three settings are there.
@@ -97,9 +111,15 @@ grep -qF 'level="asInvoker"' "$installed/morvane-cli.exe" || fail "morvane-cli.e
 # Version strings are UTF-16.
 strings -el "$installed/morvane-cli.exe" | grep -qx 'Morvane command line' || fail "morvane-cli.exe has no version resource"
 strings -el "$installed/morvane-cli.exe" | grep -qx 'ProductVersion' || fail "morvane-cli.exe has no product version"
+# The File table gives the programs' versions (major.minor.0.0, as their
+# resources have them), so that Windows Installer compares them by version.
+msi_version=$(basename "$msi" | sed -E 's/^morvane-([0-9]+)\.([0-9]+).*$/\1.\2.0.0/')
+file_versions=$(msiinfo export "$msi" File | tr -d '\r' | awk -F '\t' 'NR > 3 && $3 ~ /\.exe$/ { print $3 "=" $5 }' | sort | tr '\n' ' ')
+[[ "$file_versions" == "morvane-cli.exe=$msi_version morvane.exe=$msi_version " ]] ||
+  fail "the File table's versions are '$file_versions', not $msi_version for both programs"
 
 echo "PATH"
-(($(on_path) == 1)) || fail "the install folder is $(on_path) times on PATH: $(system_path)"
+check_path 'C:\Program Files\Morvane\' "install"
 # A new command prompt finds morvane-cli by its name.
 version=$(wine cmd /c morvane-cli --version | tr -d '\r')
 [[ "$version" == "morvane-cli $(basename "$msi" | sed -E 's/^morvane-([0-9.]+)-x64\.msi$/\1/')" ]] ||
@@ -143,7 +163,7 @@ same_version=$(basename "$msi" | sed -E 's/^morvane-([0-9.]+)-x64\.msi$/\1/')
 (cd "$stage" && "$build_msi" "$wxs" "$same_version" "$work/same.msi") || fail "build-msi.sh could not rebuild $same_version"
 wine msiexec /i "$(windows_path "$work/same.msi")" /qn || fail "msiexec /i of the rebuilt $same_version exited $?"
 (($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the same-version rebuild, not 1"
-(($(on_path) == 1)) || fail "the install folder is $(on_path) times on PATH after the rebuild: $(system_path)"
+check_path 'C:\Program Files\Morvane\' "rebuild"
 
 echo "upgrade in place"
 newer_version=$same_version.1
@@ -152,6 +172,8 @@ wine msiexec /i "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /i of $
 (($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the upgrade, not 1"
 [[ "$(entry_version)" == "$newer_version" ]] || fail "the entry shows version '$(entry_version)', not $newer_version"
 [[ -f "$installed/morvane.exe" ]] || fail "no morvane.exe after the upgrade"
+check_entry 'C:\Program Files\Morvane\' "upgrade"
+check_path 'C:\Program Files\Morvane\' "upgrade"
 
 echo "uninstall"
 wine msiexec /x "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /x exited $?"
@@ -159,7 +181,34 @@ wine msiexec /x "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /x exit
 [[ -z "$(shortcut)" ]] || fail "the Start-menu shortcut is still there"
 (($(entries) == 0)) || fail "the Add/Remove Programs entry is still there"
 if wine reg query 'HKLM\Software\Morvane' >/dev/null 2>&1; then fail "HKLM\\Software\\Morvane is still there"; fi
-(($(on_path) == 0)) || fail "the install folder is still on PATH: $(system_path)"
+check_path "" "uninstall"
+
+echo "custom folder: install, upgrade, repair, uninstall"
+custom=$prefix/drive_c/Tools/Morvane
+wine msiexec /i "$(windows_path "$msi")" /qn 'INSTALLDIR=C:\Tools\Morvane\' || fail "msiexec /i into C:\\Tools\\Morvane exited $?"
+[[ -f "$custom/morvane-cli.exe" && ! -e "$installed" ]] || fail "the install did not go to C:\\Tools\\Morvane alone"
+check_entry 'C:\Tools\Morvane\' "custom-folder install"
+check_path 'C:\Tools\Morvane\' "custom-folder install"
+# A later version, given no folder, goes where the installed one is.
+wine msiexec /i "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /i of $newer_version over C:\\Tools\\Morvane exited $?"
+[[ "$(entry_version)" == "$newer_version" ]] || fail "the entry shows version '$(entry_version)' after the upgrade"
+[[ ! -e "$installed" ]] || fail "the upgrade went to Program Files: $(find "$installed" | tr '\n' ' ')"
+[[ -f "$custom/morvane.exe" ]] || fail "no morvane.exe in C:\\Tools\\Morvane after the upgrade"
+check_entry 'C:\Tools\Morvane\' "custom-folder upgrade"
+check_path 'C:\Tools\Morvane\' "custom-folder upgrade"
+# A repair (as the installer's Repair button asks for it) puts back a lost
+# file in that folder and keeps the entry whole.
+rm "$custom/README.txt"
+wine msiexec /i "$(windows_path "$work/newer.msi")" /qn REINSTALL=ALL REINSTALLMODE=ecmus || fail "the repair exited $?"
+[[ -f "$custom/README.txt" ]] || fail "the repair did not put README.txt back in C:\\Tools\\Morvane"
+[[ ! -e "$installed" ]] || fail "the repair went to Program Files"
+(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the repair, not 1"
+check_entry 'C:\Tools\Morvane\' "repair"
+check_path 'C:\Tools\Morvane\' "repair"
+wine msiexec /x "$(windows_path "$work/newer.msi")" /qn || fail "msiexec /x of the custom-folder install exited $?"
+[[ ! -e "$custom" ]] || fail "left behind: $(find "$custom" | tr '\n' ' ')"
+(($(entries) == 0)) || fail "the Add/Remove Programs entry is still there after the custom-folder uninstall"
+check_path "" "custom-folder uninstall"
 
 echo "install through the installer's windows"
 (exec "$wine_run" "$prefix" msiexec /i "$(windows_path "$msi")") >"$work/ui.log" 2>&1 &
@@ -188,6 +237,27 @@ xdotool windowactivate --sync "$window" key --clearmodifiers alt+f   # Finish
 wait_until 30 "the installer to end" sh -c "! kill -0 $installer 2>/dev/null"
 wait "$installer" || fail "msiexec /i through its windows exited $?"
 (($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the install through the windows, not 1"
+
+echo "repair through the installer's windows"
+# Run again on the installed version, the installer offers Repair and
+# Remove; Repair puts back a lost file and keeps the entry whole. (Wine's
+# msiexec does not carry out the Remove button's removal: msiexec /x below.)
+rm "$installed/README.txt"
+(exec "$wine_run" "$prefix" msiexec /i "$(windows_path "$msi")") >"$work/ui.log" 2>&1 &
+installer=$!
+wait_until 60 "the repair or remove window" xdotool search --onlyvisible --name "$setup"
+window=$(xdotool search --onlyvisible --name "$setup" | tail -n 1)
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+r   # Repair
+wait_until 60 "the repair" test -f "$installed/README.txt"
+sleep 1
+window=$(xdotool search --onlyvisible --name "$setup" | tail -n 1)
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+f   # Finish
+wait_until 30 "the installer to end" sh -c "! kill -0 $installer 2>/dev/null"
+wait "$installer" || fail "the repair through the windows exited $?"
+(($(entries) == 1)) || fail "$(entries) Add/Remove Programs entries after the repair through the windows, not 1"
+check_entry 'C:\Program Files\Morvane\' "repair through the windows"
+check_path 'C:\Program Files\Morvane\' "repair through the windows"
 wine msiexec /x "$(windows_path "$msi")" /qn || fail "msiexec /x exited $?"
+check_path "" "uninstall after the repair"
 [[ ! -e "$installed" ]] || fail "left behind: $(find "$installed" | tr '\n' ' ')"
 echo "PASS"

@@ -22,6 +22,22 @@ namespace morvane {
 // OTHER: any failure the system reports that is none of the above.
 enum class PortState { FREE, NO_DEVICE, NO_PERMISSION, IN_USE, NOT_SERIAL, REFUSED, CONSOLE, OTHER };
 
+// For NO_PERMISSION on Linux: who the device belongs to, and where the user
+// stands with its group. UNKNOWN where nothing could be looked up (then the
+// usual advice, the dialout group, is given).
+enum class GroupMembership {
+  UNKNOWN,
+  NOT_MEMBER,   // not in the device's group
+  SINCE_LOGIN,  // in the group database, not yet in this login session
+  MEMBER,       // in the group in this session too
+};
+struct DeviceOwnership {
+  std::string owner{};  // user name, or the number when it has none
+  std::string group{};
+  std::uint32_t mode = 0;  // permission bits (0660)
+  GroupMembership membership = GroupMembership::UNKNOWN;
+};
+
 struct PortAccess {
   PortState state = PortState::NO_DEVICE;
   // For IN_USE: the holder's name and pid when it could be found, else "" and 0.
@@ -37,7 +53,13 @@ struct PortAccess {
   // system's text for it in UTF-8; 0 and "" when no system call failed.
   std::int64_t systemCode = 0;
   std::string systemText{};
+  // For NO_PERMISSION: the device's owner, group and mode (Linux).
+  DeviceOwnership device{};
 };
+
+// Fills access.device for a NO_PERMISSION on `device` (Linux; elsewhere
+// nothing): its owner, group and mode, and whether this user is in its group.
+void AddDeviceOwnership(PortAccess& access, const std::string& device);
 
 // The state in a word or two, one per state, as the JSON "access" field has it:
 // "free", "no device", "no permission", "in use", "not a serial port", "refused",
@@ -46,7 +68,10 @@ const char* PortStateWord(PortState state);
 
 // What happened, the system's reason in parentheses when a call gave one, and
 // what to do next: "no serial port (No such file or directory): connect the
-// receiver's cable or adapter"; "" for FREE. The caller names the port.
+// receiver's cable or adapter"; "" for FREE. The caller names the port. For
+// NO_PERMISSION the advice follows the device's group: join it where its
+// group may read and write it, log in again where the user joined it since
+// logging in, otherwise its owner, group and mode, for the administrator.
 std::string DescribeAccess(const PortAccess& access);
 
 }  // namespace morvane
