@@ -77,7 +77,7 @@ started, spans, ok = {}, [], 0
 for raw in open(path):
     e = json.loads(raw)
     key = (e.get("port"), e.get("unit"))
-    if e.get("event") == "state" and e.get("state") == "running": started.setdefault(key, t(e["time"]))
+    if e.get("event") == "state" and e.get("state") == "working": started.setdefault(key, t(e["time"]))
     if e.get("event") == "unit":
         spans.append(t(e["time"]) - started[key]); ok += e["ok"]
 spans.sort()

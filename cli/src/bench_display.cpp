@@ -18,6 +18,12 @@ std::size_t OkCount(const BenchPort& port) {
   return static_cast<std::size_t>(std::count(port.exitCodes.begin(), port.exitCodes.end(), EXIT_OK));
 }
 
+// Units that were written and have not come back.
+std::size_t AttentionCount(const BenchPort& port) {
+  return static_cast<std::size_t>(
+      std::count_if(port.issues.begin(), port.issues.end(), [](const BenchUnitIssue& i) { return i.incomplete; }));
+}
+
 std::string Joined(const std::vector<int>& codes, const char* separator = ", ") {
   std::string text;
   for (const int code : codes) text += (text.empty() ? "" : separator) + std::to_string(code);
@@ -30,10 +36,37 @@ std::string Tally(const BenchPort& port) {
   std::string text = std::to_string(port.exitCodes.size()) + (port.exitCodes.size() == 1 ? " unit, " : " units, ") +
                      std::to_string(ok) + " ok, " + std::to_string(port.exitCodes.size() - ok) + " failed";
   if (ok != port.exitCodes.size()) text += " (exit codes " + Joined(port.exitCodes) + ")";
+  const std::size_t attention = AttentionCount(port);
+  if (attention != 0) text += ", " + std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
   return text;
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// "0:07", "2:15"
+std::string MinutesText(std::chrono::steady_clock::duration span) {
+  const auto seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
+  const std::string rest = std::to_string(seconds % 60);
+  return std::to_string(seconds / 60) + ":" + (rest.size() == 1 ? "0" : "") + rest;
+}
+
+// Every unit that did not end ok, those that may hold incomplete software first:
+// "  /dev/ttyUSB0 unit 2 (2026-12-13T10:11:00Z): INCOMPLETE SOFTWARE - ...; backup: b-2.bin"
+std::string IssuesText(const std::vector<BenchPort>& ports, std::size_t columns) {
+  std::string text;
+  for (const bool incomplete : {true, false}) {
+    for (const BenchPort& port : ports) {
+      for (const BenchUnitIssue& issue : port.issues) {
+        if (issue.incomplete != incomplete) continue;
+        std::string row = "  " + TerminalText(port.port) + " unit " + std::to_string(issue.unit) + " (" + issue.time +
+                          "): " + (incomplete ? "DO NOT SWITCH OFF - " : "") + TerminalLines(issue.what);
+        if (!issue.backup.empty()) row += "; backup: " + TerminalText(issue.backup);
+        text += WrapColumns(row, columns, "    ") + "\n";
+      }
+    }
+  }
+  return text.empty() ? text : "units that need attention:\n" + text;
+}
 
 // The rows `text` takes on a terminal `width` columns wide: a word longer
 // than a row stays whole, and the terminal breaks it.
@@ -49,9 +82,10 @@ std::size_t ScreenRows(const std::string& text, std::size_t width) {
 }
 
 std::string SummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
-  std::string text = "summary:\n";
+  std::string text = IssuesText(ports, columns) + "summary:\n";
   for (const BenchPort& port : ports) {
     std::string row = "  " + TerminalText(port.port) + ": " + Tally(port);
+    if (!port.portFailure.empty()) row += "; the port failed: " + TerminalLines(port.portFailure);
     if (!port.endReason.empty()) row += "; " + TerminalLines(port.endReason);
     text += WrapColumns(row, columns, "    ") + "\n";
   }
@@ -76,10 +110,15 @@ class LineDisplay : public BenchDisplay {
     streams.err << "morvane-cli: " << TerminalText(port.port) << ": unit " << port.unit << ": " << TerminalLines(text)
                 << "\n" << std::flush;
   }
-  void Finish(const std::vector<BenchPort>& ports, int) override {
-    if (quiet) return;
+  void Attention(const BenchPort& port) override {
     std::lock_guard lock(mutex);
-    streams.err << SummaryText(ports, SIZE_MAX) << std::flush;
+    streams.err << "morvane-cli: " << TerminalText(port.port) << ": unit " << port.unit << ": "
+                << TerminalLines(port.issues.back().what) << "\n" << std::flush;
+  }
+  void Finish(const std::vector<BenchPort>& ports, int) override {
+    std::lock_guard lock(mutex);
+    // The units to look at are shown even with --quiet.
+    streams.err << (quiet ? IssuesText(ports, SIZE_MAX) : SummaryText(ports, SIZE_MAX)) << std::flush;
   }
 
  private:
@@ -109,6 +148,7 @@ class TerminalDisplay : public BenchDisplay {
     Slot(port) = port;
     Draw();
   }
+  void Attention(const BenchPort& port) override { Changed(port, false); }
   void Finish(const std::vector<BenchPort>& finished, int) override {
     std::lock_guard lock(mutex);
     ports = finished;
@@ -138,6 +178,10 @@ class TerminalDisplay : public BenchDisplay {
     for (const BenchPort& port : ports) {
       std::string text = TerminalText(port.port) + ": " + TerminalLines(BenchStateText(port)) + "; " + Tally(port);
       if (!port.lastResult.empty()) text += "; last: " + TerminalText(FirstLine(port.lastResult));
+      // Said until the unit has answered again: it may not be switched off.
+      if (!port.lastWarning.empty() && (port.state == BenchState::Saving || port.state == BenchState::NeedsAttention)) {
+        text += " " + TerminalText(FirstLine(port.lastWarning));
+      }
       const std::string wrapped = WrapColumns(text, width - 1, "    ");
       rows += ScreenRows(wrapped, width);
       frame += wrapped + "\n";
@@ -155,8 +199,9 @@ class TerminalDisplay : public BenchDisplay {
 const char* StateName(BenchState state) {
   switch (state) {
     case BenchState::Waiting: return "waiting";
-    case BenchState::Running: return "running";
-    case BenchState::Rebooting: return "rebooting";
+    case BenchState::Working: return "working";
+    case BenchState::Saving: return "saving";
+    case BenchState::NeedsAttention: return "needs-attention";
     case BenchState::Leaving: return "leaving";
     case BenchState::Ended: return "ended";
   }
@@ -182,6 +227,11 @@ class JsonDisplay : public BenchDisplay {
                        .Line()
                 << std::flush;
   }
+  void Attention(const BenchPort& port) override {
+    std::lock_guard lock(mutex);
+    const BenchUnitIssue& issue = port.issues.back();
+    streams.out << Head("attention", port).Text("what", issue.what).Text("backup", issue.backup).Line() << std::flush;
+  }
   void Finish(const std::vector<BenchPort>& ports, int exitCode) override {
     std::lock_guard lock(mutex);
     std::string list = "[";
@@ -193,7 +243,16 @@ class JsonDisplay : public BenchDisplay {
           .Number("ok", ok)
           .Number("failed", port.exitCodes.size() - ok)
           .Json("exit_codes", "[" + Joined(port.exitCodes, ",") + "]");
+      if (!port.portFailure.empty()) entry.Text("port_failed", port.portFailure);
       if (!port.endReason.empty()) entry.Text("ended", port.endReason);
+      std::string issues = "[";
+      for (const BenchUnitIssue& issue : port.issues) {
+        JsonLine one;
+        one.Number("unit", issue.unit).Text("time", issue.time).Text("what", issue.what).Bool("incomplete", issue.incomplete);
+        if (!issue.backup.empty()) one.Text("backup", issue.backup);
+        issues += (issues.size() == 1 ? "" : ",") + one.Object();
+      }
+      if (!port.issues.empty()) entry.Json("attention", issues + "]");
       list += (list.size() == 1 ? "" : ",") + entry.Object();
     }
     list += "]";
@@ -222,13 +281,23 @@ class JsonDisplay : public BenchDisplay {
 std::string BenchStateText(const BenchPort& port) {
   switch (port.state) {
     case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
-    case BenchState::Running: {
+    case BenchState::Working: {
       if (port.total == 0) return "unit " + std::to_string(port.unit) + ": " + port.operation;
       const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;
       return "unit " + std::to_string(port.unit) + ": " + port.operation + " " + std::to_string(percent) + "%";
     }
-    case BenchState::Rebooting:
-      return "unit " + std::to_string(port.unit) + ": saving and rebooting (leave it on until it answers)";
+    case BenchState::Saving: {
+      const auto spent = std::chrono::steady_clock::now() - port.savingSince;
+      std::string text = "unit " + std::to_string(port.unit) + ": saving and rebooting: leave it on (" + MinutesText(spent);
+      const auto firstCheck = std::chrono::milliseconds(port.firstCheckMs);
+      if (spent < firstCheck) text += "; first check in " + MinutesText(firstCheck - spent);
+      return text + ")";
+    }
+    case BenchState::NeedsAttention:
+      return "unit " + std::to_string(port.unit) +
+             " needs attention: it did not come back after its upgrade (" +
+             MinutesText(std::chrono::steady_clock::now() - port.savingSince) +
+             " since it was written); still waiting for this unit to answer (leave it on; switch it off and on if it stays silent)";
     case BenchState::Leaving:
       return "unit " + std::to_string(port.unit) + " done; waiting for it to go (power it off or unplug it)";
     case BenchState::Ended: return "ended" + (port.endReason.empty() ? std::string() : ": " + port.endReason);

@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench: the job given after "--" run on each port for every receiver that
-// comes, one unit after another: wait for a receiver, run the job, report the
-// unit, wait for it to go, and again, until --count units or a stop.
+// comes, one unit after another (a BenchSlot per port), once what can be
+// checked before the first unit is: the job's words, its folders, its image,
+// its ports.
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "bench_display.h"
+#include "bench_slot.h"
+#include "cli/transfer_line.h"
+#include "cli/display_text.h"
+#include "link/port_error.h"
+#include "link/port_list.h"
 #include "base/utc_time.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
@@ -20,16 +29,12 @@
 #include "requested_ports.h"
 #include "read_to_file.h"
 #include "image_input.h"
-#include "receiver_wait.h"
 
 namespace morvane {
 
 namespace {
 
 constexpr std::string_view UNIT_PLACEHOLDER = "{n}";
-// A receiver that took an upgrade saves it and reboots, silent meanwhile; it
-// is given this long to answer again before its silence counts as gone.
-constexpr double REBOOT_WAIT_S = 60;
 constexpr std::string_view TIME_PLACEHOLDER = "{time}";
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -107,141 +112,61 @@ void CheckUnitNames(CliRequest& job, const std::vector<PortTarget>& targets) {
   CheckFilePerPort(*file, targets, job.command == CliCommand::Read ? "FILE" : "BACKUP");
 }
 
-// The unit's file: {n} and {time} filled in, {port} by the job itself; a name
-// already taken (a run before this one) gets "-2", "-3", ... before its extension.
-std::string UnitFile(const std::string& pattern, const PortTarget& target, std::uint32_t unit) {
-  std::string name = pattern;
-  ReplaceAll(name, UNIT_PLACEHOLDER, std::to_string(unit));
-  ReplaceAll(name, TIME_PLACEHOLDER, TimeStamp());
-  const std::filesystem::path path = PortFile(name, target);
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return path.string();
-  for (int suffix = 2;; ++suffix) {
-    std::filesystem::path other = path;
-    other.replace_filename(path.stem().string() + "-" + std::to_string(suffix) + path.extension().string());
-    if (!std::filesystem::exists(other, ignored)) return other.string();
+// Each unit writes into a folder that is there and takes files: checked for
+// the first unit of each port, before anyone plugs a unit in.
+void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
+  std::string* file = WrittenFile(job);
+  if (file == nullptr) return;
+  for (const PortTarget& target : targets) {
+    std::string name = *file;
+    ReplaceAll(name, UNIT_PLACEHOLDER, "1");
+    ReplaceAll(name, TIME_PLACEHOLDER, TimeStamp());
+    std::filesystem::path folder = std::filesystem::path(PortFile(name, target)).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code status;
+    const std::filesystem::file_status found = std::filesystem::status(folder, status);
+    std::string reason;
+    if (!std::filesystem::exists(found)) {
+      reason = status ? status.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+    } else if (!std::filesystem::is_directory(found)) {
+      reason = std::make_error_code(std::errc::not_a_directory).message();
+    } else {
+      // A file made and taken away again: the folder takes the units' files.
+      const std::filesystem::path probe = folder / (".morvane-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
+      errno = 0;
+      std::ofstream made(probe, std::ios::binary | std::ios::trunc);
+      if (!made) reason = errno != 0 ? std::strerror(errno) : "it cannot be written";
+      made.close();
+      std::error_code ignored;
+      std::filesystem::remove(probe, ignored);
+    }
+    if (reason.empty()) continue;
+    FailEarly(EXIT_FILE, folder.string() + ": the units' files (" + *file + ") cannot be written in this folder (" +
+                             reason + "). The bench did not start: make the folder, or name another in the job, "
+                             "and start it again.");
   }
 }
 
-// One port's loop, and what its job reports, watched as it goes.
-class PortLoop : public OutputObserver {
- public:
-  PortLoop(const CliRequest& unitJob, const PortTarget& port, std::uint32_t units, BenchDisplay& shown)
-      : job(unitJob), target(port), count(units), display(shown) {
-    state.port = target.label;
-  }
-
-  void Run() {
-    while (count == 0 || state.unit < count) {
-      ++state.unit;
-      Show(BenchState::Waiting);
-      const ReceiverWaitOutcome waited = WaitForReceiver(target, std::nullopt);
-      if (waited.presence == ReceiverPresence::Stopped) return End("stopped while waiting for the receiver");
-      if (waited.presence == ReceiverPresence::PortFailed) {
-        // Nothing can come through this port; the others go on.
-        state.exitCodes.push_back(EXIT_PORT);
-        state.lastResult = waited.message;
-        return End(waited.message);
-      }
-      // The unit is served, and then watched, at the device that answered:
-      // a slot named by a link (a by-id name) may lose it for a moment while
-      // udev settles a replug, and the unit is still there.
-      PortTarget unitTarget = AnsweredTarget(target, waited);
-      RunUnit(unitTarget.device);
-      if (StopRequested()) return End("stopped");
-      if (count != 0 && state.unit >= count) break;
-      if (result.exitCode == EXIT_OK && result.receiverWritten == 1) {
-        // Silent while it saves: not gone, and never to be taken for the next unit.
-        Show(BenchState::Rebooting);
-        const ReceiverWaitOutcome back = WaitForReceiver(target, REBOOT_WAIT_S);
-        if (back.presence == ReceiverPresence::Stopped) return End("stopped");
-        if (back.presence != ReceiverPresence::Answered) continue;  // taken away before it answered
-        unitTarget = AnsweredTarget(target, back);
-      }
-      Show(BenchState::Leaving);
-      // Its own device, not found again by a COM number that may move on.
-      if (!WaitUntilGone(PortTarget{unitTarget.label, unitTarget.device, 0})) return End("stopped");
+// A port that is there and cannot be used (held by another program, no
+// permission) is refused before anyone plugs a unit in; an adapter not yet
+// plugged in is waited for as ever.
+void CheckPorts(const std::vector<PortTarget>& targets) {
+  for (const PortTarget& target : targets) {
+    const std::string device = DeviceBehind(target.device);
+    if (device.empty()) continue;
+    // Held by another program: refused before it is opened at all.
+    const PortAccess access = ProbePort(device);
+    if (access.state == PortState::IN_USE) {
+      FailEarly(EXIT_PORT, TerminalText(target.label) + ": " + DescribeAccess(access) + ". The bench did not start.");
     }
-    End("--count reached");
+    const std::unique_ptr<TransferLine> line = MakeTransferLine();
+    if (line->OpenForExchange(device)) continue;
+    if (line->DeviceWasMissing() || ProbePort(device).state == PortState::NO_DEVICE) continue;
+    PortTarget named = target;
+    named.device = device;
+    FailEarly(EXIT_PORT, line->OpenFailureText(named) + " The bench did not start.");
   }
-
-  const BenchPort& Outcome() const { return state; }
-
-  void Started(const std::string&, const std::string& operation, std::uint32_t totalBlocks) override {
-    // A backup before an upgrade is a step of its own; a read's blocks are only its progress.
-    const bool newStep = operation != state.operation;
-    state.operation = operation;
-    state.done = 0;
-    state.total = totalBlocks;
-    display.Changed(state, !newStep);
-  }
-  void Progressed(const std::string&, std::uint32_t done, std::uint32_t total) override {
-    state.done = done;
-    state.total = total;
-    display.Changed(state, true);
-  }
-  void Resulted(const PortResult& r) override { result = r; }
-
- private:
-  void Show(BenchState next) {
-    state.state = next;
-    display.Changed(state, false);
-  }
-  void End(const std::string& why) {
-    state.endReason = why;
-    Show(BenchState::Ended);
-  }
-
-  void RunUnit(const std::string& device) {
-    CliRequest unit = job;
-    unit.devices = {device};
-    if (std::string* file = WrittenFile(unit)) *file = UnitFile(*file, target, state.unit);
-    std::string label = unit.label;
-    ReplaceAll(label, UNIT_PLACEHOLDER, std::to_string(state.unit));
-    unit.label = label;
-    unit.output = OutputMode::Json;
-    state.operation = CommandName(unit.command);
-    state.done = state.total = 0;
-    Show(BenchState::Running);
-
-    std::ostringstream out;
-    std::ostringstream err;
-    OutputStreams streams{out, err};
-    streams.observer = this;
-    result = PortResult{};
-    result.port = target.label;
-    result.operation = state.operation;
-    int exitCode = EXIT_OK;
-    try {
-      exitCode = RunCommand(unit, streams);
-    } catch (const EarlyFailure& failure) {
-      exitCode = StopExitCode(failure.exitCode);
-      result.exitCode = exitCode;
-      result.message = failure.message;
-      out << JsonFailure(state.operation, exitCode, failure.message);
-    }
-    if (result.exitCode == EXIT_OK && exitCode != EXIT_OK) result.exitCode = exitCode;
-    state.exitCodes.push_back(result.exitCode);
-    state.lastResult = result.exitCode == EXIT_OK ? "ok - " + result.message : "failed - " + result.message;
-    display.UnitDone(state, result, ResultObject(out.str()));
-  }
-
-  // The job's own result object: the last "result" line it wrote.
-  static std::string ResultObject(const std::string& lines) {
-    const std::size_t at = lines.rfind("{\"event\":\"result\"");
-    if (at == std::string::npos) return "null";
-    std::string object = lines.substr(at);
-    while (!object.empty() && object.back() == '\n') object.pop_back();
-    return object;
-  }
-
-  CliRequest job;
-  PortTarget target;
-  std::uint32_t count;
-  BenchDisplay& display;
-  BenchPort state;
-  PortResult result;
-};
+}
 
 }  // namespace
 
@@ -249,6 +174,12 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
   const auto targets = ResolvePorts(request.ports);
   CliRequest job = ParseJob(request, targets.front());
   CheckUnitNames(job, targets);
+  // What can be checked before the first unit is: its folders, its image, its ports.
+  CheckUnitFolders(job, targets);
+  if (job.command == CliCommand::Upgrade || job.command == CliCommand::Verify) {
+    if (job.files.front() != STANDARD_STREAM) static_cast<void>(LoadImage(job.files.front()));
+  }
+  CheckPorts(targets);
 
   std::vector<BenchPort> initial;
   for (const PortTarget& target : targets) {
@@ -257,11 +188,11 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
   }
   std::unique_ptr<BenchDisplay> display = MakeBenchDisplay(request.output, streams, initial);
 
-  std::vector<std::unique_ptr<PortLoop>> loops;
+  std::vector<std::unique_ptr<BenchSlot>> loops;
   for (const PortTarget& target : targets) {
     CliRequest own = job;
     own.ports = {target.label};
-    loops.push_back(std::make_unique<PortLoop>(own, target, request.count, *display));
+    loops.push_back(std::make_unique<BenchSlot>(own, target, request.count, *display));
   }
   std::vector<std::thread> threads;
   for (auto& loop : loops) threads.emplace_back([&loop] { loop->Run(); });
@@ -273,6 +204,15 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     ports.push_back(loop->Outcome());
     for (const int code : loop->Outcome().exitCodes) {
       if (exitCode == EXIT_OK && code != EXIT_OK) exitCode = code;
+    }
+  }
+  // A port that failed, a unit that did not come back: not a success either.
+  for (const BenchPort& port : ports) {
+    if (exitCode == EXIT_OK && !port.portFailure.empty()) exitCode = EXIT_PORT;
+  }
+  for (const BenchPort& port : ports) {
+    for (const BenchUnitIssue& issue : port.issues) {
+      if (exitCode == EXIT_OK && issue.incomplete) exitCode = EXIT_RECEIVER;
     }
   }
   if (StopRequested()) exitCode = StopExitCode(EXIT_INTERRUPTED);

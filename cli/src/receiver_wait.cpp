@@ -93,7 +93,54 @@ Check Attempt(OpenLine& channel, const PortTarget& target, std::string& failure)
   return CheckOnce(channel);
 }
 
+// A check as CheckOnce makes it, with no stop request heeded.
+Check CheckRegardless(OpenLine& line) {
+  TransferLine& channel = *line.line;
+  std::uint8_t dropped[256];
+  while (channel.BytesWaiting() > 0 && channel.Read(dropped, sizeof dropped) > 0) {
+  }
+  const FrameBytes command = MakeFrame(CMD_CONNECT, FRAME_KIND_COMMAND, 0, 0).Bytes();
+  if (channel.Write(command.data(), static_cast<std::uint32_t>(command.size())) != command.size()) {
+    line.reset();
+    return Check::Absent;
+  }
+  const auto start = Clock::now();
+  if (channel.WaitForBytes(FRAME_SIZE, ANSWER_MS) && channel.BytesWaiting() == FRAME_SIZE) {
+    FrameBytes reply{};
+    if (channel.Read(reply.data(), FRAME_SIZE) == FRAME_SIZE && reply == PLAIN_ACK.Bytes()) return Check::Answered;
+  }
+  channel.SendCommand(CMD_STOP, FRAME_KIND_COMMAND, 0x00, 0x00);
+  // A reply that came too soon or was something else: the second is waited out all the same.
+  const auto spent = Clock::now() - start;
+  if (spent < std::chrono::milliseconds(ANSWER_MS)) Clock::sleep_for(std::chrono::milliseconds(ANSWER_MS) - spent);
+  return Check::Silent;
+}
+
 }  // namespace
+
+struct ReturnWatch::Line {
+  OpenLine open;
+};
+
+ReturnWatch::ReturnWatch(PortTarget target) : target_(std::move(target)), line_(std::make_unique<Line>()) {}
+ReturnWatch::~ReturnWatch() = default;
+
+ReceiverWaitOutcome ReturnWatch::Check() {
+  std::string failure;
+  const morvane::Check opened = OpenIfClosed(line_->open, target_, failure);
+  if (opened == morvane::Check::Unusable) {
+    Clock::sleep_for(std::chrono::milliseconds(ANSWER_MS));
+    return {ReceiverPresence::PortFailed, failure, {}};
+  }
+  if (opened == morvane::Check::Absent) {
+    Clock::sleep_for(std::chrono::milliseconds(ABSENT_POLL_MS));
+    return {ReceiverPresence::TimedOut, {}, {}};
+  }
+  if (CheckRegardless(line_->open) == morvane::Check::Answered) {
+    return {ReceiverPresence::Answered, {}, line_->open.device};
+  }
+  return {ReceiverPresence::TimedOut, {}, {}};
+}
 
 std::string WaitingText(const PortTarget& target) {
   return "waiting for the receiver on " + target.label + " (power it on)";

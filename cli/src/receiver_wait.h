@@ -4,6 +4,7 @@
 // for it to go again: the connection check tried gently, about once a second.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,26 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
 // go unanswered. False when a stop was requested first. A target with a COM
 // number has its device found again by that number at each open.
 bool WaitUntilGone(const PortTarget& target);
+
+// Watches a unit that was written while it saves and reboots: one connection
+// check at a time, never cut short by a stop request, since a written unit is
+// waited for. The port stays open between checks while its device is there.
+class ReturnWatch {
+ public:
+  explicit ReturnWatch(PortTarget target);
+  ~ReturnWatch();
+  ReturnWatch(const ReturnWatch&) = delete;
+  ReturnWatch& operator=(const ReturnWatch&) = delete;
+  // One check, about a second long: Answered (with its device), TimedOut when
+  // it stayed silent or its device is away, PortFailed (with the reason) when
+  // the port cannot be opened.
+  ReceiverWaitOutcome Check();
+
+ private:
+  struct Line;
+  PortTarget target_;
+  std::unique_ptr<Line> line_;
+};
 
 // "waiting for the receiver on COM1 (power it on)"
 std::string WaitingText(const PortTarget& target);

@@ -2,6 +2,7 @@
 #include "upgrade_verify.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 
 #include "block_comparison.h"
@@ -30,7 +31,12 @@ std::string SecondsText(std::uint32_t ms) {
 // What is said whenever the verify could not run to its end: the upgrade itself went out whole.
 constexpr const char* NOT_VERIFIED = "the upgrade was sent, the verify did not run";
 
+std::atomic<std::uint32_t> answerLimitMs{RESTART_ANSWER_LIMIT_MS};
+
 }  // namespace
+
+std::uint32_t RestartAnswerLimitMs() { return answerLimitMs.load(); }
+void SetRestartAnswerLimit(std::optional<std::uint32_t> ms) { answerLimitMs.store(ms.value_or(RESTART_ANSWER_LIMIT_MS)); }
 
 std::optional<std::uint32_t> ParseRebootDelay(const std::string& text) {
   // Digits, then at most one point and up to three decimals: read by hand,
@@ -73,10 +79,10 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
   const std::string sentHead = sent.ends_with('.') ? sent.substr(0, sent.size() - 1) : sent;
   out.Note(target.label, sent + " " + REBOOT_WARNING_TEXT + " Waiting " + SecondsText(delayMs) +
                              " for it to save the new software and restart (nothing is sent meanwhile), then up to " +
-                             SecondsText(RESTART_ANSWER_LIMIT_MS) + " for it to answer, to verify it.");
+                             SecondsText(RestartAnswerLimitMs()) + " for it to answer, to verify it.");
   out.Start(target.label, "verify", 0);
 
-  const RebootWaitOutcome waited = WaitForRestart(target, delayMs, RESTART_ANSWER_LIMIT_MS);
+  const RebootWaitOutcome waited = WaitForRestart(target, delayMs, RestartAnswerLimitMs());
   switch (waited.end) {
     case RebootWaitEnd::Answered: break;
     case RebootWaitEnd::Stopped:
@@ -94,7 +100,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
       result.exitCode = EXIT_RECEIVER;
       result.message = sentHead + ", but " + NOT_VERIFIED + ": the receiver did not answer " +
                        std::to_string(waited.attempts) + " connection checks in " +
-                       SecondsText(RESTART_ANSWER_LIMIT_MS) + " after a wait of " + SecondsText(delayMs) +
+                       SecondsText(RestartAnswerLimitMs()) + " after a wait of " + SecondsText(delayMs) +
                        " for its restart. Check that it restarted (switch it off and on once it has saved), "
                        "then verify it with morvane-cli verify.";
       return;
@@ -102,6 +108,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
 
   // It answers again: whatever it says now, it is no longer saving.
   result.warning.clear();
+  result.restartAnswered = true;
   const TransferOutcome read = ReadReceiver(target, out, "verify", image.variant);
   if (read.exitCode == EXIT_DIFFERENT) {
     result.exitCode = EXIT_DIFFERENT;

@@ -21,6 +21,9 @@ inline constexpr std::uint32_t DEFAULT_REBOOT_DELAY_MS = 20000;
 // After the delay, how long the receiver may take to answer again.
 inline constexpr std::uint32_t RESTART_ANSWER_LIMIT_MS = 120000;
 inline constexpr std::uint32_t MAX_REBOOT_DELAY_MS = 600000;
+// The limit in force: RESTART_ANSWER_LIMIT_MS unless a test shortened it.
+std::uint32_t RestartAnswerLimitMs();
+void SetRestartAnswerLimit(std::optional<std::uint32_t> ms);
 
 // --reboot-delay's SECONDS (up to three decimals, 0 to 600) in milliseconds; nothing when not such a number.
 std::optional<std::uint32_t> ParseRebootDelay(const std::string& text);

@@ -16,7 +16,9 @@
 #include "cli_fixture.h"
 #include "cli/port_target.h"
 #include "port_files.h"
+#include "bench_slot.h"
 #include "receiver_wait.h"
+#include "upgrade_verify.h"
 #include "cli/transfer_line.h"
 
 namespace morvane {
@@ -56,6 +58,18 @@ std::string PortSummary(const std::string& out, const std::string& port) {
 
 class BenchTest : public CliTest {
  protected:
+  // A written unit is left alone for no time and awaited 3 s before it needs
+  // attention: the rules of a reboot without its minutes.
+  void SetUp() override {
+    CliTest::SetUp();
+    SetSavingTimes(SavingTimes{0, 3000});
+  }
+  void TearDown() override {
+    SetSavingTimes(std::nullopt);
+    SetRestartAnswerLimit(std::nullopt);
+    CliTest::TearDown();
+  }
+
   // A unit at `slot`: an emulator whose link is the slot's path.
   std::unique_ptr<ReceiverEmulator> Unit(const std::string& slot, EmulatorOptions options = {}) {
     options.fast = true;
@@ -349,7 +363,7 @@ TEST_F(BenchTest, AReceiverRebootingAfterItsUpgradeIsNotTheNextUnit) {
     std::unique_ptr<ReceiverEmulator> unit = Unit(slot);
     EXPECT_TRUE(unit->WaitForEvent("upgrade-complete", 60s));
     // It saves: gone from the line until the bench has seen it silent.
-    EXPECT_TRUE(Eventually([&] { return said("\"state\":\"rebooting\""); }));
+    EXPECT_TRUE(Eventually([&] { return said("\"state\":\"saving\""); }));
     unit->Stop();
     rebooted = Unit(slot);
     EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"leaving\""); }));
@@ -422,18 +436,20 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
     int rebootMs;
     const char* says;
     const char* neverSays;
+    bool awaitsReboot;    // the bench ended only once the unit was back from its reboot
   };
   const Case cases[] = {
       {"waiting", {"identify"}, "frame CMD_CONNECT", 1, true, 0,
-       "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\"", nullptr},
-      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", 1, false, 0, "\"exit_code\":130", nullptr},
+       "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\"", nullptr, false},
+      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", 1, false, 0, "\"exit_code\":130", nullptr, false},
       {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", 1, false, 0,
-       "the receiver now holds incomplete software", nullptr},
-      // The bench's first check meets the saving receiver.
-      {"rebooting", {"upgrade", Path("new.bin")}, "ignored 12 rebooting", 1, false, 60000,
-       "\"unit\":1,\"ok\":true,\"exit_code\":0", "incomplete software"},
+       "the receiver now holds incomplete software", nullptr, false},
+      // The bench's first check meets the saving receiver: a written unit is
+      // waited for until it answers again, and the bench ends then.
+      {"rebooting", {"upgrade", Path("new.bin")}, "ignored 12 rebooting", 1, false, 1500,
+       "\"unit\":1,\"ok\":true,\"exit_code\":0", "incomplete software", true},
       // The wait's check, then the first of those that watch it go.
-      {"leaving", {"identify"}, "frame CMD_CONNECT", 2, false, 0, "\"unit\":1,\"state\":\"leaving\"", nullptr},
+      {"leaving", {"identify"}, "frame CMD_CONNECT", 2, false, 0, "\"unit\":1,\"state\":\"leaving\"", nullptr, false},
   };
   std::filesystem::create_directories(dir / "out");
   for (const Case& c : cases) {
@@ -458,8 +474,15 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
     }
     EXPECT_NE(run.out.find("\"event\":\"summary\""), std::string::npos) << run.out;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 0);
-    // Ended at once: a receiver that saves and reboots was not waited for.
-    for (const std::string& line : unit->Events()) EXPECT_NE(line.rfind("rebooted", 0), 0u) << line;
+    // Ended at once, but for a receiver that saves and reboots: that one was
+    // waited for, and never taken for a next unit.
+    const auto events = unit->Events();
+    const bool rebooted = std::any_of(events.begin(), events.end(),
+                                      [](const std::string& line) { return line.rfind("rebooted", 0) == 0; });
+    EXPECT_EQ(rebooted, c.awaitsReboot);
+    if (c.awaitsReboot) {
+      EXPECT_EQ(Count(run.out, "{\"event\":\"unit\""), 1u) << run.out;
+    }
     unit->Stop();
   }
 }
@@ -475,6 +498,165 @@ TEST_F(BenchTest, AUnitNeverWritesOverAnEarlierFile) {
   EXPECT_EQ(FileBytes(dir / "out" / "1.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(FileBytes(dir / "out" / "1-2.bin"), RomFile(0, EmulatorFlashPattern(0)));
   EXPECT_NE(run.err.find("summary:\n  " + Path("slot") + ": 1 unit, 1 ok, 0 failed"), std::string::npos) << run.err;
+}
+
+// Until the holder has the device open (its descriptor shows in /proc).
+bool Holds(const ProcessHoldingDevice& holder, const std::string& device) {
+  const std::string fd0 = "/proc/" + std::to_string(holder.Pid()) + "/fd/0";
+  return Eventually([&] {
+    std::error_code ignored;
+    return std::filesystem::read_symlink(fd0, ignored) == device;
+  }, 10s);
+}
+
+std::size_t EventCount(const ReceiverEmulator& receiver, const std::string& prefix) {
+  const auto events = receiver.Events();
+  return static_cast<std::size_t>(std::count_if(
+      events.begin(), events.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+// A unit written and then silent for longer than a reboot may take (its
+// upgrade alone, or an upgrade whose verify ran out of time) is the same unit
+// when it answers at last: it needs attention meanwhile, is never taken for
+// gone, never backed up or upgraded a second time; the next unit is the one
+// plugged in after it went. The record and the last screen name it first.
+TEST_F(BenchTest, AUnitSilentLongerThanAnyRebootIsNeverServedTwice) {
+  const std::vector<std::uint8_t> blocks(256 * 4096, 0x5A);
+  WriteBytes(dir / "new.bin", RomFile(0, blocks));
+  struct Case {
+    const char* name;
+    std::vector<std::string> job;
+    int firstExit;  // the first unit's own result
+  };
+  const Case cases[] = {
+      {"upgrade", {"upgrade", Path("new.bin"), "--backup", Path("bk-{n}.bin")}, EXIT_OK},
+      {"verify",
+       {"upgrade", Path("new.bin"), "--backup", Path("vbk-{n}.bin"), "--verify", "--reboot-delay", "0"},
+       EXIT_RECEIVER},
+  };
+  // Each reboot takes 6 s; the bench awaits 2 s, the verify 1 s.
+  SetSavingTimes(SavingTimes{0, 2000});
+  SetRestartAnswerLimit(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStopRequest();
+    const std::string slot = Path(std::string("slot-") + c.name);
+    const std::string record = Path(std::string("record-") + c.name + ".jsonl");
+    SharedText shared;
+    std::ostream out(&shared);
+    std::ostringstream err;
+    const auto said = [&](const std::string& text) { return shared.Text().find(text) != std::string::npos; };
+    EmulatorOptions slow;
+    slow.rebootMs = 6000;
+    std::unique_ptr<ReceiverEmulator> first = Unit(slot, slow);
+    std::unique_ptr<ReceiverEmulator> second;
+    std::thread technician([&] {
+      EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"needs-attention\""); })) << shared.Text();
+      EXPECT_TRUE(Eventually([&] { return said("\"unit\":1,\"state\":\"leaving\""); })) << shared.Text();
+      first->Stop();
+      EXPECT_TRUE(Eventually([&] { return said("\"unit\":2,\"state\":\"waiting\""); })) << shared.Text();
+      second = Unit(slot);
+    });
+    std::vector<std::string> args{"--json", "bench", "-p", slot, "--count", "2", "--record", record, "--"};
+    args.insert(args.end(), c.job.begin(), c.job.end());
+    std::vector<const char*> argv{"morvane-cli"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+    technician.join();
+    const std::string output = shared.Text();
+
+    // One upgrade each, both whole; the first unit answered after its reboot.
+    EXPECT_EQ(EventCount(*first, "upgrade-complete"), 1u) << output;
+    EXPECT_EQ(EventCount(*first, "rebooted"), 1u);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(EventCount(*second, "upgrade-complete"), 1u);
+    EXPECT_EQ(Count(output, "{\"event\":\"unit\""), 2u) << output;
+    EXPECT_EQ(FileBytes(Path(c.job[3].substr(0, c.job[3].size() - 7) + "1.bin")), RomFile(0, EmulatorFlashPattern(0)));
+    EXPECT_EQ(FileBytes(Path(c.job[3].substr(0, c.job[3].size() - 7) + "2.bin")), RomFile(0, EmulatorFlashPattern(0)));
+    EXPECT_EQ(code, c.firstExit == EXIT_OK ? EXIT_RECEIVER : c.firstExit) << output;
+    EXPECT_TRUE(said("\"unit\":1,\"ok\":" + std::string(c.firstExit == EXIT_OK ? "true" : "false"))) << output;
+    EXPECT_TRUE(said("{\"event\":\"attention\"")) << output;
+    EXPECT_NE(PortSummary(output, slot).find("\"units\":2"), std::string::npos) << output;
+    EXPECT_TRUE(said("\"what\":\"did not come back after its upgrade")) << output;
+    const std::string lines = [&] {
+      std::ifstream in(record);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    EXPECT_EQ(Count(lines, "\"event\":\"attention\""), 1u) << lines;
+    second->Stop();
+  }
+}
+
+// --count 1 and an upgrade: the bench ends once its unit has answered after
+// its reboot, not while it still saves; meanwhile the terminal's line says to
+// leave it on, and a unit that never comes back is listed first at the end.
+TEST_F(BenchTest, TheBenchEndsOnlyOnceItsLastWrittenUnitIsBack) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  EmulatorOptions saving;
+  saving.rebootMs = 2000;
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"), saving);
+  SetSavingTimes(SavingTimes{0, 10000});
+  const CliRun run = RunCliWith({"bench", "-p", Path("slot"), "--count", "1", "--no-record", "--", "upgrade",
+                                 Path("new.bin")}, true);
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  EXPECT_EQ(EventCount(*unit, "rebooted"), 1u) << run.err;
+  EXPECT_NE(run.err.find("saving and rebooting: leave it on"), std::string::npos) << run.err;
+  std::string unwrapped = run.err;
+  for (std::size_t at; (at = unwrapped.find("\n    ")) != std::string::npos;) unwrapped.replace(at, 5, " ");
+  EXPECT_NE(unwrapped.find("saving and rebooting: leave it on (0:00); 1 unit, 1 ok, 0 failed; last: ok - 256/256 "
+                           "blocks sent. Dont' power off during Saving Data"),
+            std::string::npos) << run.err;
+  unit->Stop();
+
+  // One that stays silent: the bench ends (--count 1, Ctrl-C) only once it needs attention.
+  EmulatorOptions deaf;
+  deaf.rebootMs = 600000;
+  unit = Unit(Path("slot2"), deaf);
+  SetSavingTimes(SavingTimes{0, 1500});
+  const CliRun silent = RunCliWith({"bench", "-p", Path("slot2"), "--count", "1", "--no-record", "--", "upgrade",
+                                    Path("new.bin"), "--backup", Path("b-{n}.bin")});
+  EXPECT_EQ(silent.code, EXIT_RECEIVER) << silent.err;
+  const std::size_t listed = silent.err.find("units that need attention:\n  " + Path("slot2") + " unit 1 (");
+  EXPECT_NE(listed, std::string::npos) << silent.err;
+  EXPECT_LT(listed, silent.err.find("summary:")) << silent.err;
+  EXPECT_NE(silent.err.find("did not come back after its upgrade"), std::string::npos) << silent.err;
+  EXPECT_NE(silent.err.find("backup: " + Path("b-1.bin")), std::string::npos) << silent.err;
+  EXPECT_NE(silent.err.find("1 unit, 1 ok, 0 failed, 1 needs attention"), std::string::npos) << silent.err;
+}
+
+// What can fail before the first unit is checked at the start: a folder that
+// is not there, an image that cannot be read, a port held by another program:
+// refused with the reason, no unit counted.
+TEST_F(BenchTest, RefusesAtTheStartWhatWouldFailEveryUnit) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{"bench", "-p", Path("slot"), "--", "read", Path("no-folder/{n}.bin")}, EXIT_FILE,
+       Path("no-folder") + ": the units' files (" + Path("no-folder/{n}.bin") +
+           ") cannot be written in this folder (No such file or directory). The bench did not start"},
+      {{"bench", "-p", Path("slot"), "--", "upgrade", Path("missing.bin"), "--backup", Path("{n}.bin")}, EXIT_FILE,
+       Path("missing.bin")},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCliWith(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("summary:"), std::string::npos) << run.err;
+  }
+
+  // Held at the start: refused at once.
+  ReceiverEmulator& held = Emulator();
+  {
+    ProcessHoldingDevice holder(held.DevicePath());
+    ASSERT_TRUE(Holds(holder, held.DevicePath()));
+    const CliRun run = RunCliWith({"bench", "-p", held.DevicePath(), "--", "identify"});
+    EXPECT_EQ(run.code, EXIT_PORT) << run.err;
+    EXPECT_NE(run.err.find("The bench did not start."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("unit"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 # pulled out and plugged back in while ttyS1 is in the middle of a backup. The
 # loop sees each unit go, picks up the re-added adapter and its next unit, and
 # the other slot never notices: six backups, each its receiver's software, and
-# every unit ok in the summary and the service record.
+# every unit ok in the summary and the service record. Then a unit whose reboot
+# outlasts a minute is upgraded once, and waited for as the same unit.
 source "$(dirname "$0")/lib.sh"
 
 work=$RUN/bench
@@ -81,5 +82,35 @@ ended=$(grep -c '"event":"ended".*"result":"ok"' "$work/record.jsonl" || true)
 
 kill -USR2 "$s1_pid"
 guest "$CLI connect -p /dev/ttyS1 && $CLI connect -p $adapter" || fail "the receivers do not answer after the bench"
+
+# A unit whose reboot takes longer than a minute (75 s): the bench leaves it
+# alone, takes its silence for saving, never for its going, and with --count 2
+# never backs it up or upgrades it a second time. Stopped (SIGINT) while the
+# next unit is awaited, it has served that one unit once.
+"$RIG" receiver "$RUN" s1 --reboot-time 75000
+s1_pid=$(cat "$RUN/s1.pid")
+: >"$RUN/s1.log"
+cp "$RUN/s1-rom.bin" "$work/new.bin"
+events=$work/upgrade.jsonl
+: >"$events"
+guest "$CLI bench --json --count 2 --no-record -p /dev/ttyS1 -- upgrade $work/new.bin --backup $work/bk-{n}.bin \
+  >$events 2>$work/stderr2 & echo \$! >$work/bench.pid; wait \$!" &
+bench=$!
+wait_for_bench 120 "$s1" '"unit":1' '"state":"saving"'
+wait_for_bench 240 "$s1" '"unit":1' '"state":"leaving"'
+grep -q '^rebooted' "$RUN/s1.log" || fail "unit 1 was taken as back before its reboot ended"
+kill -USR1 "$s1_pid"
+wait_for_bench 30 "$s1" '"unit":2' '"state":"waiting"'
+guest "kill -INT \$(cat $work/bench.pid)"
+rc=0
+wait "$bench" || rc=$?
+cat "$work/stderr2"
+grep -v '"state"' "$events" | cut -c1-300
+((rc == 130)) || fail "the bench stopped with $rc, not 130"
+(($(grep -c '"event":"unit"' "$events") == 1)) || fail "not one unit served"
+(($(grep -c '^upgrade-complete' "$RUN/s1.log") == 1)) || fail "the receiver was not upgraded exactly once"
+[[ -e $work/bk-1.bin && ! -e $work/bk-2.bin ]] || fail "not one backup"
+grep -qF '"state":"needs-attention"' "$events" && fail "a reboot of 75 s was taken for one that needs attention"
+kill -USR2 "$s1_pid"
 rm -rf "$work"
 finish

@@ -37,6 +37,7 @@ struct PortResult {
   // upgrade --verify: whether the receiver held the image after its restart
   // (-1: not verified), and the SHA-256 of the image's blocks and of what it held.
   int verified = -1;
+  bool restartAnswered = false;  // upgrade --verify: the receiver answered again after its restart
   std::string imageSha256;
   std::string receiverSha256;
 };

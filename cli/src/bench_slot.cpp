@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bench_slot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "base/utc_time.h"
+#include "cli/command_table.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/line_clock.h"
+#include "cli/stop_request.h"
+#include "early_failure.h"
+#include "port_files.h"
+#include "receiver_wait.h"
+#include "record/service_record.h"
+#include "upgrade_verify.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view UNIT_PLACEHOLDER = "{n}";
+constexpr std::string_view TIME_PLACEHOLDER = "{time}";
+// How often a slot's time is shown anew while nothing else changes.
+constexpr auto TICK = std::chrono::seconds(1);
+
+std::mutex timesMutex;
+std::optional<SavingTimes> shortenedTimes;
+
+void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+// The file a job writes for each unit: read's FILE, upgrade's BACKUP.
+std::string* WrittenFile(CliRequest& job) {
+  if (job.command == CliCommand::Read) return &job.files.front();
+  if (job.command == CliCommand::Upgrade && job.backup) return &*job.backup;
+  return nullptr;
+}
+
+// The unit's file: {n} and {time} filled in, {port} by the job itself; a name
+// already taken (a run before this one) gets "-2", "-3", ... before its extension.
+std::string UnitFile(const std::string& pattern, const PortTarget& target, std::uint32_t unit) {
+  std::string name = pattern;
+  ReplaceAll(name, UNIT_PLACEHOLDER, std::to_string(unit));
+  ReplaceAll(name, TIME_PLACEHOLDER, FileTimeStamp(std::time(nullptr)));
+  const std::filesystem::path path = PortFile(name, target);
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) return path.string();
+  for (int suffix = 2;; ++suffix) {
+    std::filesystem::path other = path;
+    other.replace_filename(path.stem().string() + "-" + std::to_string(suffix) + path.extension().string());
+    if (!std::filesystem::exists(other, ignored)) return other.string();
+  }
+}
+
+// The job's own result object: the last "result" line it wrote.
+std::string ResultObject(const std::string& lines) {
+  const std::size_t at = lines.rfind("{\"event\":\"result\"");
+  if (at == std::string::npos) return "null";
+  std::string object = lines.substr(at);
+  while (!object.empty() && object.back() == '\n') object.pop_back();
+  return object;
+}
+
+std::string SecondsText(std::chrono::steady_clock::duration span) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
+}
+
+}  // namespace
+
+SavingTimes SavingTimesFor(const CliRequest& job) {
+  {
+    std::lock_guard lock(timesMutex);
+    if (shortenedTimes) return *shortenedTimes;
+  }
+  SavingTimes times;
+  times.quietMs = DEFAULT_REBOOT_DELAY_MS;
+  if (job.rebootDelay) times.quietMs = ParseRebootDelay(*job.rebootDelay).value_or(DEFAULT_REBOOT_DELAY_MS);
+  times.answerMs = RestartAnswerLimitMs();
+  return times;
+}
+
+void SetSavingTimes(std::optional<SavingTimes> times) {
+  std::lock_guard lock(timesMutex);
+  shortenedTimes = times;
+}
+
+BenchSlot::BenchSlot(const CliRequest& unitJob, const PortTarget& port, std::uint32_t units, BenchDisplay& view)
+    : job(unitJob), target(port), count(units), display(view) {
+  state.port = target.label;
+}
+
+void BenchSlot::Run() {
+  while (count == 0 || state.unit < count) {
+    ++state.unit;
+    Show(BenchState::Waiting);
+    const ReceiverWaitOutcome waited = WaitForReceiver(target, std::nullopt);
+    if (waited.presence == ReceiverPresence::Stopped) return End("stopped while waiting for the receiver");
+    if (waited.presence == ReceiverPresence::PortFailed) {
+      // No unit was served: the port failed, not a unit. The others go on.
+      --state.unit;
+      state.portFailure = waited.message;
+      return End("the port cannot be used");
+    }
+    // The unit is served, and then watched, at the device that answered:
+    // a slot named by a link (a by-id name) may lose it for a moment while
+    // udev settles a replug, and the unit is still there.
+    PortTarget unitTarget = AnsweredTarget(target, waited);
+    RunUnit(unitTarget.device);
+    // A unit that took every block saves and reboots: the same unit until it
+    // answers again. One cut short mid-upgrade does not reboot; it is listed
+    // as holding incomplete software and, taken for the next unit, only gets
+    // the upgrade it needs.
+    if (result.receiverWritten == 1 && !answeredAfterWrite && !result.warning.empty()) {
+      if (AwaitWrittenUnit(unitTarget) == Back::Left) {
+        return End(std::string(StopRequested() ? "stopped" : "--count reached") + "; unit " +
+                   std::to_string(state.unit) + " needs attention");
+      }
+    }
+    if (StopRequested()) return End("stopped");
+    if (count != 0 && state.unit >= count) break;
+    Show(BenchState::Leaving);
+    // Its own device, not found again by a COM number that may move on.
+    if (!WaitUntilGone(PortTarget{unitTarget.label, unitTarget.device, 0})) return End("stopped");
+  }
+  End("--count reached");
+}
+
+void BenchSlot::Started(const std::string&, const std::string& operation, std::uint32_t totalBlocks) {
+  // The verify's wait begins where the last block went out.
+  if (operation == "verify" && state.operation != "verify") writeEnded = std::chrono::steady_clock::now();
+  // A backup before an upgrade is a step of its own; a read's blocks are only its progress.
+  const bool newStep = operation != state.operation;
+  state.operation = operation;
+  state.done = 0;
+  state.total = totalBlocks;
+  display.Changed(state, !newStep);
+}
+
+void BenchSlot::Progressed(const std::string&, std::uint32_t done, std::uint32_t total) {
+  state.done = done;
+  state.total = total;
+  display.Changed(state, true);
+}
+
+void BenchSlot::Show(BenchState next) {
+  state.state = next;
+  state.since = std::chrono::steady_clock::now();
+  display.Changed(state, false);
+}
+
+void BenchSlot::End(const std::string& why) {
+  state.endReason = why;
+  Show(BenchState::Ended);
+}
+
+void BenchSlot::RunUnit(const std::string& device) {
+  CliRequest unit = job;
+  unit.devices = {device};
+  unitDevice = device;
+  unitFile.clear();
+  if (std::string* file = WrittenFile(unit)) {
+    *file = UnitFile(*file, target, state.unit);
+    unitFile = *file;
+  }
+  std::string label = unit.label;
+  ReplaceAll(label, UNIT_PLACEHOLDER, std::to_string(state.unit));
+  unit.label = label;
+  unit.output = OutputMode::Json;
+  state.operation = CommandName(unit.command);
+  state.done = state.total = 0;
+  state.lastWarning.clear();
+  writeEnded = {};
+  Show(BenchState::Working);
+
+  std::ostringstream out;
+  std::ostringstream err;
+  OutputStreams streams{out, err};
+  streams.observer = this;
+  result = PortResult{};
+  result.port = target.label;
+  result.operation = state.operation;
+  int exitCode = EXIT_OK;
+  try {
+    exitCode = RunCommand(unit, streams);
+  } catch (const EarlyFailure& failure) {
+    exitCode = StopExitCode(failure.exitCode);
+    result.exitCode = exitCode;
+    result.message = failure.message;
+    out << JsonFailure(state.operation, exitCode, failure.message);
+  }
+  if (result.exitCode == EXIT_OK && exitCode != EXIT_OK) result.exitCode = exitCode;
+  if (writeEnded == std::chrono::steady_clock::time_point{}) writeEnded = std::chrono::steady_clock::now();
+  answeredAfterWrite = result.restartAnswered;
+  state.exitCodes.push_back(result.exitCode);
+  state.lastResult = result.exitCode == EXIT_OK ? "ok - " + result.message : "failed - " + result.message;
+  state.lastWarning = result.warning;
+  if (result.exitCode != EXIT_OK) NoteIssue();
+  display.UnitDone(state, result, ResultObject(out.str()));
+}
+
+// A unit that did not end ok; one that was written and did not take every
+// block holds incomplete software.
+void BenchSlot::NoteIssue() {
+  BenchUnitIssue issue;
+  issue.unit = state.unit;
+  issue.time = RecordTimeNow();
+  const bool allSent = !result.warning.empty() || answeredAfterWrite;
+  issue.incomplete = result.receiverWritten == 1 && !allSent;
+  issue.what = (issue.incomplete ? "incomplete software: " : "failed: ") + result.message;
+  if (job.command == CliCommand::Upgrade) issue.backup = unitFile;
+  state.issues.push_back(issue);
+}
+
+BenchSlot::Back BenchSlot::AwaitWrittenUnit(PortTarget& unitTarget) {
+  using Steady = std::chrono::steady_clock;
+  const SavingTimes times = SavingTimesFor(job);
+  // It is left alone first: nothing is sent while it saves.
+  const auto quiet = std::chrono::milliseconds(times.quietMs);
+  const auto firstCheck = writeEnded + quiet;
+  const auto deadline = firstCheck + std::chrono::milliseconds(times.answerMs);
+  state.savingSince = writeEnded;
+  state.firstCheckMs = static_cast<std::uint32_t>(quiet.count());
+  Show(BenchState::Saving);
+  // Nothing is sent while it saves, not even after a stop: it is waited for.
+  for (auto now = Steady::now(); now < firstCheck; now = Steady::now()) {
+    LineClock::sleep_for(std::min<Steady::duration>(TICK, firstCheck - now));
+    display.Changed(state, true);
+  }
+  // The last unit of --count, like a stop, ends the slot once it needs
+  // attention: listed as such, not waited for without end.
+  const bool last = count != 0 && state.unit >= count;
+  ReturnWatch watch(target);
+  for (;;) {
+    if (state.state == BenchState::NeedsAttention && (StopRequested() || last)) return Back::Left;
+    const ReceiverWaitOutcome back = watch.Check();
+    if (back.presence == ReceiverPresence::Answered) {
+      unitTarget = AnsweredTarget(target, back);
+      return Back::Answered;
+    }
+    display.Changed(state, true);
+    if (state.state == BenchState::Saving && Steady::now() >= deadline) NeedsAttention();
+  }
+}
+
+void BenchSlot::NeedsAttention() {
+  BenchUnitIssue issue;
+  issue.unit = state.unit;
+  issue.time = RecordTimeNow();
+  issue.incomplete = true;
+  const SavingTimes times = SavingTimesFor(job);
+  const auto spent = std::chrono::steady_clock::now() - state.savingSince;
+  issue.what = "did not come back after its upgrade: no answer in " + SecondsText(spent) +
+               " after it was written (a reboot takes at most " +
+               std::to_string((times.quietMs + times.answerMs) / 1000) +
+               " s); it may hold incomplete software. Leave it on; switch it off and on once, and if it still "
+               "does not answer, upgrade it again" +
+               (job.command == CliCommand::Upgrade && !unitFile.empty() ? " or restore its backup" : std::string()) +
+               ".";
+  if (job.command == CliCommand::Upgrade) issue.backup = unitFile;
+  state.issues.push_back(issue);
+  Show(BenchState::NeedsAttention);
+  display.Attention(state);
+  RecordAttention(issue);
+}
+
+void BenchSlot::RecordAttention(const BenchUnitIssue& issue) {
+  const RecordPlace place = ChooseRecordPlace(job.record, job.noRecord);
+  if (!place.enabled) return;
+  RecordEntry entry;
+  entry.program = "morvane-cli";
+  entry.operation = CommandName(job.command);
+  entry.event = "attention";
+  entry.port = target.label;
+  entry.device = ResolvedDevice(unitDevice.empty() ? target.device : unitDevice);
+  entry.usbSerial = UsbSerialNumber(unitDevice.empty() ? target.device : unitDevice);
+  entry.file = issue.backup;
+  entry.result = "needs attention";
+  entry.exitCode = EXIT_RECEIVER;
+  entry.message = "unit " + std::to_string(issue.unit) + " " + issue.what;
+  if (!job.label.empty()) {
+    entry.label = ExpandLabel(job.label, state.unit, PortFileName(target));
+  }
+  // A line that cannot be written leaves the unit in the summary and the view all the same.
+  static_cast<void>(AppendRecord(place, entry));
+}
+
+}  // namespace morvane
