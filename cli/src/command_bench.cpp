@@ -21,6 +21,7 @@
 #include "read_to_file.h"
 #include "image_input.h"
 #include "receiver_wait.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -97,8 +98,8 @@ void CheckUnitNames(CliRequest& job, const std::vector<PortTarget>& targets) {
   std::string* file = WrittenFile(job);
   if (file == nullptr) return;
   std::error_code ignored;
-  if (std::filesystem::is_directory(*file, ignored)) {
-    *file = (std::filesystem::path(*file) / "{port}-{n}-{time}.bin").string();
+  if (std::filesystem::is_directory(Utf8Path(*file), ignored)) {
+    *file = PathUtf8(Utf8Path(*file) / "{port}-{n}-{time}.bin");
   }
   if (!Contains(*file, UNIT_PLACEHOLDER) && !Contains(*file, TIME_PLACEHOLDER)) {
     FailUsage("each unit writes a file of its own: " + *file +
@@ -113,13 +114,14 @@ std::string UnitFile(const std::string& pattern, const PortTarget& target, std::
   std::string name = pattern;
   ReplaceAll(name, UNIT_PLACEHOLDER, std::to_string(unit));
   ReplaceAll(name, TIME_PLACEHOLDER, TimeStamp());
-  const std::filesystem::path path = PortFile(name, target);
+  const std::filesystem::path path = Utf8Path(PortFile(name, target));
   std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return path.string();
+  if (!std::filesystem::exists(path, ignored)) return PathUtf8(path);
   for (int suffix = 2;; ++suffix) {
     std::filesystem::path other = path;
-    other.replace_filename(path.stem().string() + "-" + std::to_string(suffix) + path.extension().string());
-    if (!std::filesystem::exists(other, ignored)) return other.string();
+    other.replace_filename(path.stem().native() + Utf8Path("-" + std::to_string(suffix)).native() +
+                           path.extension().native());
+    if (!std::filesystem::exists(other, ignored)) return PathUtf8(other);
   }
 }
 

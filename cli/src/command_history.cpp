@@ -17,6 +17,7 @@
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "early_failure.h"
+#include "base/system_files.h"
 
 namespace morvane {
 
@@ -236,7 +237,7 @@ void OpenRecord(const CliRequest& request, OpenedRecord& opened) {
     }
     path = place.path;
   }
-  opened.file = std::fopen(path.c_str(), "rb");
+  opened.file = OpenFile(path, "rb");
   opened.owned = true;
   opened.name = path;
   if (opened.file == nullptr) {

@@ -22,6 +22,7 @@
 #include "read_to_file.h"
 #include "image_input.h"
 #include "upgrade_verify.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -30,7 +31,7 @@ namespace {
 // The same file, also through links or another name.
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
-  return std::filesystem::equivalent(a, b, ignored);
+  return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b), ignored);
 }
 
 // An image that holds more than its signature names is most likely another
