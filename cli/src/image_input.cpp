@@ -3,12 +3,11 @@
 
 #include "cli/display_text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "base/system_files.h"
+#include "base/utf8_path.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/terminal.h"
@@ -30,15 +29,16 @@ std::string With(const std::string& text, const std::string& detail) {
 
 // What the loader cannot say itself: why the file could not be opened, or its size.
 std::string FileDetail(const std::string& path) {
-  const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  const fs::path file = Utf8Path(path);
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (error) return error.message();
   if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
   if (!fs::is_regular_file(status)) return "not a regular file";
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return errno != 0 ? std::strerror(errno) : "it cannot be opened";
+  // The system's own words: a file another program holds is "being used by
+  // another process", not the C library's "Permission denied".
+  const std::string refusal = ReadingRefusal(path);
+  if (!refusal.empty()) return refusal;
   const std::uintmax_t size = fs::file_size(file, error);
   if (!error && size != ROM_SMALL_FILE_SIZE && size != ROM_LARGE_FILE_SIZE) return SizeDetail(size);
   return "";
