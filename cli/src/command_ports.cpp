@@ -36,9 +36,20 @@ struct ListedPort {
   std::string probeFailure{};  // Unopened: why, in the one wording
 };
 
+// A port whose device is there, where the system cannot tell without opening
+// it whether another program holds it (Windows).
+constexpr const char* PRESENT_WORD = "present";
+constexpr const char* PRESENT_TEXT =
+    "present; whether another program holds it shows only when it is opened (ports --probe)";
+
+bool OnlyPresent(const ListedPort& port) {
+  return port.access.state == PortState::FREE && port.probe == Probe::NotAsked && !ProbeSeesHolders();
+}
+
 // "free", or why the port cannot be opened in the words every port message uses.
 std::string AccessText(const ListedPort& port) {
   if (port.access.state != PortState::FREE) return DescribeAccess(port.access);
+  if (OnlyPresent(port)) return PRESENT_TEXT;
   switch (port.probe) {
     case Probe::Answered: return "free, a receiver answered";
     case Probe::Silent: return "free, no receiver answered";
@@ -109,7 +120,7 @@ void WriteJson(const std::vector<ListedPort>& ports, bool probed, std::ostream& 
     json.Number("com", port.com)
         .Text("device", port.info.device)
         .Text("description", port.info.description)
-        .Text("access", PortStateWord(port.access.state));
+        .Text("access", OnlyPresent(port) ? PRESENT_WORD : PortStateWord(port.access.state));
     if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
       json.Text("holder", port.access.holderName).Number("pid", port.access.holderPid);
     }

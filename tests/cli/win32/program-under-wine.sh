@@ -80,6 +80,14 @@ tail -n 9 "$record" | grep -q '"operation":"read","event":"ended","port":"COM1"'
 "$wine_run" "$prefix" "$cli" history --check >"$output" || fail "history --check of the service record failed"
 cat "$output"
 
+# Without opening a port Windows cannot tell whether another program holds
+# it: ports says it is present, not free; --probe opens it and knows.
+run ports
+grep -q '^COM1[[:space:]].*present; whether another program holds it' "$output" || fail "ports does not call COM1 present"
+if grep -q 'free' "$output"; then fail "ports calls a port free without opening it"; fi
+run ports --json
+grep -q '"device":"COM1".*"access":"present"' "$output" || fail "ports --json does not call COM1 present"
+
 # Any COMn the system has: COM12 is made another name of COM1's device.
 ln -sfn "$ports/com1" "$prefix/dosdevices/com12"
 run connect -p COM12
