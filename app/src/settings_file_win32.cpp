@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file's needs on Windows. The working directory is read with
-// the ANSI call, so the path built from it opens with the C library's fopen.
+// The settings file's needs on Windows. The working directory and the file
+// cross as UTF-16: a folder named "Инструменты" is outside every ANSI code page.
 
 #include <io.h>
 #include <windows.h>
 
 #include "app/settings_file.h"
+#include "base/system_files.h"
+#include "base/utf16.h"
 
 namespace morvane {
 
@@ -14,11 +16,11 @@ constexpr DWORD DIRECTORY_BUFFER_CHARS = 1000;  // terminating zero included
 }
 
 std::optional<std::string> ReadWorkingDirectory() {
-  char buffer[DIRECTORY_BUFFER_CHARS];
-  const DWORD length = GetCurrentDirectoryA(DIRECTORY_BUFFER_CHARS, buffer);
+  wchar_t buffer[DIRECTORY_BUFFER_CHARS];
+  const DWORD length = GetCurrentDirectoryW(DIRECTORY_BUFFER_CHARS, buffer);
   // 0 is a failure; a length not below the buffer's size is the size it would need.
   if (length == 0 || length >= DIRECTORY_BUFFER_CHARS) return std::nullopt;
-  return std::string(buffer, length);
+  return Utf8(std::wstring_view(buffer, length));
 }
 
 char DirectorySeparator() { return '\\'; }
@@ -29,18 +31,18 @@ bool FolderNamesKeepBlanks() { return false; }
 
 std::FILE* OpenRegularFileForReading(const std::string& path) {
   // A folder or a device (a name such as COM1 or CON) reads as missing.
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
     return nullptr;
   }
-  return std::fopen(path.c_str(), "rb");
+  return OpenFile(path, "rb");
 }
 
 std::FILE* OpenRegularFileForWriting(const std::string& path, std::uint64_t largestLinked) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::fopen(path.c_str(), "wb");
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return OpenFile(path, "wb");
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  std::FILE* file = OpenFile(path, "r+b");
   if (file == nullptr) return nullptr;
   // A link is followed only to a file no larger than a setting; a file with
   // other names (hard links) is taken likewise.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/utc_time.h"
+#include "base/utf8_path.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
@@ -51,13 +52,14 @@ std::string UnitFile(const std::string& pattern, const PortTarget& target, std::
   std::string name = pattern;
   ReplaceAll(name, UNIT_PLACEHOLDER, std::to_string(unit));
   ReplaceAll(name, TIME_PLACEHOLDER, FileTimeStamp(std::time(nullptr)));
-  const std::filesystem::path path = PortFile(name, target);
+  const std::filesystem::path path = Utf8Path(PortFile(name, target));
   std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return path.string();
+  if (!std::filesystem::exists(path, ignored)) return PathUtf8(path);
   for (int suffix = 2;; ++suffix) {
     std::filesystem::path other = path;
-    other.replace_filename(path.stem().string() + "-" + std::to_string(suffix) + path.extension().string());
-    if (!std::filesystem::exists(other, ignored)) return other.string();
+    other.replace_filename(path.stem().native() + Utf8Path("-" + std::to_string(suffix)).native() +
+                           path.extension().native());
+    if (!std::filesystem::exists(other, ignored)) return PathUtf8(other);
   }
 }
 

@@ -29,6 +29,8 @@
 #include "requested_ports.h"
 #include "read_to_file.h"
 #include "image_input.h"
+#include "receiver_wait.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -102,8 +104,8 @@ void CheckUnitNames(CliRequest& job, const std::vector<PortTarget>& targets) {
   std::string* file = WrittenFile(job);
   if (file == nullptr) return;
   std::error_code ignored;
-  if (std::filesystem::is_directory(*file, ignored)) {
-    *file = (std::filesystem::path(*file) / "{port}-{n}-{time}.bin").string();
+  if (std::filesystem::is_directory(Utf8Path(*file), ignored)) {
+    *file = PathUtf8(Utf8Path(*file) / "{port}-{n}-{time}.bin");
   }
   if (!Contains(*file, UNIT_PLACEHOLDER) && !Contains(*file, TIME_PLACEHOLDER)) {
     FailUsage("each unit writes a file of its own: " + *file +
@@ -121,7 +123,7 @@ void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
     std::string name = *file;
     ReplaceAll(name, UNIT_PLACEHOLDER, "1");
     ReplaceAll(name, TIME_PLACEHOLDER, TimeStamp());
-    std::filesystem::path folder = std::filesystem::path(PortFile(name, target)).parent_path();
+    std::filesystem::path folder = Utf8Path(PortFile(name, target)).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code status;
     const std::filesystem::file_status found = std::filesystem::status(folder, status);
@@ -141,7 +143,7 @@ void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
       std::filesystem::remove(probe, ignored);
     }
     if (reason.empty()) continue;
-    FailEarly(EXIT_FILE, folder.string() + ": the units' files (" + *file + ") cannot be written in this folder (" +
+    FailEarly(EXIT_FILE, TerminalText(PathUtf8(folder)) + ": the units' files (" + TerminalText(*file) + ") cannot be written in this folder (" +
                              reason + "). The bench did not start: make the folder, or name another in the job, "
                              "and start it again.");
   }
@@ -177,7 +179,10 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
   // What can be checked before the first unit is: its folders, its image, its ports.
   CheckUnitFolders(job, targets);
   if (job.command == CliCommand::Upgrade || job.command == CliCommand::Verify) {
-    if (job.files.front() != STANDARD_STREAM) static_cast<void>(LoadImage(job.files.front()));
+    if (job.files.front() != STANDARD_STREAM) {
+      const RomImage image = LoadImage(job.files.front(), job);
+      if (job.command == CliCommand::Upgrade) CheckImageSize(image, job.files.front(), job.ignoreSize);
+    }
   }
   CheckPorts(targets);
 

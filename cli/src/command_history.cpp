@@ -17,6 +17,7 @@
 #include "history_filters.h"
 #include "history_table.h"
 #include "terminal_table.h"
+#include "base/system_files.h"
 
 namespace morvane {
 
@@ -49,7 +50,7 @@ void OpenRecord(const CliRequest& request, OpenedRecord& opened) {
     }
     path = place.path;
   }
-  opened.file = std::fopen(path.c_str(), "rb");
+  opened.file = OpenFile(path, "rb");
   opened.owned = true;
   opened.name = path;
   if (opened.file == nullptr) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/system_files.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
@@ -37,9 +38,20 @@ struct ListedPort {
   std::string probeFailure{};  // Unopened: why, in the one wording
 };
 
+// A port whose device is there, where the system cannot tell without opening
+// it whether another program holds it (Windows).
+constexpr const char* PRESENT_WORD = "present";
+constexpr const char* PRESENT_TEXT =
+    "present; whether another program holds it shows only when it is opened (ports --probe)";
+
+bool OnlyPresent(const ListedPort& port) {
+  return port.access.state == PortState::FREE && port.probe == Probe::NotAsked && !ProbeSeesHolders();
+}
+
 // "free", or why the port cannot be opened in the words every port message uses.
 std::string AccessText(const ListedPort& port) {
   if (port.access.state != PortState::FREE) return DescribeAccess(port.access);
+  if (OnlyPresent(port)) return PRESENT_TEXT;
   switch (port.probe) {
     case Probe::Answered: return "free, a receiver answered";
     case Probe::Silent: return "free, no receiver answered";
@@ -56,9 +68,9 @@ std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
   // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
   for (std::int64_t n = 1; n <= PROGRAM_PORTS; ++n) {
     const std::string variable = "MORVANE_COM" + std::to_string(n);
-    const char* named = std::getenv(variable.c_str());
-    if (named == nullptr || named[0] == '\0') continue;
-    listed.push_back({n, PortInfo{named, "named by " + variable}, ProbePort(named, roots)});
+    const std::optional<std::string> named = EnvironmentValue(variable);
+    if (!named || named->empty()) continue;
+    listed.push_back({n, PortInfo{*named, "named by " + variable}, ProbePort(*named, roots)});
   }
   const std::vector<PortInfo> ports = ListSerialPorts(roots);
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -112,7 +124,7 @@ void WriteJson(const std::vector<ListedPort>& ports, bool probed, std::ostream& 
     json.Number("com", port.com)
         .Text("device", port.info.device)
         .Text("description", port.info.description)
-        .Text("access", PortStateWord(port.access.state));
+        .Text("access", OnlyPresent(port) ? PRESENT_WORD : PortStateWord(port.access.state));
     if (port.access.state == PortState::IN_USE && port.access.holderPid > 0) {
       json.Text("holder", port.access.holderName).Number("pid", port.access.holderPid);
     }

@@ -23,6 +23,7 @@
 #include "read_to_file.h"
 #include "image_input.h"
 #include "upgrade_verify.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -31,21 +32,7 @@ namespace {
 // The same file, also through links or another name.
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
-  return std::filesystem::equivalent(a, b, ignored);
-}
-
-// The rule is the catalogue's; --ignore-size sends the named blocks all the same.
-void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreSize) {
-  const std::string_view refused = UpgradeImageFailure(image);
-  if (refused.empty() || ignoreSize) return;
-  const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
-  const std::string name = file == STANDARD_STREAM ? "standard input" : file;
-  FailEarly(EXIT_FILE, name + ": " + std::string(refused) + " (the image holds more than its signature names: " +
-                           std::to_string(image.bytes.size()) + " bytes; the signature names " +
-                           std::string(DisplayName(image.variant)) + ", " + std::to_string(image.blockCount) +
-                           " blocks in " + std::to_string(named) +
-                           " bytes, and only those would be sent). Nothing was sent. Check that this is the image "
-                           "you meant; --ignore-size sends the named blocks all the same.");
+  return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b), ignored);
 }
 
 // What ends a message as a sentence before another follows: the program's own

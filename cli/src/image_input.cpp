@@ -3,13 +3,12 @@
 
 #include "cli/display_text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "cli/command_table.h"
+#include "base/system_files.h"
+#include "base/utf8_path.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "cli/terminal.h"
@@ -31,15 +30,16 @@ std::string With(const std::string& text, const std::string& detail) {
 
 // What the loader cannot say itself: why the file could not be opened, or its size.
 std::string FileDetail(const std::string& path) {
-  const fs::path file(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  const fs::path file = Utf8Path(path);
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (error) return error.message();
   if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
   if (!fs::is_regular_file(status)) return "not a regular file";
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return errno != 0 ? std::strerror(errno) : "it cannot be opened";
+  // The system's own words: a file another program holds is "being used by
+  // another process", not the C library's "Permission denied".
+  const std::string refusal = ReadingRefusal(path);
+  if (!refusal.empty()) return refusal;
   const std::uintmax_t size = fs::file_size(file, error);
   if (!error && size != ROM_SMALL_FILE_SIZE && size != ROM_LARGE_FILE_SIZE) return SizeDetail(size);
   return "";
@@ -117,5 +117,19 @@ RomImage LoadImage(const std::string& path, const CliRequest& request) {
   return std::move(*input.image);
 }
 
+
+// The rule is the catalogue's; --ignore-size sends the named blocks all the same.
+void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreSize) {
+  const std::string_view refused = UpgradeImageFailure(image);
+  if (refused.empty() || ignoreSize) return;
+  const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
+  const std::string name = file == STANDARD_STREAM ? "standard input" : TerminalText(file);
+  FailEarly(EXIT_FILE, name + ": " + std::string(refused) + " (the image holds more than its signature names: " +
+                           std::to_string(image.bytes.size()) + " bytes; the signature names " +
+                           std::string(DisplayName(image.variant)) + ", " + std::to_string(image.blockCount) +
+                           " blocks in " + std::to_string(named) +
+                           " bytes, and only those would be sent). Nothing was sent. Check that this is the image "
+                           "you meant; --ignore-size sends the named blocks all the same.");
+}
 
 }  // namespace morvane

@@ -34,4 +34,8 @@ RomImage LoadImage(const std::string& path, const CliRequest& request);
 // "1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165"
 std::string SizeDetail(std::uintmax_t size);
 
+// An image that upgrade would refuse before sending (longer than the blocks its
+// signature names) ends the program here with the reason, unless ignoreSize.
+void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreSize);
+
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "early_failure.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -18,8 +19,8 @@ constexpr std::string_view PORT_PLACEHOLDER = "{port}";
 // Two spellings of one path (./a, a, dir/../a) are one file.
 std::string Normal(const std::string& path) {
   std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
-  return full.empty() ? std::filesystem::path(path).lexically_normal().string() : full.string();
+  const std::filesystem::path full = std::filesystem::weakly_canonical(Utf8Path(path), ignored);
+  return PathUtf8(full.empty() ? Utf8Path(path).lexically_normal() : full);
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ std::string PortFileName(const PortTarget& target) {
 
 bool NamesAFilePerPort(const std::string& file) {
   std::error_code ignored;
-  return file.find(PORT_PLACEHOLDER) != std::string::npos || std::filesystem::is_directory(file, ignored);
+  return file.find(PORT_PLACEHOLDER) != std::string::npos || std::filesystem::is_directory(Utf8Path(file), ignored);
 }
 
 void CheckFilePerPort(const std::string& file, const std::vector<PortTarget>& targets, const char* what) {
@@ -66,8 +67,8 @@ std::string PortFile(const std::string& file, const PortTarget& target) {
     return path;
   }
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    return (std::filesystem::path(path) / (PortFileName(target) + ".bin")).string();
+  if (std::filesystem::is_directory(Utf8Path(path), ignored)) {
+    return PathUtf8(Utf8Path(path) / Utf8Path(PortFileName(target) + ".bin"));
   }
   return path;
 }

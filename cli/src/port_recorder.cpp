@@ -6,6 +6,7 @@
 #include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 #include "port_files.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -25,8 +26,8 @@ const char* ResultName(int exitCode) {
 std::string AbsoluteFile(const std::string& file) {
   if (file.empty() || file == "-") return file;
   std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
-  return absolute.empty() ? file : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(file), ignored);
+  return absolute.empty() ? file : PathUtf8(absolute.lexically_normal());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "port_files.h"
 #include "operations/exchange_texts.h"
 #include "write_failure.h"
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -27,7 +28,7 @@ namespace {
 
 bool Exists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+  return std::filesystem::exists(Utf8Path(path), ignored);
 }
 
 // The program's message, and the system's reason where it gave one.

@@ -18,8 +18,9 @@ std::vector<PortTarget> ResolvePorts(const std::vector<std::string>& ports, cons
     }
     for (const PortTarget& other : targets) {
       if (other.device == target->device) FailUsage("the port " + text + " is given twice.");
-      // A by-id link and the device it points at are one port, under two names.
-      if (DeviceBehind(other.device) == DeviceBehind(target->device)) {
+      // A by-id link and the device it points at are one port, under two names;
+      // so are COM2 and \\.\COM2 on Windows.
+      if (SameDeviceKey(other.device) == SameDeviceKey(target->device)) {
         FailUsage("the port " + text + " is given twice: " + other.label + " is the same device.");
       }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/system_files.h"
 #include "link/port_list.h"
 #include "port_list_platform.h"
 
@@ -11,9 +12,9 @@ namespace morvane {
 
 std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
   const std::string variable = "MORVANE_COM" + std::to_string(port);
-  const char* named = std::getenv(variable.c_str());
+  const std::optional<std::string> named = EnvironmentValue(variable);
   // An empty value names no device; it reads as "not set".
-  if (named != nullptr && named[0] != '\0') return named;
+  if (named && !named->empty()) return *named;
   return DefaultComDevice(port, roots);
 }
 

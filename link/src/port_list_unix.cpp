@@ -226,6 +226,8 @@ std::string SerialByIdPath(std::string_view name, const SystemRoots& roots) {
   return fs::is_symlink(link, ec) || IsUsbByIdName(name) ? link.string() : "";
 }
 
+bool ProbeSeesHolders() { return true; }
+
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
   PortAccess access;
   if (device.empty()) return access;

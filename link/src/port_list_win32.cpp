@@ -52,9 +52,11 @@ std::string DefaultComDevice(std::int64_t port, const SystemRoots&) { return "CO
 
 std::string SerialByIdPath(std::string_view, const SystemRoots&) { return ""; }
 
+bool ProbeSeesHolders() { return false; }
+
 // Tells a missing device from a present one without opening it: opening a
 // port would also set its modem lines. A port held by another program reads
-// as free; its Open then fails.
+// as FREE (ProbeSeesHolders); its Open then fails.
 PortAccess ProbePort(const std::string& device, const SystemRoots&) {
   PortAccess access;
   // QueryDosDevice knows the bare name: "\\.\COM12" is asked as "COM12".

@@ -106,7 +106,7 @@ bool SerialDevice::Open(const std::string& device, std::uint32_t baud, PortAcces
   // fails like a missing device.
   const std::string path =
       device.empty() || device.find('\\') != std::string::npos ? device : "\\\\.\\" + device;
-  d.portHandle.Reset(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+  d.portHandle.Reset(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                    nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
   if (!d.portHandle.Valid()) {

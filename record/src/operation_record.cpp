@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include "base/utf8_path.h"
 
 
 namespace morvane {
@@ -22,8 +23,8 @@ void OperationRecord::Begin(const std::string& port, const std::string& device, 
   base_.usbSerial = UsbSerialNumber(device);
   if (!file.empty()) {
     std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
-    base_.file = absolute.empty() ? file : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(file), ignored);
+    base_.file = absolute.empty() ? file : PathUtf8(absolute.lexically_normal());
   }
   begun_ = std::chrono::steady_clock::now();
   begun_flag_ = true;

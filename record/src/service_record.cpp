@@ -20,6 +20,7 @@
 #include "record/record_json.h"
 #include "record/sha256.h"
 #include "record_file.h"
+#include "base/system_files.h"
 
 namespace morvane {
 
@@ -169,9 +170,9 @@ RecordPlace ChooseRecordPlace(const std::optional<std::string>& option, bool off
     place.path = *option;
     return place;
   }
-  if (const char* env = std::getenv("MORVANE_RECORD")) {
-    place.enabled = *env != '\0';
-    place.path = env;
+  if (const std::optional<std::string> env = EnvironmentValue("MORVANE_RECORD")) {
+    place.enabled = !env->empty();
+    place.path = *env;
     return place;
   }
   const std::string folder = PlatformRecordFolder(place.why);

@@ -628,6 +628,8 @@ TEST_F(BenchTest, TheBenchEndsOnlyOnceItsLastWrittenUnitIsBack) {
 // is not there, an image that cannot be read, a port held by another program:
 // refused with the reason, no unit counted.
 TEST_F(BenchTest, RefusesAtTheStartWhatWouldFailEveryUnit) {
+  // Longer than the 256 blocks its signature names: upgrade would refuse it.
+  WriteBytes(dir / "big.bin", RomFile(0, std::vector<std::uint8_t>(512 * 4096, 0x42)));
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -639,6 +641,8 @@ TEST_F(BenchTest, RefusesAtTheStartWhatWouldFailEveryUnit) {
            ") cannot be written in this folder (No such file or directory). The bench did not start"},
       {{"bench", "-p", Path("slot"), "--", "upgrade", Path("missing.bin"), "--backup", Path("{n}.bin")}, EXIT_FILE,
        Path("missing.bin")},
+      {{"bench", "-p", Path("slot"), "--", "upgrade", Path("big.bin"), "--backup", Path("{n}.bin")}, EXIT_FILE,
+       Path("big.bin") + ": file size error！ (the image holds more than its signature names"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCliWith(c.args);

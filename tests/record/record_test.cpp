@@ -17,6 +17,11 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "base/utf16.h"
+#include "base/utf8_path.h"
+#include "record/operation_record.h"
+#endif
 #include "record/json_line.h"
 #include "record/record_checkpoint.h"
 #include "record/record_json.h"
@@ -230,6 +235,30 @@ TEST(RecordPlaceChoice, TheDefaultIsInLocalAppData) {
   entry.operation = "connect";
   ASSERT_TRUE(AppendRecord(place, entry).written);
   EXPECT_GT(std::filesystem::file_size(place.path), before);
+}
+
+// The panel's read into a folder named outside the ANSI code page: the record
+// goes where MORVANE_RECORD says, in such a folder too, and names the file as
+// it is, so that a search for it finds it.
+TEST(OperationRecordNames, FoldersOutsideTheCodePageAreRecordedAsTheyAre) {
+  const TempDir dir{"morvane-record-names"};
+  for (const std::string name : {"Bäcker Kunden", "Ωμέγα", "Инструменты"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = dir.path + "\\" + name;
+    ASSERT_TRUE(std::filesystem::create_directory(Utf8Path(folder)));
+    const std::string record = folder + "\\rec.jsonl";
+    ASSERT_EQ(::_wputenv_s(L"MORVANE_RECORD", Wide(record).c_str()), 0);
+    {
+      OperationRecord read("read");
+      read.Begin("COM1", "COM1", folder + "\\backup.bin");
+      read.Started();
+      read.Ended("ok", "read");
+    }
+    std::ifstream in(Utf8Path(record), std::ios::binary);
+    const std::string lines{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(lines.find("\\\\" + name + "\\\\backup.bin\""), std::string::npos) << lines;
+  }
+  SetEnv("MORVANE_RECORD", nullptr);
 }
 #endif
 

@@ -17,16 +17,20 @@ class SerialPort;
 struct PortTarget {
   std::string label;        // "COM2" or the path as given
   std::string device;       // the device to open
-  std::int64_t comNumber;   // 1 to 4, or 0 for a path
+  std::int64_t comNumber;   // 1 to 4, or 0 for a path (and COM5 and up on Windows)
 };
 
-// Nothing when the text is neither COM1..COM4 (any case), nor a path (it holds
-// a '/'), nor the name of a link in /dev/serial/by-id.
+// Nothing when the text is neither COM1..COM4 (any case; on Windows any COMn
+// up to COM255, COM5 and up by their device "\\.\COMn"), nor a path (it
+// holds a '/'), nor the name of a link in /dev/serial/by-id.
 // `roots` is where the by-id folder is looked for (a test's fixture tree).
 std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots = {});
 // The device a link (a by-id name) points at now; any other name, or a link
 // that points nowhere now, as it is.
 std::string DeviceBehind(const std::string& device);
+// What tells one device from another: two names with one key are one port
+// named twice ("COM2" and "\\.\COM2" on Windows, a by-id link and its device).
+std::string SameDeviceKey(const std::string& device);
 // The message when the port cannot be opened: the program's text for COM n.
 std::string OpenErrorText(const PortTarget& target);
 // Where a Com number leads: "MORVANE_COM3 names /dev/ttyUSB9", "COM1 is

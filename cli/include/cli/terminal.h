@@ -9,6 +9,8 @@
 
 namespace morvane {
 
+// A terminal that takes the progress bars' escape codes: on Windows a console
+// whose virtual-terminal processing is on (PrepareStandardStreams switches it on).
 bool StandardErrorIsTerminal();
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
@@ -25,7 +27,8 @@ void UseBinaryStandardStreams();
 // The command line in UTF-8, whatever the system's code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Standard output and error take UTF-8 text with "\n" line ends and show it
-// with the platform's own, each line end once.
+// with the platform's own, each line end once; on Windows a console gets it as
+// UTF-16, and is left as it was found when the program ends.
 void PrepareStandardStreams();
 
 }  // namespace morvane

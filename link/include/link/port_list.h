@@ -58,6 +58,11 @@ std::string ComPortDevice(std::int64_t port, const SystemRoots& roots = {});
 // program at the other end of a pseudo-terminal, which holds its line open.
 PortAccess ProbePort(const std::string& device, const SystemRoots& roots = {});
 
+// Whether ProbePort's FREE means free: on Linux it finds the programs that
+// hold a port; on Windows it only sees that the device is there, as opening
+// a port to find out would also set its modem lines.
+bool ProbeSeesHolders();
+
 // The device a /dev/serial/by-id name stands for, given as the name alone
 // ("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"): the link's full path when
 // the link exists or the name has the form udev gives a USB adapter's link

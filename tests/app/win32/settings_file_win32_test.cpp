@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file's rules on Windows: the working directory as the ANSI
-// call reads it, the separator, and that only a regular file is read.
+// The settings file's rules on Windows: the working directory as the system
+// gives it in UTF-16, the separator, and that only a regular file is read.
 
 #include <windows.h>
 
@@ -48,6 +48,36 @@ TEST(Win32SettingsFile, OnlyARegularFileOpensForReading) {
   EXPECT_EQ(OpenRegularFileForReading(Utf8(directory)), nullptr);
   EXPECT_EQ(OpenRegularFileForReading(Utf8(directory) + "\\missing.cfg"), nullptr);
   DeleteFileW(Wide(file).c_str());
+}
+
+// A folder named outside the ANSI code page (the panel unzipped on a Russian
+// desktop) keeps its Tovel.cfg: the name read and the file opened are the same.
+TEST(Win32SettingsFile, KeepsTheFileInAFolderNamedOutsideTheCodePage) {
+  wchar_t saved[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  const std::wstring top = TempDirectory();
+  for (const std::string name : {"Bäcker Kunden", "Ωμέγα", "Инструменты"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = Utf8(top) + "\\" + name;
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder).c_str()));
+    EXPECT_EQ(ReadWorkingDirectory(), std::optional<std::string>(folder));
+    const std::string file = ReadWorkingDirectory().value_or(".") + "\\Tovel.cfg";
+    std::FILE* written = OpenRegularFileForWriting(file, 0);
+    ASSERT_NE(written, nullptr);
+    std::fputs("Com=2", written);
+    std::fclose(written);
+    EXPECT_NE(GetFileAttributesW(Wide(folder + "\\Tovel.cfg").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::FILE* read = OpenRegularFileForReading(file);
+    ASSERT_NE(read, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, read), 5u);
+    std::fclose(read);
+    EXPECT_STREQ(text, "Com=2");
+    SetCurrentDirectoryW(saved);
+    DeleteFileW(Wide(file).c_str());
+    RemoveDirectoryW(Wide(folder).c_str());
+  }
 }
 
 // Another name for a document (a hard link) is taken only up to the size of

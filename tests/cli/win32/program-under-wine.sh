@@ -80,5 +80,25 @@ tail -n 9 "$record" | grep -q '"operation":"read","event":"ended","port":"COM1"'
 "$wine_run" "$prefix" "$cli" history --check >"$output" || fail "history --check of the service record failed"
 cat "$output"
 
+# Without opening a port Windows cannot tell whether another program holds
+# it: ports says it is present, not free; --probe opens it and knows.
+run ports
+grep -q '^COM1[[:space:]].*present; whether another program holds it' "$output" || fail "ports does not call COM1 present"
+if grep -q 'free' "$output"; then fail "ports calls a port free without opening it"; fi
+run ports --json
+grep -q '"device":"COM1".*"access":"present"' "$output" || fail "ports --json does not call COM1 present"
+
+# Any COMn the system has: COM12 is made another name of COM1's device.
+ln -sfn "$ports/com1" "$prefix/dosdevices/com12"
+run connect -p COM12
+[[ $status == 0 ]] || fail "connect -p COM12 (COM1's device) exited $status, not 0"
+rm -f "$prefix/dosdevices/com12"
+# One device named twice is one port, whatever the spelling.
+for second in '\\.\COM1' 'com1' '\\.\com1'; do
+  run connect -p COM1 -p "$second"
+  [[ $status == 4 ]] || fail "connect -p COM1 -p $second exited $status, not 4"
+  grep -qF "the port $second is given twice" "$output" || fail "-p COM1 -p $second is not one port given twice"
+done
+
 rm -f "$copy" "$wide_copy" "$output"
 exit $((failures > 0))

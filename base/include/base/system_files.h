@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Environment values and files named in UTF-8. Windows takes both as UTF-16
+// (its ANSI calls lose every character outside one code page): the Windows
+// side is base/src/system_files_win32.cpp, the POSIX side is the C library.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace morvane {
+
+#ifdef _WIN32
+// The variable's value in UTF-8; nothing when it is not set.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+
+// std::fopen for a UTF-8 path; errno tells why on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Why the file cannot be opened for reading, in the system's own words ("The
+// process cannot access the file because it is being used by another
+// process"); "" when it can.
+std::string ReadingRefusal(const std::string& path);
+#else
+inline std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+inline std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+inline std::string ReadingRefusal(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+#endif
+
+}  // namespace morvane
