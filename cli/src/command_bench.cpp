@@ -156,11 +156,8 @@ void CheckPorts(const std::vector<PortTarget>& targets) {
   for (const PortTarget& target : targets) {
     const std::string device = DeviceBehind(target.device);
     if (device.empty()) continue;
-    // Held by another program: refused before it is opened at all.
-    const PortAccess access = ProbePort(device);
-    if (access.state == PortState::IN_USE) {
-      FailEarly(EXIT_PORT, TerminalText(target.label) + ": " + DescribeAccess(access) + ". The bench did not start.");
-    }
+    // The open itself refuses a port another program holds, in every
+    // program's one wording.
     const std::unique_ptr<TransferLine> line = MakeTransferLine();
     if (line->OpenForExchange(device)) continue;
     if (line->DeviceWasMissing() || ProbePort(device).state == PortState::NO_DEVICE) continue;
