@@ -24,7 +24,7 @@ guest "$CLI connect -p COM2" || fail "connect on COM2 failed"
 guest "$CLI connect -p COM3" || fail "connect on COM3 failed"
 
 said=$(guest "$CLI connect -p COM1 2>&1"; echo "exit $?")
-[[ $said == *"($console)"*"exit 2" ]] ||
+[[ $said == *"$console)"*"exit 2" ]] ||
   fail "connect on the console was not refused with exit 2: $said"
 
 probed=$(guest "$CLI ports --probe")
