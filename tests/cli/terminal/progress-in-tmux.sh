@@ -110,7 +110,10 @@ start_read() {
   # A server of its own for each run: a stopping server keeps its socket a while.
   runs=$((runs + 1))
   socket="$work/tmux$runs.sock"
-  tmux -S "$socket" -f /dev/null new-session -d -s run -x "$width" -y 20 \
+  # The pane's shell is bash whatever the user's login shell: a plain sh (a build
+  # daemon's user) ends with the Ctrl-C meant for the program, before the exit
+  # status is written.
+  SHELL=/bin/bash tmux -S "$socket" -f /dev/null new-session -d -s run -x "$width" -y 20 \
     "stty -g >'$work/stty-before'; $environment '$cli' $command ${args[*]}; \
      echo \$? >'$work/exit'; stty -g >'$work/stty-after'; sleep 60"
   tmux -S "$socket" pipe-pane -t run "cat >>'$work/pane.log'"
