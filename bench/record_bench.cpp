@@ -17,7 +17,7 @@
 #include "record/record_checkpoint.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 
 namespace morvane {
 

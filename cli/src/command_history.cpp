@@ -10,7 +10,7 @@
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "record/record_checkpoint.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "early_failure.h"

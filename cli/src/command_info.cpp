@@ -9,7 +9,7 @@
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
 #include "image_input.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 
 namespace morvane {
 

@@ -14,7 +14,7 @@
 #include "port_recorder.h"
 #include "receiver_wait.h"
 #include "failure_reasons.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "operations/exchange_texts.h"
 #include "resources/product.h"
 #include "early_failure.h"

@@ -8,7 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/receiver_transfer.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "port_recorder.h"
 #include "receiver_wait.h"
 #include "failure_reasons.h"

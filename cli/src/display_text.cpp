@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "record/record_json.h"
+#include "base/json.h"
 
 namespace morvane {
 
@@ -77,9 +77,6 @@ std::string LastColumns(const std::string& text, std::size_t columns) {
 std::string TerminalText(std::string_view text) { return Escaped(text, false); }
 
 std::string TerminalLines(std::string_view text) { return Escaped(text, true); }
-
-// One JSON string writer for the output and the service record.
-std::string JsonString(const std::string& text) { return RecordJsonString(text); }
 
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;

@@ -134,7 +134,7 @@ int Variant(const std::string& text) {
 
 // A value as it stands inside the line's JSON.
 std::string Raw(const std::string& value) {
-  const std::string quoted = RecordJsonString(value);
+  const std::string quoted = JsonString(value);
   return quoted.substr(1, quoted.size() - 2);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "record/record_json.h"
+#include "base/json.h"
 
 namespace morvane {
 

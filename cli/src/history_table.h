@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "record/record_json.h"
+#include "base/json.h"
 
 namespace morvane {
 

@@ -12,7 +12,7 @@
 #include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 #include "cli/receiver_transfer.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
 #include "early_failure.h"

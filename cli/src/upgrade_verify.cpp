@@ -12,7 +12,7 @@
 #include "failure_reasons.h"
 #include "operations/exchange_texts.h"
 #include "reboot_wait.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "resources/product.h"
 
 namespace morvane {

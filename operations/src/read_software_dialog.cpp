@@ -6,7 +6,7 @@
 #include "dialog_rom_messages.h"
 #include "operations/exchange_texts.h"
 #include "record/operation_record.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "resources/dialog_templates.h"
 #include "ui/prompts.h"
 

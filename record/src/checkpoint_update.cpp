@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/service_record.h"
 #include "record_file.h"
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "record/json_line.h"
-#include "record/record_json.h"
-#include "record/sha256.h"
+#include "base/json_line.h"
+#include "base/json.h"
+#include "base/sha256.h"
 #include "record_file.h"
 
 namespace morvane {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "record/sha256.h"
+#include "base/sha256.h"
 
 namespace morvane {
 

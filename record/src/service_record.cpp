@@ -14,11 +14,11 @@
 #include "base/utc_time.h"
 #include "morvane_version.h"
 #include "checkpoint_update.h"
-#include "record/json_line.h"
+#include "base/json_line.h"
 #include "record/record_checkpoint.h"
 #include "record/record_reader.h"
-#include "record/record_json.h"
-#include "record/sha256.h"
+#include "base/json.h"
+#include "base/sha256.h"
 #include "record_file.h"
 #include "base/system_files.h"
 
@@ -90,7 +90,7 @@ bool SplitForTests() {
 // `endsWhole`: the file is known to end with a whole line, as the checkpoint left it.
 bool WriteLine(RecordFile& file, std::uint64_t size, const std::string& object, const std::string& prev,
                bool endsWhole, std::string& lineHash, std::string& reason) {
-  const std::string line = object + ",\"prev\":" + RecordJsonString(prev) + "}";
+  const std::string line = object + ",\"prev\":" + JsonString(prev) + "}";
   lineHash = LineHash(line);
   // A writer killed mid-line left a torn piece: this line starts on a line of its own.
   char last = '\n';

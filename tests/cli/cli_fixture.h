@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "cli/cli.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "link/serial_port.h"
 #include "cli/stop_request.h"
 #include "emulator/receiver_emulator.h"

@@ -12,7 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 #include "cli_process.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/service_record.h"
 
 namespace morvane {

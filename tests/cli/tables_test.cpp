@@ -12,7 +12,7 @@
 
 #include "cli/display_text.h"
 #include "history_table.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "terminal_table.h"
 
 namespace morvane {

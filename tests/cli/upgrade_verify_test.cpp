@@ -11,7 +11,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "upgrade_verify.h"
 
 namespace morvane {

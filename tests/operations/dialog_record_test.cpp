@@ -14,9 +14,9 @@
 #include "operations/upgrade_software_dialog.h"
 #include "read_fixture.h"
 #include "read_ticks.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/record_reader.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "uitest/dialog_driver.h"
 
 namespace morvane {

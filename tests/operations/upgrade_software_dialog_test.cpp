@@ -23,7 +23,7 @@
 #include "emulator/receiver_emulator.h"
 #include "line_watch.h"
 #include "operations/upgrade_software_dialog.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/record_reader.h"
 #include "pty_pair.h"
 #include "uitest/dialog_driver.h"

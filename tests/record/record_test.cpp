@@ -22,12 +22,12 @@
 #include "base/utf8_path.h"
 #include "record/operation_record.h"
 #endif
-#include "record/json_line.h"
+#include "base/json_line.h"
 #include "record/record_checkpoint.h"
-#include "record/record_json.h"
+#include "base/json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
-#include "record/sha256.h"
+#include "base/sha256.h"
 #include "testsupport/temp_dir.h"
 
 namespace morvane {
@@ -148,7 +148,7 @@ TEST(RecordJson, WrittenStringsReadBackAsTheyWere) {
                                "stray \xff byte", ""};
   FlatJsonObject object;
   for (const std::string& text : texts) {
-    ASSERT_TRUE(object.Parse("{\"k\":" + RecordJsonString(text) + ",\"n\":-12.5,\"b\":true}")) << text;
+    ASSERT_TRUE(object.Parse("{\"k\":" + JsonString(text) + ",\"n\":-12.5,\"b\":true}")) << text;
     ASSERT_NE(object.Find("k"), nullptr);
     EXPECT_EQ(object.Find("k")->value, text);
     EXPECT_EQ(object.Find("n")->value, "-12.5");
@@ -160,7 +160,7 @@ TEST(RecordJson, ALineHoldsItsMembersInOrderAndReadsBack) {
   JsonLine line;
   line.Text("text", "quote \" no answer！ \xff").Number("n", -12).Number("size", std::uint64_t{1} << 40);
   line.Decimal("s", 1.25, 3).Bool("ok", false);
-  EXPECT_EQ(line.Open(), "{\"text\":" + RecordJsonString("quote \" no answer！ \xff") +
+  EXPECT_EQ(line.Open(), "{\"text\":" + JsonString("quote \" no answer！ \xff") +
                              ",\"n\":-12,\"size\":1099511627776,\"s\":1.250,\"ok\":false");
   EXPECT_EQ(line.Line(), line.Open() + "}\n");
   EXPECT_EQ(JsonLine().Line(), "{}\n");

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"  // JsonString, for the JSON output
+
+
 namespace morvane {
 
 // `text` with every control character written out: C0 bytes and DEL as
@@ -19,11 +22,6 @@ namespace morvane {
 std::string TerminalText(std::string_view text);
 // The same for a message of several lines: "\n" and "\r\n" stay line breaks.
 std::string TerminalLines(std::string_view text);
-
-// A JSON string literal: quotes, backslash escapes and \u00XX for control bytes;
-// valid UTF-8 passes, and each byte that is not is written \udcXX (XX: the
-// byte), the lone surrogate a file name's stray byte maps to in Python.
-std::string JsonString(const std::string& text);
 
 // The columns `text` takes on a terminal: East Asian wide and full-width
 // characters (the receiver's "！") take two.

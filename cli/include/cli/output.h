@@ -15,7 +15,7 @@
 
 #include "cli/arguments.h"
 #include "cli/display_text.h"
-#include "record/json_line.h"
+#include "base/json_line.h"
 
 namespace morvane {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record/record_json.h"
+#include "base/json.h"
 
 namespace morvane {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One flat JSON object on one line, its members in the order they are added,
-// strings written as RecordJsonString writes them. Every JSON line the
+// strings written as JsonString writes them. Every JSON line the
 // program prints or records is made with it:
 //   JsonLine().Text("event", "port").Number("com", 1).Line()  ==  {"event":"port","com":1}\n
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "record/record_json.h"
+#include "base/json.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -141,7 +141,7 @@ class Scanner {
 
 }  // namespace
 
-std::string RecordJsonString(std::string_view text) {
+std::string JsonString(std::string_view text) {
   std::string out = "\"";
   char escaped[8];
   for (std::size_t at = 0; at < text.size();) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The record's JSON: string literals written as morvane-cli writes them, and a
+// JSON as the programs print it and the record keeps it: string literals, and a
 // reader for the flat objects the record holds (strings, numbers, true, false,
 // null; no nesting), fast enough to scan a million lines.
 
@@ -13,7 +13,7 @@ namespace morvane {
 
 // A JSON string literal: quotes, backslash escapes and \u00XX for control
 // bytes; valid UTF-8 passes, each byte that is not is written \udcXX.
-std::string RecordJsonString(std::string_view text);
+std::string JsonString(std::string_view text);
 
 // One member of a flat object: its key and its value, strings decoded.
 struct JsonMember {

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "record/json_line.h"
+#include "base/json_line.h"
 
 #include <cstdio>
 
-#include "record/record_json.h"
+#include "base/json.h"
 
 namespace morvane {
 
 JsonLine& JsonLine::Member(std::string_view key, std::string_view json) {
   if (text.size() > 1) text += ',';
-  text += RecordJsonString(key);
+  text += JsonString(key);
   text += ':';
   text += json;
   return *this;
 }
 
 JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
-  return Member(key, RecordJsonString(value));
+  return Member(key, JsonString(value));
 }
 
 JsonLine& JsonLine::Decimal(std::string_view key, double value, int decimals) {
