@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
@@ -30,18 +32,25 @@ std::string Joined(const std::vector<int>& codes, const char* separator = ", ") 
   return text;
 }
 
-// "3 units, 2 ok, 1 failed (exit codes 0, 4, 0)"
+// "3 units, 2 ok, 1 failed, 1 needs attention": the units themselves are listed at the end.
 std::string Tally(const BenchPort& port) {
   const std::size_t ok = OkCount(port);
   std::string text = std::to_string(port.exitCodes.size()) + (port.exitCodes.size() == 1 ? " unit, " : " units, ") +
                      std::to_string(ok) + " ok, " + std::to_string(port.exitCodes.size() - ok) + " failed";
-  if (ok != port.exitCodes.size()) text += " (exit codes " + Joined(port.exitCodes) + ")";
   const std::size_t attention = AttentionCount(port);
   if (attention != 0) text += ", " + std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
   return text;
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+// Text of several lines for a terminal, its lines after the first indented as the rows of a wrapped line are.
+std::string IndentedLines(const std::string& text) {
+  std::string lines = TerminalLines(text);
+  for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 5) {
+    if (at > 0 && lines[at - 1] == '\r') lines.erase(--at, 1);
+    lines.replace(at, 1, "\n    ");
+  }
+  return lines;
+}
 
 // "0:07", "2:15"
 std::string MinutesText(std::chrono::steady_clock::duration span) {
@@ -50,8 +59,13 @@ std::string MinutesText(std::chrono::steady_clock::duration span) {
   return std::to_string(seconds / 60) + ":" + (rest.size() == 1 ? "0" : "") + rest;
 }
 
+// A countdown's "0:13": a second begun is a second left, so it reads 0:00 only when the time is up.
+std::string RemainingText(std::chrono::steady_clock::duration span) {
+  return MinutesText(span + std::chrono::seconds(1) - std::chrono::nanoseconds(1));
+}
+
 // Every unit that did not end ok, those that may hold incomplete software first:
-// "  /dev/ttyUSB0 unit 2 (2026-12-13T10:11:00Z): INCOMPLETE SOFTWARE - ...; backup: b-2.bin"
+// "  /dev/ttyUSB0 unit 2 (2026-12-13T10:11:00Z): DO NOT SWITCH OFF - ...; backup: b-2.bin"
 std::string IssuesText(const std::vector<BenchPort>& ports, std::size_t columns) {
   std::string text;
   for (const bool incomplete : {true, false}) {
@@ -59,7 +73,7 @@ std::string IssuesText(const std::vector<BenchPort>& ports, std::size_t columns)
       for (const BenchUnitIssue& issue : port.issues) {
         if (issue.incomplete != incomplete) continue;
         std::string row = "  " + TerminalText(port.port) + " unit " + std::to_string(issue.unit) + " (" + issue.time +
-                          "): " + (incomplete ? "DO NOT SWITCH OFF - " : "") + TerminalLines(issue.what);
+                          "): " + (incomplete ? "DO NOT SWITCH OFF - " : "") + IndentedLines(issue.what);
         if (!issue.backup.empty()) row += "; backup: " + TerminalText(issue.backup);
         text += WrapColumns(row, columns, "    ") + "\n";
       }
@@ -81,15 +95,14 @@ std::size_t ScreenRows(const std::string& text, std::size_t width) {
   }
 }
 
-std::string SummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
-  std::string text = IssuesText(ports, columns) + "summary:\n";
-  for (const BenchPort& port : ports) {
-    std::string row = "  " + TerminalText(port.port) + ": " + Tally(port);
-    if (!port.portFailure.empty()) row += "; the port failed: " + TerminalLines(port.portFailure);
-    if (!port.endReason.empty()) row += "; " + TerminalLines(port.endReason);
-    text += WrapColumns(row, columns, "    ") + "\n";
-  }
-  return text;
+// The marker's colour, bold: red for what must be looked at, yellow for what
+// must not be touched, green for done, cyan while it runs.
+const char* MarkerColour(const std::string& marker) {
+  if (marker == "FAILED" || marker == "NEEDS ATTENTION") return "\x1b[1;31m";
+  if (marker == "DO NOT REMOVE") return "\x1b[1;33m";
+  if (marker == "OK") return "\x1b[1;32m";
+  if (marker == "WORKING") return "\x1b[1;36m";
+  return "\x1b[1m";
 }
 
 class LineDisplay : public BenchDisplay {
@@ -118,7 +131,7 @@ class LineDisplay : public BenchDisplay {
   void Finish(const std::vector<BenchPort>& ports, int) override {
     std::lock_guard lock(mutex);
     // The units to look at are shown even with --quiet.
-    streams.err << (quiet ? IssuesText(ports, SIZE_MAX) : SummaryText(ports, SIZE_MAX)) << std::flush;
+    streams.err << (quiet ? IssuesText(ports, SIZE_MAX) : BenchSummaryText(ports, SIZE_MAX)) << std::flush;
   }
 
  private:
@@ -132,9 +145,13 @@ class LineDisplay : public BenchDisplay {
 class TerminalDisplay : public BenchDisplay {
  public:
   TerminalDisplay(OutputStreams s, std::vector<BenchPort> initial) : streams(s), ports(std::move(initial)) {
-    std::lock_guard lock(mutex);
-    Draw();
+    {
+      std::lock_guard lock(mutex);
+      Draw();
+    }
+    ticker = std::thread([this] { Tick(); });
   }
+  ~TerminalDisplay() override { StopTicker(); }
 
   void Changed(const BenchPort& port, bool progressOnly) override {
     std::lock_guard lock(mutex);
@@ -150,16 +167,36 @@ class TerminalDisplay : public BenchDisplay {
   }
   void Attention(const BenchPort& port) override { Changed(port, false); }
   void Finish(const std::vector<BenchPort>& finished, int) override {
+    StopTicker();
     std::lock_guard lock(mutex);
     ports = finished;
     Draw();
-    streams.err << SummaryText(ports, Width() - 1) << std::flush;
+    streams.err << BenchSummaryText(ports, Width() - 1) << std::flush;
   }
 
  private:
   std::size_t Width() const {
     const int columns = streams.columns != nullptr ? streams.columns() : 80;
     return static_cast<std::size_t>(std::max(columns, 20));
+  }
+  // The times on screen move on while a job waits in silence (a unit saving
+  // within its job's verify, a stalled block): redrawn once a second.
+  void Tick() {
+    std::unique_lock lock(mutex);
+    while (!tick.wait_for(lock, std::chrono::seconds(1), [this] { return ending; })) {
+      const bool timed = std::any_of(ports.begin(), ports.end(), [](const BenchPort& p) {
+        return p.state == BenchState::Working || p.state == BenchState::Saving || p.state == BenchState::NeedsAttention;
+      });
+      if (timed && Clock::now() - lastDraw >= std::chrono::milliseconds(900)) Draw();
+    }
+  }
+  void StopTicker() {
+    {
+      std::lock_guard lock(mutex);
+      ending = true;
+    }
+    tick.notify_all();
+    if (ticker.joinable()) ticker.join();
   }
   BenchPort& Slot(const BenchPort& port) {
     for (BenchPort& p : ports) {
@@ -176,15 +213,9 @@ class TerminalDisplay : public BenchDisplay {
     frame += "\r";
     rows = 0;
     for (const BenchPort& port : ports) {
-      std::string text = TerminalText(port.port) + ": " + TerminalLines(BenchStateText(port)) + "; " + Tally(port);
-      if (!port.lastResult.empty()) text += "; last: " + TerminalText(FirstLine(port.lastResult));
-      // Said until the unit has answered again: it may not be switched off.
-      if (!port.lastWarning.empty() && (port.state == BenchState::Saving || port.state == BenchState::NeedsAttention)) {
-        text += " " + TerminalText(FirstLine(port.lastWarning));
-      }
-      const std::string wrapped = WrapColumns(text, width - 1, "    ");
-      rows += ScreenRows(wrapped, width);
-      frame += wrapped + "\n";
+      const std::string line = BenchSlotLine(port, width - 1, streams.errColour);
+      rows += ScreenRows(line, width);
+      frame += line + "\n";
     }
     streams.err << frame << std::flush;
   }
@@ -194,6 +225,9 @@ class TerminalDisplay : public BenchDisplay {
   std::size_t rows = 0;
   Clock::time_point lastDraw{};
   std::mutex mutex;
+  std::condition_variable tick;
+  bool ending = false;
+  std::thread ticker;  // last: it starts once the rest is made
 };
 
 const char* StateName(BenchState state) {
@@ -215,7 +249,11 @@ class JsonDisplay : public BenchDisplay {
   void Changed(const BenchPort& port, bool progressOnly) override {
     if (progressOnly) return;
     std::lock_guard lock(mutex);
-    streams.out << Head("state", port).Text("state", StateName(port.state)).Text("text", BenchStateText(port)).Line()
+    streams.out << Head("state", port)
+                       .Text("state", StateName(port.state))
+                       .Text("text", BenchStateText(port))
+                       .Text("marker", BenchMarker(port))
+                       .Line()
                 << std::flush;
   }
   void UnitDone(const BenchPort& port, const PortResult& result, const std::string& resultJson) override {
@@ -279,30 +317,93 @@ class JsonDisplay : public BenchDisplay {
 }  // namespace
 
 std::string BenchStateText(const BenchPort& port) {
+  const std::string unit = "unit " + std::to_string(port.unit);
+  const auto now = Clock::now();
   switch (port.state) {
     case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
     case BenchState::Working: {
-      if (port.total == 0) return "unit " + std::to_string(port.unit) + ": " + port.operation;
-      const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;
-      return "unit " + std::to_string(port.unit) + ": " + port.operation + " " + std::to_string(percent) + "%";
+      if (port.total == 0) return unit + ": " + port.operation;
+      std::string text = unit + ": " + port.operation + " " +
+                         std::to_string(std::uint64_t{port.done} * 100 / port.total) + "%";
+      const double left = SecondsLeft(port.done, port.total, std::chrono::duration<double>(now - port.stepSince).count());
+      if (left >= 0) text += ", " + DurationText(left) + " left";
+      return text;
     }
     case BenchState::Saving: {
-      const auto spent = std::chrono::steady_clock::now() - port.savingSince;
-      std::string text = "unit " + std::to_string(port.unit) + ": saving and rebooting: leave it on (" + MinutesText(spent);
+      const auto spent = now - port.savingSince;
+      std::string text = unit + ": saving and rebooting: leave it on (" + MinutesText(spent);
       const auto firstCheck = std::chrono::milliseconds(port.firstCheckMs);
-      if (spent < firstCheck) text += "; first check in " + MinutesText(firstCheck - spent);
+      const auto attention = std::chrono::milliseconds(port.attentionAfterMs);
+      if (spent < firstCheck) {
+        text += "; first check in " + RemainingText(firstCheck - spent);
+      } else if (spent < attention) {
+        text += "; checking for its answer, " + RemainingText(attention - spent) + " left";
+      }
       return text + ")";
     }
     case BenchState::NeedsAttention:
-      return "unit " + std::to_string(port.unit) +
-             " needs attention: it did not come back after its upgrade (" +
-             MinutesText(std::chrono::steady_clock::now() - port.savingSince) +
-             " since it was written); still waiting for this unit to answer (leave it on; switch it off and on if it stays silent)";
-    case BenchState::Leaving:
-      return "unit " + std::to_string(port.unit) + " done; waiting for it to go (power it off or unplug it)";
+      return unit + " needs attention: it did not come back after its upgrade (" + MinutesText(now - port.savingSince) +
+             " since it was written); still waiting for this unit to answer (leave it on; switch it off and on if it "
+             "stays silent)";
+    case BenchState::Leaving: return unit + " done; waiting for it to go (power it off or unplug it)";
     case BenchState::Ended: return "ended" + (port.endReason.empty() ? std::string() : ": " + port.endReason);
   }
   return "";
+}
+
+std::string BenchMarker(const BenchPort& port) {
+  switch (port.state) {
+    case BenchState::Working: return "WORKING";
+    case BenchState::Saving: return "DO NOT REMOVE";
+    case BenchState::NeedsAttention: return "NEEDS ATTENTION";
+    case BenchState::Waiting:
+    case BenchState::Leaving:
+    case BenchState::Ended: break;
+  }
+  if (port.state == BenchState::Ended && !port.portFailure.empty()) return "FAILED";
+  // The last unit served, until the next one starts.
+  const std::size_t served = port.exitCodes.size();
+  if (served == 0) return port.state == BenchState::Ended ? "ENDED" : "WAITING";
+  for (const BenchUnitIssue& issue : port.issues) {
+    if (issue.unit == served && issue.incomplete && port.exitCodes.back() == EXIT_OK) return "NEEDS ATTENTION";
+  }
+  return port.exitCodes.back() == EXIT_OK ? "OK" : "FAILED";
+}
+
+std::string BenchSlotLine(const BenchPort& port, std::size_t columns, bool colour) {
+  const std::string marker = BenchMarker(port);
+  std::string text =
+      marker + " " + TerminalText(port.port) + ": " + IndentedLines(BenchStateText(port)) + "; " + Tally(port);
+  if (!port.lastResult.empty()) text += "; last: " + IndentedLines(port.lastResult);
+  // Said until the unit has answered again: it may not be switched off.
+  if (!port.lastWarning.empty() && (port.state == BenchState::Saving || port.state == BenchState::NeedsAttention)) {
+    text += " " + IndentedLines(port.lastWarning);
+  }
+  const std::string line = WrapColumns(text, columns, "    ");
+  if (!colour) return line;
+  // Painted once the rows are measured, word by word: a narrow terminal may
+  // have broken the marker onto rows of its own, and the codes take no columns.
+  std::string painted;
+  std::size_t at = 0;
+  for (std::size_t words = std::count(marker.begin(), marker.end(), ' ') + 1; words > 0; --words) {
+    const std::size_t end = line.find_first_of(" \n", at);
+    painted += MarkerColour(marker) + line.substr(at, end - at) + "\x1b[0m";
+    const std::size_t next = line.find_first_not_of(" \n", end);
+    painted += line.substr(end, next - end);
+    at = next;
+  }
+  return painted + line.substr(at);
+}
+
+std::string BenchSummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
+  std::string text = IssuesText(ports, columns) + "summary:\n";
+  for (const BenchPort& port : ports) {
+    std::string row = "  " + TerminalText(port.port) + ": " + Tally(port);
+    if (!port.portFailure.empty()) row += "; the port failed: " + IndentedLines(port.portFailure);
+    if (!port.endReason.empty()) row += "; " + IndentedLines(port.endReason);
+    text += WrapColumns(row, columns, "    ") + "\n";
+  }
+  return text;
 }
 
 std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams streams, std::vector<BenchPort> ports) {
