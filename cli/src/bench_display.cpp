@@ -377,7 +377,7 @@ std::string BenchSlotLine(const BenchPort& port, std::size_t columns, bool colou
   if (!port.lastResult.empty()) text += "; last: " + IndentedLines(port.lastResult);
   // Said until the unit has answered again: it may not be switched off.
   if (!port.lastWarning.empty() && (port.state == BenchState::Saving || port.state == BenchState::NeedsAttention)) {
-    text += " " + IndentedLines(port.lastWarning);
+    text += (port.lastResult.empty() ? "; " : " ") + IndentedLines(port.lastWarning);
   }
   const std::string line = WrapColumns(text, columns, "    ");
   if (!colour) return line;

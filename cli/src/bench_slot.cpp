@@ -18,6 +18,7 @@
 #include "early_failure.h"
 #include "port_files.h"
 #include "receiver_wait.h"
+#include "resources/product.h"
 #include "record/service_record.h"
 #include "upgrade_verify.h"
 
@@ -152,6 +153,8 @@ void BenchSlot::Started(const std::string&, const std::string& operation, std::u
     state.savingSince = writeEnded;
     state.firstCheckMs = times.quietMs;
     state.attentionAfterMs = times.quietMs + times.answerMs;
+    // Its result comes after the verify: the warning it will carry is true now.
+    state.lastWarning = REBOOT_WARNING_TEXT;
     return Show(BenchState::Saving);
   }
   if (state.state == BenchState::Saving) {
