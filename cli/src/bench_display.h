@@ -78,6 +78,11 @@ std::string BenchMarker(const BenchPort& port);
 // `colour`), the state, the tally and every line of the last unit's result,
 // broken into rows at spaces; rows after the first start with four spaces.
 std::string BenchSlotLine(const BenchPort& port, std::size_t columns, bool colour);
+// The units that ended ok.
+std::size_t BenchOkCount(const BenchPort& port);
+// Each unit that did not end ok, those that may hold incomplete software
+// first, under "units that need attention:"; nothing when there is none.
+std::string BenchIssuesText(const std::vector<BenchPort>& ports, std::size_t columns);
 // The closing lines: the units that did not end ok (incomplete software
 // first), then a line per port.
 std::string BenchSummaryText(const std::vector<BenchPort>& ports, std::size_t columns);
