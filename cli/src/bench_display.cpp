@@ -42,8 +42,9 @@ class LineDisplay : public BenchDisplay {
   void Changed(const BenchPort& port, bool progressOnly) override {
     if (quiet || progressOnly) return;
     std::lock_guard lock(mutex);
-    streams.err << "morvane-cli: " << TerminalText(port.port) << ": " << TerminalLines(BenchStateText(port)) << "\n"
-                << std::flush;
+    // The same word as a terminal's line starts with: a log (or a dumb terminal) tells a failed slot too.
+    streams.err << "morvane-cli: " << TerminalText(port.port) << ": " << BenchMarker(port) << " "
+                << TerminalLines(BenchStateText(port)) << "\n" << std::flush;
   }
   void UnitDone(const BenchPort& port, const PortResult& result, const std::string&) override {
     if (quiet && result.exitCode == EXIT_OK && result.warning.empty()) return;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,20 @@ TEST(BenchScreen, TheMarkerIsColouredOnlyWhereColourIsWanted) {
   }
   EXPECT_EQ(BenchSlotLine(Slot(BenchState::Leaving, {EXIT_RECEIVER}), 79, true).rfind("\x1b[1;31mFAILED\x1b[0m ", 0), 0u);
   EXPECT_EQ(BenchSlotLine(Slot(BenchState::Leaving, {EXIT_OK}), 79, true).rfind("\x1b[1;32mOK\x1b[0m ", 0), 0u);
+}
+
+// Without a terminal (a log, a dumb terminal) each change is a line that
+// carries the same word, without colour.
+TEST(BenchScreen, APlainLineCarriesTheWordToo) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::unique_ptr<BenchDisplay> display =
+      MakeBenchDisplay(OutputMode::Normal, OutputStreams{out, err, false}, {Slot(BenchState::Waiting)});
+  display->Changed(Slot(BenchState::Leaving, {EXIT_RECEIVER}), false);
+  display->Changed(Slot(BenchState::Waiting, {EXIT_RECEIVER}), false);
+  EXPECT_EQ(err.str(),
+            "morvane-cli: /dev/ttyUSB0: FAILED unit 1 done; waiting for it to go (power it off or unplug it)\n"
+            "morvane-cli: /dev/ttyUSB0: FAILED waiting for the receiver on /dev/ttyUSB0 (power it on)\n");
 }
 
 TEST(TerminalStyle, ColourOnATerminalThatTakesItUnlessNoColorIsSet) {
