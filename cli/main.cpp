@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/stop_request.h"
 #include "cli/terminal.h"
+#include "cli/terminal_style.h"
 #include "startup/write_signals.h"
 
 using namespace morvane;
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   // A dumb terminal takes no escape codes: it gets the plain lines a log gets.
   const char* term = std::getenv("TERM");
-  const bool bars = StandardErrorIsTerminal() && !(term != nullptr && std::string_view(term) == "dumb");
-  return StopExitCode(RunCli(static_cast<int>(pointers.size()), pointers.data(),
-                             OutputStreams{std::cout, std::cerr, bars, TerminalColumns,
-                                                           StandardOutputIsTerminal()}));
+  const bool errTerminal = StandardErrorIsTerminal();
+  OutputStreams streams{std::cout, std::cerr, EscapeCodesWanted(errTerminal, term), TerminalColumns,
+                        StandardOutputIsTerminal()};
+  streams.errColour = ColourWanted(errTerminal, term, std::getenv("NO_COLOR"));
+  return StopExitCode(RunCli(static_cast<int>(pointers.size()), pointers.data(), streams));
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
@@ -14,58 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::size_t OkCount(const BenchPort& port) {
-  return static_cast<std::size_t>(std::count(port.exitCodes.begin(), port.exitCodes.end(), EXIT_OK));
-}
-
-// Units that were written and have not come back.
-std::size_t AttentionCount(const BenchPort& port) {
-  return static_cast<std::size_t>(
-      std::count_if(port.issues.begin(), port.issues.end(), [](const BenchUnitIssue& i) { return i.incomplete; }));
-}
-
 std::string Joined(const std::vector<int>& codes, const char* separator = ", ") {
   std::string text;
   for (const int code : codes) text += (text.empty() ? "" : separator) + std::to_string(code);
   return text;
-}
-
-// "3 units, 2 ok, 1 failed (exit codes 0, 4, 0)"
-std::string Tally(const BenchPort& port) {
-  const std::size_t ok = OkCount(port);
-  std::string text = std::to_string(port.exitCodes.size()) + (port.exitCodes.size() == 1 ? " unit, " : " units, ") +
-                     std::to_string(ok) + " ok, " + std::to_string(port.exitCodes.size() - ok) + " failed";
-  if (ok != port.exitCodes.size()) text += " (exit codes " + Joined(port.exitCodes) + ")";
-  const std::size_t attention = AttentionCount(port);
-  if (attention != 0) text += ", " + std::to_string(attention) + (attention == 1 ? " needs" : " need") + " attention";
-  return text;
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
-
-// "0:07", "2:15"
-std::string MinutesText(std::chrono::steady_clock::duration span) {
-  const auto seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
-  const std::string rest = std::to_string(seconds % 60);
-  return std::to_string(seconds / 60) + ":" + (rest.size() == 1 ? "0" : "") + rest;
-}
-
-// Every unit that did not end ok, those that may hold incomplete software first:
-// "  /dev/ttyUSB0 unit 2 (2026-12-13T10:11:00Z): INCOMPLETE SOFTWARE - ...; backup: b-2.bin"
-std::string IssuesText(const std::vector<BenchPort>& ports, std::size_t columns) {
-  std::string text;
-  for (const bool incomplete : {true, false}) {
-    for (const BenchPort& port : ports) {
-      for (const BenchUnitIssue& issue : port.issues) {
-        if (issue.incomplete != incomplete) continue;
-        std::string row = "  " + TerminalText(port.port) + " unit " + std::to_string(issue.unit) + " (" + issue.time +
-                          "): " + (incomplete ? "DO NOT SWITCH OFF - " : "") + TerminalLines(issue.what);
-        if (!issue.backup.empty()) row += "; backup: " + TerminalText(issue.backup);
-        text += WrapColumns(row, columns, "    ") + "\n";
-      }
-    }
-  }
-  return text.empty() ? text : "units that need attention:\n" + text;
 }
 
 // The rows `text` takes on a terminal `width` columns wide: a word longer
@@ -81,17 +35,6 @@ std::size_t ScreenRows(const std::string& text, std::size_t width) {
   }
 }
 
-std::string SummaryText(const std::vector<BenchPort>& ports, std::size_t columns) {
-  std::string text = IssuesText(ports, columns) + "summary:\n";
-  for (const BenchPort& port : ports) {
-    std::string row = "  " + TerminalText(port.port) + ": " + Tally(port);
-    if (!port.portFailure.empty()) row += "; the port failed: " + TerminalLines(port.portFailure);
-    if (!port.endReason.empty()) row += "; " + TerminalLines(port.endReason);
-    text += WrapColumns(row, columns, "    ") + "\n";
-  }
-  return text;
-}
-
 class LineDisplay : public BenchDisplay {
  public:
   LineDisplay(OutputStreams s, bool onlyFailures) : streams(s), quiet(onlyFailures) {}
@@ -99,8 +42,9 @@ class LineDisplay : public BenchDisplay {
   void Changed(const BenchPort& port, bool progressOnly) override {
     if (quiet || progressOnly) return;
     std::lock_guard lock(mutex);
-    streams.err << "morvane-cli: " << TerminalText(port.port) << ": " << TerminalLines(BenchStateText(port)) << "\n"
-                << std::flush;
+    // The same word as a terminal's line starts with: a log (or a dumb terminal) tells a failed slot too.
+    streams.err << "morvane-cli: " << TerminalText(port.port) << ": " << BenchMarker(port) << " "
+                << TerminalLines(BenchStateText(port)) << "\n" << std::flush;
   }
   void UnitDone(const BenchPort& port, const PortResult& result, const std::string&) override {
     if (quiet && result.exitCode == EXIT_OK && result.warning.empty()) return;
@@ -118,7 +62,7 @@ class LineDisplay : public BenchDisplay {
   void Finish(const std::vector<BenchPort>& ports, int) override {
     std::lock_guard lock(mutex);
     // The units to look at are shown even with --quiet.
-    streams.err << (quiet ? IssuesText(ports, SIZE_MAX) : SummaryText(ports, SIZE_MAX)) << std::flush;
+    streams.err << (quiet ? BenchIssuesText(ports, SIZE_MAX) : BenchSummaryText(ports, SIZE_MAX)) << std::flush;
   }
 
  private:
@@ -132,9 +76,13 @@ class LineDisplay : public BenchDisplay {
 class TerminalDisplay : public BenchDisplay {
  public:
   TerminalDisplay(OutputStreams s, std::vector<BenchPort> initial) : streams(s), ports(std::move(initial)) {
-    std::lock_guard lock(mutex);
-    Draw();
+    {
+      std::lock_guard lock(mutex);
+      Draw();
+    }
+    ticker = std::thread([this] { Tick(); });
   }
+  ~TerminalDisplay() override { StopTicker(); }
 
   void Changed(const BenchPort& port, bool progressOnly) override {
     std::lock_guard lock(mutex);
@@ -150,16 +98,36 @@ class TerminalDisplay : public BenchDisplay {
   }
   void Attention(const BenchPort& port) override { Changed(port, false); }
   void Finish(const std::vector<BenchPort>& finished, int) override {
+    StopTicker();
     std::lock_guard lock(mutex);
     ports = finished;
     Draw();
-    streams.err << SummaryText(ports, Width() - 1) << std::flush;
+    streams.err << BenchSummaryText(ports, Width() - 1) << std::flush;
   }
 
  private:
   std::size_t Width() const {
     const int columns = streams.columns != nullptr ? streams.columns() : 80;
     return static_cast<std::size_t>(std::max(columns, 20));
+  }
+  // The times on screen move on while a job waits in silence (a unit saving
+  // within its job's verify, a stalled block): redrawn once a second.
+  void Tick() {
+    std::unique_lock lock(mutex);
+    while (!tick.wait_for(lock, std::chrono::seconds(1), [this] { return ending; })) {
+      const bool timed = std::any_of(ports.begin(), ports.end(), [](const BenchPort& p) {
+        return p.state == BenchState::Working || p.state == BenchState::Saving || p.state == BenchState::NeedsAttention;
+      });
+      if (timed && Clock::now() - lastDraw >= std::chrono::milliseconds(900)) Draw();
+    }
+  }
+  void StopTicker() {
+    {
+      std::lock_guard lock(mutex);
+      ending = true;
+    }
+    tick.notify_all();
+    if (ticker.joinable()) ticker.join();
   }
   BenchPort& Slot(const BenchPort& port) {
     for (BenchPort& p : ports) {
@@ -176,15 +144,9 @@ class TerminalDisplay : public BenchDisplay {
     frame += "\r";
     rows = 0;
     for (const BenchPort& port : ports) {
-      std::string text = TerminalText(port.port) + ": " + TerminalLines(BenchStateText(port)) + "; " + Tally(port);
-      if (!port.lastResult.empty()) text += "; last: " + TerminalText(FirstLine(port.lastResult));
-      // Said until the unit has answered again: it may not be switched off.
-      if (!port.lastWarning.empty() && (port.state == BenchState::Saving || port.state == BenchState::NeedsAttention)) {
-        text += " " + TerminalText(FirstLine(port.lastWarning));
-      }
-      const std::string wrapped = WrapColumns(text, width - 1, "    ");
-      rows += ScreenRows(wrapped, width);
-      frame += wrapped + "\n";
+      const std::string line = BenchSlotLine(port, width - 1, streams.errColour);
+      rows += ScreenRows(line, width);
+      frame += line + "\n";
     }
     streams.err << frame << std::flush;
   }
@@ -194,6 +156,9 @@ class TerminalDisplay : public BenchDisplay {
   std::size_t rows = 0;
   Clock::time_point lastDraw{};
   std::mutex mutex;
+  std::condition_variable tick;
+  bool ending = false;
+  std::thread ticker;  // last: it starts once the rest is made
 };
 
 const char* StateName(BenchState state) {
@@ -215,7 +180,11 @@ class JsonDisplay : public BenchDisplay {
   void Changed(const BenchPort& port, bool progressOnly) override {
     if (progressOnly) return;
     std::lock_guard lock(mutex);
-    streams.out << Head("state", port).Text("state", StateName(port.state)).Text("text", BenchStateText(port)).Line()
+    streams.out << Head("state", port)
+                       .Text("state", StateName(port.state))
+                       .Text("text", BenchStateText(port))
+                       .Text("marker", BenchMarker(port))
+                       .Line()
                 << std::flush;
   }
   void UnitDone(const BenchPort& port, const PortResult& result, const std::string& resultJson) override {
@@ -236,7 +205,7 @@ class JsonDisplay : public BenchDisplay {
     std::lock_guard lock(mutex);
     std::string list = "[";
     for (const BenchPort& port : ports) {
-      const std::size_t ok = OkCount(port);
+      const std::size_t ok = BenchOkCount(port);
       JsonLine entry;
       entry.Text("port", port.port)
           .Number("units", port.exitCodes.size())
@@ -277,33 +246,6 @@ class JsonDisplay : public BenchDisplay {
 };
 
 }  // namespace
-
-std::string BenchStateText(const BenchPort& port) {
-  switch (port.state) {
-    case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
-    case BenchState::Working: {
-      if (port.total == 0) return "unit " + std::to_string(port.unit) + ": " + port.operation;
-      const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;
-      return "unit " + std::to_string(port.unit) + ": " + port.operation + " " + std::to_string(percent) + "%";
-    }
-    case BenchState::Saving: {
-      const auto spent = std::chrono::steady_clock::now() - port.savingSince;
-      std::string text = "unit " + std::to_string(port.unit) + ": saving and rebooting: leave it on (" + MinutesText(spent);
-      const auto firstCheck = std::chrono::milliseconds(port.firstCheckMs);
-      if (spent < firstCheck) text += "; first check in " + MinutesText(firstCheck - spent);
-      return text + ")";
-    }
-    case BenchState::NeedsAttention:
-      return "unit " + std::to_string(port.unit) +
-             " needs attention: it did not come back after its upgrade (" +
-             MinutesText(std::chrono::steady_clock::now() - port.savingSince) +
-             " since it was written); still waiting for this unit to answer (leave it on; switch it off and on if it stays silent)";
-    case BenchState::Leaving:
-      return "unit " + std::to_string(port.unit) + " done; waiting for it to go (power it off or unplug it)";
-    case BenchState::Ended: return "ended" + (port.endReason.empty() ? std::string() : ": " + port.endReason);
-  }
-  return "";
-}
 
 std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams streams, std::vector<BenchPort> ports) {
   switch (mode) {

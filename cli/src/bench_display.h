@@ -41,9 +41,11 @@ struct BenchPort {
   std::uint32_t unit = 0;          // the unit awaited or being serviced, from 1
   std::string operation;           // Working: what the job is doing now ("backup", "upgrade", ...)
   std::uint32_t done = 0, total = 0;  // Working: its blocks
+  std::chrono::steady_clock::time_point stepSince{};  // Working: when the step began (its time left)
   // Saving, NeedsAttention: when the unit's writing ended, and from then to the first check.
   std::chrono::steady_clock::time_point savingSince{};
   std::uint32_t firstCheckMs = 0;
+  std::uint32_t attentionAfterMs = 0;  // from then until it needs attention
   std::vector<int> exitCodes;      // one per unit serviced, in order
   std::string lastResult;          // the last unit's message, whole
   std::string lastWarning;         // and its warning (do not switch it off), whole
@@ -66,7 +68,23 @@ class BenchDisplay {
 
 std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams streams, std::vector<BenchPort> ports);
 
-// "waiting for the receiver on COM1 (power it on)", "upgrade 45%", ...
+// "waiting for the receiver on COM1 (power it on)", "unit 2: upgrade 45%, 0:31 left", ...
 std::string BenchStateText(const BenchPort& port);
+// The word at the start of the slot's line, to be read from a metre away:
+// WAITING, WORKING, DO NOT REMOVE, NEEDS ATTENTION, then OK or FAILED for the
+// last unit until the next one starts (ENDED when no unit was served).
+std::string BenchMarker(const BenchPort& port);
+// The slot's line on a terminal `columns` wide: the marker (in colour when
+// `colour`), the state, the tally and every line of the last unit's result,
+// broken into rows at spaces; rows after the first start with four spaces.
+std::string BenchSlotLine(const BenchPort& port, std::size_t columns, bool colour);
+// The units that ended ok.
+std::size_t BenchOkCount(const BenchPort& port);
+// Each unit that did not end ok, those that may hold incomplete software
+// first, under "units that need attention:"; nothing when there is none.
+std::string BenchIssuesText(const std::vector<BenchPort>& ports, std::size_t columns);
+// The closing lines: the units that did not end ok (incomplete software
+// first), then a line per port.
+std::string BenchSummaryText(const std::vector<BenchPort>& ports, std::size_t columns);
 
 }  // namespace morvane

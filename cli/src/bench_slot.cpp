@@ -18,6 +18,7 @@
 #include "early_failure.h"
 #include "port_files.h"
 #include "receiver_wait.h"
+#include "resources/product.h"
 #include "record/service_record.h"
 #include "upgrade_verify.h"
 
@@ -83,6 +84,10 @@ SavingTimes SavingTimesFor(const CliRequest& job) {
     std::lock_guard lock(timesMutex);
     if (shortenedTimes) return *shortenedTimes;
   }
+  return JobRebootTimes(job);
+}
+
+SavingTimes JobRebootTimes(const CliRequest& job) {
   SavingTimes times;
   times.quietMs = DEFAULT_REBOOT_DELAY_MS;
   if (job.rebootDelay) times.quietMs = ParseRebootDelay(*job.rebootDelay).value_or(DEFAULT_REBOOT_DELAY_MS);
@@ -139,9 +144,31 @@ void BenchSlot::Run() {
 void BenchSlot::Started(const std::string&, const std::string& operation, std::uint32_t totalBlocks) {
   // The verify's wait begins where the last block went out.
   if (operation == "verify" && state.operation != "verify") writeEnded = std::chrono::steady_clock::now();
+  if (operation == "verify" && totalBlocks == 0) {
+    // The job's own verify leaves the unit alone while it saves and reboots,
+    // then waits for its answer: the slot says so, with the job's own times.
+    const SavingTimes times = JobRebootTimes(job);
+    state.operation = operation;
+    state.done = state.total = 0;
+    state.savingSince = writeEnded;
+    state.firstCheckMs = times.quietMs;
+    state.attentionAfterMs = times.quietMs + times.answerMs;
+    // Its result comes after the verify: the warning it will carry is true now.
+    state.lastWarning = REBOOT_WARNING_TEXT;
+    return Show(BenchState::Saving);
+  }
+  if (state.state == BenchState::Saving) {
+    // It answered: the read back is work again.
+    state.operation = operation;
+    state.stepSince = std::chrono::steady_clock::now();
+    state.done = 0;
+    state.total = totalBlocks;
+    return Show(BenchState::Working);
+  }
   // A backup before an upgrade is a step of its own; a read's blocks are only its progress.
   const bool newStep = operation != state.operation;
   state.operation = operation;
+  state.stepSince = std::chrono::steady_clock::now();
   state.done = 0;
   state.total = totalBlocks;
   display.Changed(state, !newStep);
@@ -218,7 +245,9 @@ void BenchSlot::NoteIssue() {
   const bool allSent = !result.warning.empty() || answeredAfterWrite;
   issue.incomplete = result.receiverWritten == 1 && !allSent;
   issue.what = (issue.incomplete ? "incomplete software: " : "failed: ") + result.message;
-  if (job.command == CliCommand::Upgrade) issue.backup = unitFile;
+  // A unit refused before its backup was read has none to name.
+  std::error_code ignored;
+  if (job.command == CliCommand::Upgrade && std::filesystem::exists(Utf8Path(unitFile), ignored)) issue.backup = unitFile;
   state.issues.push_back(issue);
 }
 
@@ -231,6 +260,7 @@ BenchSlot::Back BenchSlot::AwaitWrittenUnit(PortTarget& unitTarget) {
   const auto deadline = firstCheck + std::chrono::milliseconds(times.answerMs);
   state.savingSince = writeEnded;
   state.firstCheckMs = static_cast<std::uint32_t>(quiet.count());
+  state.attentionAfterMs = times.quietMs + times.answerMs;
   Show(BenchState::Saving);
   // Nothing is sent while it saves, not even after a stop: it is waited for.
   for (auto now = Steady::now(); now < firstCheck; now = Steady::now()) {

@@ -27,6 +27,8 @@ struct SavingTimes {
 };
 // The times for `job`: its reboot delay and the limit a verify waits for the answer.
 SavingTimes SavingTimesFor(const CliRequest& job);
+// The job's own times, which its verify waits by, whatever tests set.
+SavingTimes JobRebootTimes(const CliRequest& job);
 // Tests shorten the times; nothing puts the job's own back.
 void SetSavingTimes(std::optional<SavingTimes> times);
 

@@ -22,11 +22,6 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double SecondsLeft(std::uint32_t done, std::uint32_t total, double seconds) {
-  if (done == 0 || total <= done) return done >= total && total > 0 ? 0.0 : -1.0;
-  return seconds / done * (total - done);
-}
-
 std::uint32_t Percent(std::uint32_t done, std::uint32_t total) {
   return total == 0 ? 0 : static_cast<std::uint32_t>(std::uint64_t{done} * 100 / total);
 }
@@ -287,6 +282,11 @@ std::unique_ptr<Output> OutputFor(OutputMode mode, OutputStreams streams) {
 }
 
 }  // namespace
+
+double SecondsLeft(std::uint32_t done, std::uint32_t total, double seconds) {
+  if (done == 0 || total <= done) return done >= total && total > 0 ? 0.0 : -1.0;
+  return seconds / done * (total - done);
+}
 
 std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams) {
   std::unique_ptr<Output> output = OutputFor(mode, streams);

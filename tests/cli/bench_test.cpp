@@ -384,6 +384,31 @@ TEST_F(BenchTest, AReceiverRebootingAfterItsUpgradeIsNotTheNextUnit) {
   EXPECT_GE(ConnectChecks(*rebooted), 1u);
 }
 
+// An upgrade with --verify waits for its own unit's reboot: the slot says it
+// saves (DO NOT REMOVE, with the time to the verify's first check), not
+// "verify" alone, and is working again once the unit answers and is read back.
+TEST_F(BenchTest, AUnitSavingWithinItsVerifyIsShownSaving) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  EmulatorOptions rebooting;
+  rebooting.rebootMs = 1500;
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"), rebooting);
+  const CliRun run = RunCliWith({"--json", "bench", "-p", Path("slot"), "--count", "1", "--no-record", "--",
+                                 "upgrade", Path("new.bin"), "--verify", "--reboot-delay", "2"});
+  EXPECT_EQ(run.code, EXIT_OK) << run.out;
+  const std::size_t upgrade = run.out.find("\"state\":\"working\",\"text\":\"unit 1: upgrade\"");
+  const std::size_t saving = run.out.find(
+      "\"state\":\"saving\",\"text\":\"unit 1: saving and rebooting: leave it on (0:00; first check in 0:0");
+  const std::size_t verify = run.out.find("\"state\":\"working\",\"text\":\"unit 1: verify");
+  ASSERT_NE(upgrade, std::string::npos) << run.out;
+  ASSERT_NE(saving, std::string::npos) << run.out;
+  ASSERT_NE(verify, std::string::npos) << run.out;
+  EXPECT_LT(upgrade, saving);
+  EXPECT_LT(saving, verify);
+  EXPECT_NE(run.out.find("\"marker\":\"DO NOT REMOVE\"", saving), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"verified\":true"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("needs-attention"), std::string::npos) << run.out;
+}
+
 // A slot named by a link (a USB adapter's by-id name) that udev takes away for
 // a moment just after the unit answered, as it does while it settles a replug:
 // the unit is served and then watched at the device that answered, so it is
@@ -600,11 +625,14 @@ TEST_F(BenchTest, TheBenchEndsOnlyOnceItsLastWrittenUnitIsBack) {
                                  Path("new.bin")}, true);
   EXPECT_EQ(run.code, EXIT_OK) << run.err;
   EXPECT_EQ(EventCount(*unit, "rebooted"), 1u) << run.err;
-  EXPECT_NE(run.err.find("saving and rebooting: leave it on"), std::string::npos) << run.err;
   std::string unwrapped = run.err;
   for (std::size_t at; (at = unwrapped.find("\n    ")) != std::string::npos;) unwrapped.replace(at, 5, " ");
-  EXPECT_NE(unwrapped.find("saving and rebooting: leave it on (0:00); 1 unit, 1 ok, 0 failed; last: ok - 256/256 "
-                           "blocks sent. Dont' power off during Saving Data"),
+  // Told apart from a done slot at a glance, with the time it is given to answer.
+  EXPECT_NE(unwrapped.find("DO NOT REMOVE " + Path("slot") +
+                           ": unit 1: saving and rebooting: leave it on (0:00; checking for its answer, 0:"),
+            std::string::npos) << run.err;
+  EXPECT_NE(unwrapped.find(" left); 1 unit, 1 ok, 0 failed; last: ok - 256/256 blocks sent. Dont' power off during "
+                           "Saving Data"),
             std::string::npos) << run.err;
   unit->Stop();
 
@@ -622,6 +650,44 @@ TEST_F(BenchTest, TheBenchEndsOnlyOnceItsLastWrittenUnitIsBack) {
   EXPECT_NE(silent.err.find("did not come back after its upgrade"), std::string::npos) << silent.err;
   EXPECT_NE(silent.err.find("backup: " + Path("b-1.bin")), std::string::npos) << silent.err;
   EXPECT_NE(silent.err.find("1 unit, 1 ok, 0 failed, 1 needs attention"), std::string::npos) << silent.err;
+}
+
+// Two slots, one unit each with the README's label: each unit its own label
+// in the record; a unit of another variant fails, its slot says FAILED, and
+// the end lists it with its whole reason and no backup (none was read).
+TEST_F(BenchTest, AFailedUnitIsListedWholeAndEachUnitHasItsOwnLabel) {
+  WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  const std::string record = Path("record.jsonl");
+  std::unique_ptr<ReceiverEmulator> good = Unit(Path("a"));
+  EmulatorOptions other;
+  other.answerVariant = 2;
+  std::unique_ptr<ReceiverEmulator> wrong = Unit(Path("b"), other);
+  const CliRun run = RunCliWith({"bench", "-p", Path("a"), "-p", Path("b"), "--count", "1", "--record", record,
+                                 "--label", "box 7 {port} unit {n}", "--", "upgrade", Path("new.bin"), "--backup",
+                                 Path("b-{port}-{n}.bin")},
+                                true);
+  EXPECT_EQ(run.code, EXIT_RECEIVER) << run.err;
+  std::string unwrapped = run.err;
+  for (std::size_t at; (at = unwrapped.find("\n    ")) != std::string::npos;) unwrapped.replace(at, 5, " ");
+  EXPECT_NE(unwrapped.find("FAILED " + Path("b") + ": ended: --count reached; 1 unit, 0 ok, 1 failed; last: failed - "
+                           "software version incorrect！ pls send below information to your provider！"),
+            std::string::npos) << run.err;
+  const std::size_t listed = unwrapped.find("units that need attention:\n  " + Path("b") + " unit 1 (");
+  ASSERT_NE(listed, std::string::npos) << run.err;
+  const std::string row = unwrapped.substr(listed, unwrapped.find("\nsummary:", listed) - listed);
+  EXPECT_NE(row.find("failed: software version incorrect！"), std::string::npos) << row;
+  EXPECT_NE(row.find("The receiver was not written."), std::string::npos) << row;
+  EXPECT_EQ(row.find("backup:"), std::string::npos) << row;
+  EXPECT_EQ(row.find(Path("a")), std::string::npos) << row;
+
+  const std::string lines = [&] {
+    std::ifstream in(record);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  for (const char* slot : {"a", "b"}) {
+    const std::string label = "\"label\":\"box 7 " + PortFileName(*ResolvePort(Path(slot))) + " unit 1\"";
+    EXPECT_NE(lines.find(label), std::string::npos) << label << "\n" << lines;
+  }
 }
 
 // What can fail before the first unit is checked at the start: a folder that

@@ -61,6 +61,7 @@ struct OutputStreams {
   int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
   bool outIsTerminal = false;   // "read -" refuses to put binary there
   OutputObserver* observer = nullptr;
+  bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
 class Output {
@@ -107,12 +108,15 @@ class Output {
  private:
   std::mutex mutex;
   OutputObserver* observer = nullptr;
+  bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
 std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
 
 // Bytes per second over `seconds` (the time since the line's start); 0 before any time has passed.
 double BytesPerSecond(std::uint64_t bytes, double seconds);
+// Seconds until `total` at the pace `done` took `seconds`; -1 before the first block.
+double SecondsLeft(std::uint32_t done, std::uint32_t total, double seconds);
 // "11.2 KiB/s"
 std::string RateText(double bytesPerSecond);
 // "1:05"
