@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer, morvane-<version>-x64.msi, built by
 # windows/build-msi.sh with wixl and msibuild (msitools) from
-# windows/morvane.wxs: the stripped programs, the Windows readme, the licence
-# and the program icon. `cmake --build build/windows --target morvane-msi`
+# windows/morvane.wxs: the stripped programs, the Windows readme, the licence,
+# the third-party notices and the program icon. `cmake --build build/windows --target morvane-msi`
 find_program(MORVANE_WIXL wixl)
 find_program(MORVANE_MSIBUILD msibuild)
 if(NOT MORVANE_WIXL OR NOT MORVANE_MSIBUILD OR NOT TARGET morvane OR NOT TARGET morvane-cli)
@@ -22,13 +22,13 @@ file(MAKE_DIRECTORY ${MORVANE_MSI_STAGE})
 add_custom_command(
   OUTPUT ${msi_file}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:morvane> $<TARGET_FILE:morvane-cli> ${MORVANE_WINDOWS_README}
-          ${MORVANE_WINDOWS_LICENSE} ${MORVANE_MSI_STAGE}/
+          ${MORVANE_WINDOWS_LICENSE} ${MORVANE_WINDOWS_NOTICES} ${MORVANE_MSI_STAGE}/
   COMMAND ${CMAKE_COMMAND} -E copy ${msi_icon} ${MORVANE_MSI_STAGE}/morvane.ico
   COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE_NAME:morvane> $<TARGET_FILE_NAME:morvane-cli>
   COMMAND ${MORVANE_MSI_BUILDER} ${MORVANE_MSI_SOURCE} ${PROJECT_VERSION} ${msi_file}
   WORKING_DIRECTORY ${MORVANE_MSI_STAGE}
   DEPENDS ${MORVANE_MSI_SOURCE} ${MORVANE_MSI_BUILDER} ${MORVANE_WINDOWS_README} ${MORVANE_WINDOWS_LICENSE}
-          morvane morvane-cli
+          ${MORVANE_WINDOWS_NOTICES} morvane morvane-cli
   COMMENT "Building ${MORVANE_MSI_NAME}.msi"
   VERBATIM)
 add_custom_target(morvane-msi DEPENDS ${msi_file})

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows download: one zip with a folder holding the program, the
-# command-line program, a readme for Windows users and the licence, the
-# programs stripped.
+# command-line program, a readme for Windows users, the licence and the
+# third-party notices (cmake/windows_notices.cmake), the programs stripped.
 # `cmake --build build/windows --target morvane-zip`
 set(MORVANE_ZIP_NAME morvane-${PROJECT_VERSION}-windows-x64)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip)
@@ -14,15 +14,13 @@ configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${MORVANE_WINDOWS_README
 set(MORVANE_WINDOWS_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${MORVANE_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
 
-set(zip_inputs ${MORVANE_WINDOWS_README} ${MORVANE_WINDOWS_LICENSE})
+set(zip_inputs ${MORVANE_WINDOWS_README} ${MORVANE_WINDOWS_LICENSE} ${MORVANE_WINDOWS_NOTICES})
 set(zip_programs)
 set(zip_depends)
-foreach(program morvane morvane-cli)
-  if(TARGET ${program})
-    list(APPEND zip_programs ${MORVANE_ZIP_NAME}/$<TARGET_FILE_NAME:${program}>)
-    list(APPEND zip_inputs $<TARGET_FILE:${program}>)
-    list(APPEND zip_depends ${program})
-  endif()
+foreach(program ${MORVANE_SHIPPED_PROGRAMS})
+  list(APPEND zip_programs ${MORVANE_ZIP_NAME}/$<TARGET_FILE_NAME:${program}>)
+  list(APPEND zip_inputs $<TARGET_FILE:${program}>)
+  list(APPEND zip_depends ${program})
 endforeach()
 
 file(MAKE_DIRECTORY ${zip_stage})

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installer under Wine, in a prefix of its own: msiexec /i /qn installs
 # silently into Program Files\Morvane the programs (morvane.exe with its
-# manifest, morvane-cli.exe with its version), README.txt and LICENSE.txt,
+# manifest, morvane-cli.exe with its version), README.txt, LICENSE.txt and
+# THIRD-PARTY-NOTICES.txt,
 # with a Start-menu shortcut, the folder on the system PATH and one Add/Remove
 # Programs entry with its install location; the File table holds the
 # programs' versions; the shortcut starts the
@@ -92,7 +93,7 @@ path_before=$(system_path)
 [[ -n "$path_before" ]] || fail "the new prefix has no system PATH"
 echo "install"
 wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i exited $?"
-for file in morvane.exe morvane-cli.exe README.txt LICENSE.txt; do
+for file in morvane.exe morvane-cli.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   [[ -f "$installed/$file" ]] || fail "no $file in Program Files\\Morvane"
 done
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$installed/LICENSE.txt" || fail "LICENSE.txt is not the GPL's text"
