@@ -15,6 +15,7 @@
 #include "cli/exit_codes.h"
 #include "cli/line_clock.h"
 #include "cli/stop_request.h"
+#include "link/port_list.h"
 #include "early_failure.h"
 #include "port_files.h"
 #include "receiver_wait.h"

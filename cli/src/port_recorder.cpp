@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalogue/variants.h"
+#include "link/port_list.h"
 #include "cli/exit_codes.h"
 #include "port_files.h"
 #include "base/utf8_path.h"

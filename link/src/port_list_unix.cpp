@@ -272,4 +272,13 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
   return access;
 }
 
+std::string UsbSerialNumber(const std::string& device, const SystemRoots& roots) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(device, ec);
+  if (ec) return "";
+  const std::string name = real.filename().string();
+  if (!IsAdapterName(name)) return "";
+  return AdapterSerialNumber(fs::path(roots.sys) / "class" / "tty" / name);
+}
+
 }  // namespace morvane

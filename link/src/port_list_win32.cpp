@@ -52,6 +52,8 @@ std::string DefaultComDevice(std::int64_t port, const SystemRoots&) { return "CO
 
 std::string SerialByIdPath(std::string_view, const SystemRoots&) { return ""; }
 
+std::string UsbSerialNumber(const std::string&, const SystemRoots&) { return ""; }
+
 bool ProbeSeesHolders() { return false; }
 
 // Tells a missing device from a present one without opening it: opening a

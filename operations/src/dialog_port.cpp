@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialog_port.h"
 
+#include "link/port_list.h"
 #include "link/receiver_channel.h"
 #include "link/receiver_line.h"
 #include "operations/command_start.h"
@@ -11,7 +12,8 @@ namespace morvane {
 
 void BeginRecord(OperationRecord& record, std::int32_t portIndex, std::string file) {
   const std::int64_t port = PortNumber(portIndex);
-  record.Begin("COM" + std::to_string(port), SerialPort::DeviceName(port), std::move(file));
+  const std::string device = SerialPort::DeviceName(port);
+  record.Begin("COM" + std::to_string(port), device, UsbSerialNumber(device), std::move(file));
 }
 
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex, std::uint8_t command,

@@ -3,8 +3,9 @@
 
 #include <filesystem>
 #include <iostream>
-#include "base/utf8_path.h"
+#include <utility>
 
+#include "base/utf8_path.h"
 
 namespace morvane {
 
@@ -17,10 +18,11 @@ OperationRecord::~OperationRecord() {
   if (started_ && !ended_) Ended("interrupted", "cancelled");
 }
 
-void OperationRecord::Begin(const std::string& port, const std::string& device, std::string file) {
+void OperationRecord::Begin(const std::string& port, const std::string& device, std::string usbSerial,
+                            std::string file) {
   base_.port = port;
   base_.device = ResolvedDevice(device);
-  base_.usbSerial = UsbSerialNumber(device);
+  base_.usbSerial = std::move(usbSerial);
   if (!file.empty()) {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(file), ignored);

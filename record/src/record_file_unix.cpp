@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -254,21 +253,6 @@ std::string ResolvedDevice(const std::string& device) {
   std::error_code error;
   const std::filesystem::path real = std::filesystem::canonical(device, error);
   return error ? device : real.string();
-}
-
-std::string UsbSerialNumber(const std::string& device) {
-  // /sys/class/tty/ttyUSB0/device is the adapter's interface; the USB device with its
-  // "serial" is one or two folders up.
-  const std::string name = std::filesystem::path(ResolvedDevice(device)).filename().string();
-  std::error_code error;
-  std::filesystem::path at = std::filesystem::canonical("/sys/class/tty/" + name + "/device", error);
-  if (error) return "";
-  for (int up = 0; up < 4 && !at.empty() && at != at.root_path(); ++up, at = at.parent_path()) {
-    std::ifstream serial(at / "serial");
-    std::string text;
-    if (serial && std::getline(serial, text) && !text.empty()) return text;
-  }
-  return "";
 }
 
 }  // namespace morvane

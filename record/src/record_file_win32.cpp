@@ -216,6 +216,5 @@ std::string PlatformRecordFolder(std::string& why) {
 
 std::string ResolvedDevice(const std::string& device) { return device; }
 
-std::string UsbSerialNumber(const std::string&) { return ""; }
 
 }  // namespace morvane

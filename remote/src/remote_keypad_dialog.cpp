@@ -97,7 +97,8 @@ void RemoteKeypadDialog::SelectComPort(int portNumber) {
   portIndex = selectedPort;
   EndSession();
   session = std::make_unique<OperationRecord>("key");
-  session->Begin("COM" + std::to_string(portNumber), SerialPort::DeviceName(portNumber));
+  const std::string device = SerialPort::DeviceName(portNumber);
+  session->Begin("COM" + std::to_string(portNumber), device, UsbSerialNumber(device));
   if (OpenReceiverLine(channel, SerialPort::DeviceName(portNumber), LineUse::Keys)) return;
   session->Ended("failed", OpenPortErrorText(portNumber));
   session.reset();

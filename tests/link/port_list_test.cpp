@@ -197,7 +197,13 @@ TEST(PortList, AdaptersCarryTheirSerialNumberAndByIdName) {
   for (std::size_t i = 0; i < ports.size(); ++i) {
     EXPECT_EQ(ports[i].serialNumber, expected[i].serial) << ports[i].device;
     EXPECT_EQ(ports[i].byId, expected[i].byId) << ports[i].device;
+    // The record asks the same of the device a port opens, or of its by-id link.
+    EXPECT_EQ(UsbSerialNumber(ports[i].device, sys.roots), expected[i].serial) << ports[i].device;
+    if (!expected[i].byId.empty()) {
+      EXPECT_EQ(UsbSerialNumber(expected[i].byId, sys.roots), expected[i].serial);
+    }
   }
+  EXPECT_EQ(UsbSerialNumber(sys.Dev("ttyUSB9"), sys.roots), "") << "a device that is not there";
 }
 
 TEST(PortList, AByIdNameAloneStandsForItsLink) {

@@ -250,7 +250,7 @@ TEST(OperationRecordNames, FoldersOutsideTheCodePageAreRecordedAsTheyAre) {
     ASSERT_EQ(::_wputenv_s(L"MORVANE_RECORD", Wide(record).c_str()), 0);
     {
       OperationRecord read("read");
-      read.Begin("COM1", "COM1", folder + "\\backup.bin");
+      read.Begin("COM1", "COM1", "", folder + "\\backup.bin");
       read.Started();
       read.Ended("ok", "read");
     }

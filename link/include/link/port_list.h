@@ -70,6 +70,11 @@ bool ProbeSeesHolders();
 // has no such names.
 std::string SerialByIdPath(std::string_view name, const SystemRoots& roots = {});
 
+// The serial number of the USB adapter behind `device` (a /dev/ttyUSB or
+// /dev/ttyACM name, or a link to one), as ListSerialPorts gives it; "" when
+// the device is no USB adapter or the adapter has none, and on Windows.
+std::string UsbSerialNumber(const std::string& device, const SystemRoots& roots = {});
+
 // What Com `port` opens and whether it can: "DEVICE - DESCRIPTION", then
 // DescribeAccess on a line of its own when the port is not free; or only
 // DescribeAccess's words for a missing device.

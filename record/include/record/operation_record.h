@@ -21,7 +21,8 @@ class OperationRecord {
   OperationRecord& operator=(const OperationRecord&) = delete;
 
   // The port ("COM1"), the device it opens, and the file the operation works on.
-  void Begin(const std::string& port, const std::string& device, std::string file = {});
+  // `usbSerial`: the serial number of the port's USB adapter, "" when none.
+  void Begin(const std::string& port, const std::string& device, std::string usbSerial, std::string file = {});
   // A "started" line; the dialog is then interrupted unless it ends.
   void Started();
   // The ending line, once: result "ok", "failed" or "interrupted", and the message shown (or what was done).

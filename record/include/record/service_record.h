@@ -63,9 +63,8 @@ std::string RecordTimeNow();
 // This computer's and this user's names, as the record gives them.
 std::string RecordHost();
 std::string RecordUser();
-// The device a port name leads to, and its USB adapter's serial number ("" when none).
+// The device a port name leads to.
 std::string ResolvedDevice(const std::string& device);
-std::string UsbSerialNumber(const std::string& device);
 // "{n}" and "{port}" in a label, as in file names.
 std::string ExpandLabel(const std::string& label, std::size_t n, const std::string& portFileName);
 
