@@ -13,10 +13,6 @@ namespace morvane {
 
 namespace {
 
-// A stop request is seen within this time; the device wakes the wait at once
-// whenever bytes arrive, so this costs nothing in speed.
-constexpr std::uint32_t STOP_CHECK_MS = 100;
-
 using Clock = LineClock;
 
 std::uint32_t MsSince(Clock::time_point start) {
@@ -33,6 +29,8 @@ WaitOutcome AwaitBytes(TransferLine& port, std::uint32_t count, std::uint32_t li
     waitedMs = MsSince(start);
     if (StopRequested()) return WaitOutcome::Stopped;
     if (waitedMs >= limitMs) return port.BytesWaiting() >= count ? WaitOutcome::Arrived : WaitOutcome::TimedOut;
+    // Waits of STOP_CHECK_MS at most: the device wakes the wait at once
+    // whenever bytes arrive, so looking for a stop costs nothing in speed.
     if (port.WaitForBytes(count, std::min(STOP_CHECK_MS, limitMs - waitedMs))) {
       waitedMs = MsSince(start);
       return WaitOutcome::Arrived;

@@ -12,13 +12,6 @@
 
 namespace morvane {
 
-namespace {
-
-// A stop request is seen within this time while the writer of a pipe is silent.
-constexpr int STOP_CHECK_MS = 100;
-
-}  // namespace
-
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
@@ -27,7 +20,7 @@ InputRead ReadStandardInput(std::vector<std::uint8_t>& bytes, std::size_t limit,
   std::uint8_t buffer[65536];
   while (bytes.size() <= limit) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, STOP_CHECK_MS);
+    const int ready = ::poll(&p, 1, static_cast<int>(STOP_CHECK_MS));
     if (StopRequested()) return InputRead::Stopped;
     if (ready < 0 && errno != EINTR) {
       reason = std::strerror(errno);

@@ -13,9 +13,6 @@ namespace morvane {
 
 namespace {
 
-// A stop request is seen within this time while the writer of a pipe is silent.
-constexpr DWORD STOP_CHECK_MS = 100;
-
 // _isatty is true for every character device, NUL included (and under Wine
 // for a redirected file): only a console has a console mode.
 bool IsConsole(DWORD stream) {

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+
 namespace morvane {
+
+// Every wait of the program (for bytes, for silence, for a pipe's writer)
+// looks for a stop request at least this often.
+inline constexpr std::uint32_t STOP_CHECK_MS = 100;
 
 // Ctrl-C, SIGTERM, SIGHUP and SIGQUIT ask every running operation to stop: a read
 // writes no file, an upgrade sends nothing more, and each port is closed on
