@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/utc_time.h"
+#include "base/placeholders.h"
 #include "base/utf8_path.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
@@ -27,33 +28,18 @@ namespace morvane {
 
 namespace {
 
-constexpr std::string_view UNIT_PLACEHOLDER = "{n}";
-constexpr std::string_view TIME_PLACEHOLDER = "{time}";
 // How often a slot's time is shown anew while nothing else changes.
 constexpr auto TICK = std::chrono::seconds(1);
 
 std::mutex timesMutex;
 std::optional<SavingTimes> shortenedTimes;
 
-void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-}
-
-// The file a job writes for each unit: read's FILE, upgrade's BACKUP.
-std::string* WrittenFile(CliRequest& job) {
-  if (job.command == CliCommand::Read) return &job.files.front();
-  if (job.command == CliCommand::Upgrade && job.backup) return &*job.backup;
-  return nullptr;
-}
-
 // The unit's file: {n} and {time} filled in, {port} by the job itself; a name
 // already taken (a run before this one) gets "-2", "-3", ... before its extension.
 std::string UnitFile(const std::string& pattern, const PortTarget& target, std::uint32_t unit) {
   std::string name = pattern;
-  ReplaceAll(name, UNIT_PLACEHOLDER, std::to_string(unit));
-  ReplaceAll(name, TIME_PLACEHOLDER, FileTimeStamp(std::time(nullptr)));
+  FillPlaceholder(name, UNIT_PLACEHOLDER, std::to_string(unit));
+  FillPlaceholder(name, TIME_PLACEHOLDER, FileTimeStamp(std::time(nullptr)));
   const std::filesystem::path path = Utf8Path(PortFile(name, target));
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) return PathUtf8(path);
@@ -79,6 +65,12 @@ std::string SecondsText(std::chrono::steady_clock::duration span) {
 }
 
 }  // namespace
+
+std::string* WrittenFile(CliRequest& job) {
+  if (job.command == CliCommand::Read) return &job.files.front();
+  if (job.command == CliCommand::Upgrade && job.backup) return &*job.backup;
+  return nullptr;
+}
 
 SavingTimes SavingTimesFor(const CliRequest& job) {
   {
@@ -202,7 +194,7 @@ void BenchSlot::RunUnit(const std::string& device) {
     unitFile = *file;
   }
   std::string label = unit.label;
-  ReplaceAll(label, UNIT_PLACEHOLDER, std::to_string(state.unit));
+  FillPlaceholder(label, UNIT_PLACEHOLDER, std::to_string(state.unit));
   unit.label = label;
   unit.output = OutputMode::Json;
   state.operation = CommandName(unit.command);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "bench_display.h"
 #include "cli/arguments.h"
@@ -31,6 +32,10 @@ SavingTimes SavingTimesFor(const CliRequest& job);
 SavingTimes JobRebootTimes(const CliRequest& job);
 // Tests shorten the times; nothing puts the job's own back.
 void SetSavingTimes(std::optional<SavingTimes> times);
+
+// The file a job writes for each unit: read's FILE, upgrade's BACKUP; nullptr
+// for a job that writes none.
+std::string* WrittenFile(CliRequest& job);
 
 class BenchSlot : public OutputObserver {
  public:

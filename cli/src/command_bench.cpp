@@ -30,32 +30,15 @@
 #include "read_to_file.h"
 #include "image_input.h"
 #include "receiver_wait.h"
+#include "base/placeholders.h"
 #include "base/utf8_path.h"
 
 namespace morvane {
 
 namespace {
 
-constexpr std::string_view UNIT_PLACEHOLDER = "{n}";
-constexpr std::string_view TIME_PLACEHOLDER = "{time}";
-
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
-void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-}
-
 // "20261213T142501Z": the unit's start, UTC, as a file name holds it on every system.
 std::string TimeStamp() { return FileTimeStamp(std::time(nullptr)); }
-
-// The file a job writes for each unit: read's FILE, upgrade's BACKUP.
-std::string* WrittenFile(CliRequest& job) {
-  if (job.command == CliCommand::Read) return &job.files.front();
-  if (job.command == CliCommand::Upgrade && job.backup) return &*job.backup;
-  return nullptr;
-}
 
 // The job's words parsed as a command line of their own, for one port.
 CliRequest ParseJob(const CliRequest& bench, const PortTarget& target) {
@@ -107,7 +90,7 @@ void CheckUnitNames(CliRequest& job, const std::vector<PortTarget>& targets) {
   if (std::filesystem::is_directory(Utf8Path(*file), ignored)) {
     *file = PathUtf8(Utf8Path(*file) / "{port}-{n}-{time}.bin");
   }
-  if (!Contains(*file, UNIT_PLACEHOLDER) && !Contains(*file, TIME_PLACEHOLDER)) {
+  if (!HasPlaceholder(*file, UNIT_PLACEHOLDER) && !HasPlaceholder(*file, TIME_PLACEHOLDER)) {
     FailUsage("each unit writes a file of its own: " + *file +
               " must contain {n} (the unit's number on its port) or {time}, or name a folder.");
   }
@@ -121,8 +104,8 @@ void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
   if (file == nullptr) return;
   for (const PortTarget& target : targets) {
     std::string name = *file;
-    ReplaceAll(name, UNIT_PLACEHOLDER, "1");
-    ReplaceAll(name, TIME_PLACEHOLDER, TimeStamp());
+    FillPlaceholder(name, UNIT_PLACEHOLDER, "1");
+    FillPlaceholder(name, TIME_PLACEHOLDER, TimeStamp());
     std::filesystem::path folder = Utf8Path(PortFile(name, target)).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code status;

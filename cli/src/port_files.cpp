@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "early_failure.h"
+#include "base/placeholders.h"
 #include "base/utf8_path.h"
 
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view PORT_PLACEHOLDER = "{port}";
 
 // Two spellings of one path (./a, a, dir/../a) are one file.
 std::string Normal(const std::string& path) {

@@ -19,6 +19,7 @@
 #include "record/record_reader.h"
 #include "base/json.h"
 #include "base/sha256.h"
+#include "base/placeholders.h"
 #include "record_file.h"
 #include "base/system_files.h"
 
@@ -147,18 +148,9 @@ std::string RecordUser() {
 }
 
 std::string ExpandLabel(const std::string& label, std::size_t n, const std::string& portFileName) {
-  std::string out;
-  for (std::size_t at = 0; at < label.size();) {
-    if (label.compare(at, 3, "{n}") == 0) {
-      out += std::to_string(n);
-      at += 3;
-    } else if (label.compare(at, 6, "{port}") == 0) {
-      out += portFileName;
-      at += 6;
-    } else {
-      out += label[at++];
-    }
-  }
+  std::string out = label;
+  FillPlaceholder(out, UNIT_PLACEHOLDER, std::to_string(n));
+  FillPlaceholder(out, PORT_PLACEHOLDER, portFileName);
   return out;
 }
 
