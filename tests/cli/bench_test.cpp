@@ -310,7 +310,7 @@ TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) 
         }
         std::unique_ptr<ReceiverEmulator> unit = Unit(slots[s], options);
         if (unpluggedMidRead) {
-          EXPECT_TRUE(unit->WaitForEvent("block-sent 30", 60s));
+          EXPECT_TRUE(unit->WaitForEvent("block-sent 31", 60s));
         } else {
           EXPECT_TRUE(Eventually([&] {
             return benchEnded || said(slots[s], u, "leaving") || said(slots[s], u, "ended");
@@ -477,8 +477,8 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
   const Case cases[] = {
       {"waiting", {"identify"}, "frame CMD_CONNECT", 1, true, 0,
        "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\"", nullptr, false},
-      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", 1, false, 0, "\"exit_code\":130", nullptr, false},
-      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", 1, false, 0,
+      {"read", {"read", Path("out/{n}.bin")}, "block-sent 41", 1, false, 0, "\"exit_code\":130", nullptr, false},
+      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 41 bytes=4096", 1, false, 0,
        "the receiver now holds incomplete software", nullptr, false},
       // The bench's first check meets the saving receiver: a written unit is
       // waited for until it answers again, and the bench ends then.

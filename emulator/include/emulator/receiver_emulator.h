@@ -86,9 +86,11 @@ std::string EmulatorChecksum(const std::vector<std::uint8_t>& bytes);
 
 // Event lines, one per event:
 //   link PATH | device PATH | frame CMD_CONNECT|CMD_READ|CMD_UPGRADE|CMD_READ_DONE|CMD_STOP
-//   frame VARIANT v | frame UNKNOWN xx xx xx xx | junk N | key K
+//   frame VARIANT v | frame UNKNOWN xx xx xx xx | junk N | key NAME (as the
+//   programs name it: MENU, CH_UP, 1; a code without a name as 0xNN)
 //   reply PLAIN_ACK|VARIANT v|CODE_11|CODE_AA|CODE_F0|CODE_F2|CODE_FF|UNKNOWN xx xx xx xx
-//   reply-short ... | stray-byte | pause MS | block-sent I | block-received I bytes=4096
+//   reply-short ... | stray-byte | pause MS | block-sent N | block-received N bytes=4096
+//   (N: the block's number, from 1, as the programs count them)
 //   read-complete blocks=N | read-stopped blocks=N
 //   upgrade-complete blocks=N bytes=B fnv1a=0x... | upgrade-stopped blocks=N
 //   saved PATH | save-error PATH | hangup | error TEXT | variant-changed v
