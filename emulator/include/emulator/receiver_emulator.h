@@ -54,6 +54,9 @@ struct EmulatorOptions {
 
   // Faults.
   bool silent = false;       // answers nothing at all
+  // Output on its line is stopped (as by XOFF, set with tcflow on the device
+  // side): what the PC writes never leaves, and a write there never ends.
+  bool stoppedLine = false;
   int answerVariant = -1;    // names this variant instead of its own
   // From its second read command on it is this variant: it names it, sends
   // that variant's flash pattern and acknowledges as that variant.
