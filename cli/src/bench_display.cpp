@@ -280,7 +280,8 @@ class JsonDisplay : public BenchDisplay {
 
 std::string BenchStateText(const BenchPort& port) {
   switch (port.state) {
-    case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
+    case BenchState::Waiting:
+      return port.waitingText.empty() ? "waiting for the receiver on " + port.port + " (power it on)" : port.waitingText;
     case BenchState::Working: {
       if (port.total == 0) return "unit " + std::to_string(port.unit) + ": " + port.operation;
       const std::uint64_t percent = std::uint64_t{port.done} * 100 / port.total;

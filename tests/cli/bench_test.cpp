@@ -328,6 +328,11 @@ TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) 
   argv.insert(argv.end(), {"--count", "3", "--record", record.c_str(), "--", "upgrade", image.c_str(), "--backup",
                            backups.c_str()});
   const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  // No slot's device is there until its unit comes: each says its adapter is missing.
+  for (const std::string& slot : slots) {
+    EXPECT_NE(shared.Text().find("\"text\":\"waiting on " + slot + ": the adapter is missing (plug it in)\""),
+              std::string::npos) << slot;
+  }
   benchEnded = true;
   for (std::thread& t : technicians) t.join();
   const std::string output = shared.Text();
