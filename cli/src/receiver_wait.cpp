@@ -35,6 +35,12 @@ std::string DeviceOf(const PortTarget& target) {
   return target.comNumber != 0 ? SerialPort::DeviceName(target.comNumber) : target.device;
 }
 
+// Whether the port's device is not there now (nor, for a Com number, any device).
+bool DeviceMissing(const PortTarget& target) {
+  const std::string device = DeviceBehind(DeviceOf(target));
+  return device.empty() || ProbePort(device).state == PortState::NO_DEVICE;
+}
+
 // The port while it is open, and the device it was opened at.
 struct OpenLine {
   std::unique_ptr<TransferLine> line;
@@ -171,7 +177,8 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
       case Check::Silent: break;
     }
     // Told again only when it changes: the adapter plugged in, or pulled out again.
-    const std::string now = check == Check::Absent ? MissingAdapterText(target) : WaitingText(target);
+    // A write that failed on a device still there is no missing adapter.
+    const std::string now = check == Check::Absent && DeviceMissing(target) ? MissingAdapterText(target) : WaitingText(target);
     if (now != told && waiting) waiting(now);
     told = now;
     if (limitSeconds && elapsed() >= *limitSeconds) return {ReceiverPresence::TimedOut, {}, {}};

@@ -151,6 +151,20 @@ TEST_F(BenchTest, WaitSaysTheAdapterIsMissingUntilItsDeviceAppears) {
   unit->Stop();
 }
 
+// A line that takes nothing written (its output stopped): each check's write
+// gives up, but the device is there, so the wait is for the receiver, never
+// for a missing adapter.
+TEST_F(BenchTest, WaitOnALineThatTakesNothingIsNoMissingAdapter) {
+  EmulatorOptions stopped;
+  stopped.stoppedLine = true;
+  ReceiverEmulator& receiver = Emulator(stopped);
+  const CliRun run = RunCliWith({"identify", "--wait=1", "-p", receiver.LinkPath(), "--no-record"});
+  EXPECT_EQ(run.code, EXIT_RECEIVER) << run.err;
+  EXPECT_NE(run.err.find("waiting for the receiver on " + receiver.LinkPath() + " (power it on)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("is missing"), std::string::npos) << run.err;
+}
+
 // The port is there from the start, the receiver behind it switched off: a
 // command without --wait gives up after its first silence; with --wait it keeps
 // checking, once a second, and the receiver switched on after five lost checks
