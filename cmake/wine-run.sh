@@ -4,7 +4,7 @@
 # Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
 # PREFIX is the Wine prefix to use; it is made on first use, quietly, without
 # the offers to install Mono and Gecko, which the programs here never need.
-# In it COM1 to COM4 are the Unix paths PREFIX/ports/com1 to com4: link one to
+# In it COM1 to COM5 are the Unix paths PREFIX/ports/com1 to com5: link one to
 # a device (the receiver emulator's --link) and a program opening COMn gets it.
 set -eu
 export WINEPREFIX="$1"
@@ -19,14 +19,22 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock "$WINEPREFIX/.made-by-lock" sh -c '
     [ -f "$WINEPREFIX/system.reg" ] && exit 0
     "$1" wineboot --init >/dev/null 2>&1
-    # Wine links dosdevices/comN to the host serial ports it finds each time
-    # it starts; ports named in the registry take precedence.
-    mkdir -p "$WINEPREFIX/ports"
-    for n in 1 2 3 4; do
-      "$1" reg add "HKLM\\Software\\Wine\\Ports" /v "COM$n" /d "$WINEPREFIX/ports/com$n" /f >/dev/null 2>&1
-    done
     # wineboot returns before the registry is on disk.
     "$(dirname "$1")/wineserver" --wait 2>/dev/null || true' sh "$wine64"
+fi
+
+# Wine links dosdevices/comN to the host serial ports it finds each time it
+# starts; ports named in the registry take precedence. The mark file lets a
+# prefix made with fewer of them get them all.
+if [ ! -f "$WINEPREFIX/.com-ports-5" ]; then
+  flock "$WINEPREFIX/.made-by-lock" sh -c '
+    [ -f "$WINEPREFIX/.com-ports-5" ] && exit 0
+    mkdir -p "$WINEPREFIX/ports"
+    for n in 1 2 3 4 5; do
+      "$1" reg add "HKLM\\Software\\Wine\\Ports" /v "COM$n" /d "$WINEPREFIX/ports/com$n" /f >/dev/null 2>&1
+    done
+    "$(dirname "$1")/wineserver" --wait 2>/dev/null
+    touch "$WINEPREFIX/.com-ports-5"' sh "$wine64"
 fi
 
 # The dialogs' font "宋体" is a Song face Wine does not have: without a

@@ -25,7 +25,7 @@ std::string Usage() {
          std::to_string(EmulatorVariantCount() - 1) + "] [--rom FILE] [--save FILE] [--fast]\n"
          "                        [--trickle]  (pieces of 1 to 8 bytes with pauses)\n"
          "                        [--upgrade-reply R[,R...]]  R: variant ack 11 aa f0 f2 ff; the last repeats\n"
-         "  faults: --silent  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
+         "  faults: --silent  --stopped-line  --answer-variant N  --short-reply  --stray-byte  --bad-reply\n"
          "          --later-variant N (from the second read command on it is variant N)\n"
          "          --fault-reply K (first reply of an exchange the reply fault applies to, default 0)\n"
          "          --stop-after N  --hang-up-after N  --delay-ms MS  --stray-after N\n"
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     if (arg == "--fast") options.fast = true, takesValue = false;
     else if (arg == "--trickle") options.trickle = true, takesValue = false;
     else if (arg == "--silent") options.silent = true, takesValue = false;
+    else if (arg == "--stopped-line") options.stoppedLine = true, takesValue = false;
     else if (arg == "--short-reply") options.replyFault = ReplyFault::Short, takesValue = false;
     else if (arg == "--stray-byte") options.replyFault = ReplyFault::StrayByte, takesValue = false;
     else if (arg == "--bad-reply") options.replyFault = ReplyFault::NotAccepted, takesValue = false;

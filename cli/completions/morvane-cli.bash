@@ -3,9 +3,16 @@
 # the ports `morvane-cli ports` lists (their Com names, devices and by-id names).
 
 _morvane_cli_ports() {
-  # A USB adapter's second line ends in its by-id link, whose name alone -p takes.
-  morvane-cli ports 2>/dev/null | awk -F'\t' '$1 == "" { n = split($3, part, "/"); if ($3 != "-") print part[n]; next }
+  # Com names, then devices and a USB adapter's by-id link (its second line
+  # ends in it) as full paths: a device never looks like a Com name.
+  morvane-cli ports 2>/dev/null | awk -F'\t' '$1 == "" { if ($3 != "-") print $3; next }
     { if ($1 != "-") print $1; print $2 }'
+}
+
+# File names, shown as file names (only the last part of each in a list).
+_morvane_cli_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }
 
 _morvane_cli() {
@@ -32,7 +39,7 @@ _morvane_cli() {
       mapfile -t COMPREPLY < <(compgen -W "$(_morvane_cli_ports)" -- "$cur")
       return ;;
     --backup|--record|--file)
-      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      _morvane_cli_files
       return ;;
     --operation)
       mapfile -t COMPREPLY < <(compgen -W "connect identify read verify backup upgrade key" -- "$cur")
@@ -69,8 +76,10 @@ _morvane_cli() {
   elif [[ "$command" == key ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$(morvane-cli key --list 2>/dev/null | cut -f1)" -- "${cur^^}")
   elif [[ "$command" != ports ]]; then
-    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    _morvane_cli_files
   fi
 }
 
-complete -o filenames -F _morvane_cli morvane-cli
+# No -o filenames here: it would list the ports' devices by their last part
+# alone, beside the Com names; file names ask for it where they are completed.
+complete -F _morvane_cli morvane-cli

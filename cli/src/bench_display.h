@@ -39,6 +39,9 @@ struct BenchPort {
   BenchState state = BenchState::Waiting;
   std::chrono::steady_clock::time_point since{};  // when the state was entered
   std::uint32_t unit = 0;          // the unit awaited or being serviced, from 1
+  // Waiting: the wait's own line once a check found nobody (the adapter
+  // missing, or the receiver silent); "" before that.
+  std::string waitingText;
   std::string operation;           // Working: what the job is doing now ("backup", "upgrade", ...)
   std::uint32_t done = 0, total = 0;  // Working: its blocks
   std::chrono::steady_clock::time_point stepSince{};  // Working: when the step began (its time left)

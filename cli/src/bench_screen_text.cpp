@@ -90,7 +90,8 @@ std::string BenchStateText(const BenchPort& port) {
   const std::string unit = "unit " + std::to_string(port.unit);
   const auto now = Clock::now();
   switch (port.state) {
-    case BenchState::Waiting: return "waiting for the receiver on " + port.port + " (power it on)";
+    case BenchState::Waiting:
+      return port.waitingText.empty() ? "waiting for the receiver on " + port.port + " (power it on)" : port.waitingText;
     case BenchState::Working: {
       if (port.total == 0) return unit + ": " + port.operation;
       std::string text = unit + ": " + port.operation + " " +

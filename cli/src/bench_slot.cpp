@@ -101,8 +101,14 @@ BenchSlot::BenchSlot(const CliRequest& unitJob, const PortTarget& port, std::uin
 void BenchSlot::Run() {
   while (count == 0 || state.unit < count) {
     ++state.unit;
+    state.waitingText.clear();
     Show(BenchState::Waiting);
-    const ReceiverWaitOutcome waited = WaitForReceiver(target, std::nullopt);
+    // Shown anew when it changes: the adapter missing, then the receiver silent.
+    const ReceiverWaitOutcome waited = WaitForReceiver(target, std::nullopt, [&](const std::string& text) {
+      if (text == BenchStateText(state)) return;
+      state.waitingText = text;
+      display.Changed(state, false);
+    });
     if (waited.presence == ReceiverPresence::Stopped) return End("stopped while waiting for the receiver");
     if (waited.presence == ReceiverPresence::PortFailed) {
       // No unit was served: the port failed, not a unit. The others go on.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <cmath>
 
+#include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/line_wait.h"
 #include "cli/stop_request.h"
@@ -32,6 +33,12 @@ enum class Check { Answered, Silent, Absent, Unusable, Stopped };
 // COM n is looked up anew each time: an adapter plugged in late gets its number then.
 std::string DeviceOf(const PortTarget& target) {
   return target.comNumber != 0 ? SerialPort::DeviceName(target.comNumber) : target.device;
+}
+
+// Whether the port's device is not there now (nor, for a Com number, any device).
+bool DeviceMissing(const PortTarget& target) {
+  const std::string device = DeviceBehind(DeviceOf(target));
+  return device.empty() || ProbePort(device).state == PortState::NO_DEVICE;
 }
 
 // The port while it is open, and the device it was opened at.
@@ -146,12 +153,19 @@ std::string WaitingText(const PortTarget& target) {
   return "waiting for the receiver on " + target.label + " (power it on)";
 }
 
+std::string MissingAdapterText(const PortTarget& target) {
+  const std::string device = DeviceOf(target);
+  // A path is named by its label already; a Com number or a by-id name shows where it leads.
+  const std::string named = device.empty() || device == target.label ? "" : " " + TerminalText(device);
+  return "waiting on " + TerminalText(target.label) + ": the adapter" + named + " is missing (plug it in)";
+}
+
 ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<double> limitSeconds,
-                                    const std::function<void()>& waiting) {
+                                    const std::function<void(const std::string&)>& waiting) {
   const auto start = Clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   OpenLine channel;
-  bool told = false;
+  std::string told;
   for (;;) {
     std::string failure;
     const Check check = Attempt(channel, target, failure);
@@ -162,8 +176,11 @@ ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<doub
       case Check::Absent:
       case Check::Silent: break;
     }
-    if (!told && waiting) waiting();
-    told = true;
+    // Told again only when it changes: the adapter plugged in, or pulled out again.
+    // A write that failed on a device still there is no missing adapter.
+    const std::string now = check == Check::Absent && DeviceMissing(target) ? MissingAdapterText(target) : WaitingText(target);
+    if (now != told && waiting) waiting(now);
+    told = now;
     if (limitSeconds && elapsed() >= *limitSeconds) return {ReceiverPresence::TimedOut, {}, {}};
     // A silent check took its second already; an absent device is looked for twice a second.
     if (check == Check::Absent && !PauseUnlessStopped(ABSENT_POLL_MS)) return {ReceiverPresence::Stopped, {}, {}};
@@ -198,7 +215,7 @@ bool WaitUntilGone(const PortTarget& target) {
 PortJob WaitingFirst(std::optional<double> limitSeconds, const std::string& operation, PortJob job) {
   return [limitSeconds, operation, job = std::move(job)](const PortTarget& target, Output& out) {
     const ReceiverWaitOutcome waited =
-        WaitForReceiver(target, limitSeconds, [&] { out.Note(target.label, WaitingText(target)); });
+        WaitForReceiver(target, limitSeconds, [&](const std::string& text) { out.Note(target.label, text); });
     switch (waited.presence) {
       case ReceiverPresence::Answered: return job(AnsweredTarget(target, waited), out);
       case ReceiverPresence::Stopped: return MakeResult(operation, EXIT_INTERRUPTED, "interrupted while waiting for the receiver");

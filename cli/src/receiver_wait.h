@@ -35,9 +35,11 @@ struct ReceiverWaitOutcome {
 PortTarget AnsweredTarget(const PortTarget& target, const ReceiverWaitOutcome& answered);
 
 // Checks until the receiver answers. Without a limit it waits until answered
-// or stopped. `waiting` is called once, when the first check found nobody.
+// or stopped. `waiting` is given the waiting line when the first check found
+// nobody, and again whenever that changes: MissingAdapterText while the
+// port's device is absent, WaitingText once it is there and silent.
 ReceiverWaitOutcome WaitForReceiver(const PortTarget& target, std::optional<double> limitSeconds,
-                                    const std::function<void()>& waiting = {});
+                                    const std::function<void(const std::string&)>& waiting = {});
 
 // Waits until the unit is gone: its device disappears, or two checks in a row
 // go unanswered. False when a stop was requested first. A target with a COM
@@ -66,6 +68,10 @@ class ReturnWatch {
 
 // "waiting for the receiver on COM1 (power it on)"
 std::string WaitingText(const PortTarget& target);
+// While the port's device is absent: "waiting on COM1: the adapter
+// /dev/ttyUSB0 is missing (plug it in)"; the device, escaped, unless it is the
+// label itself, and none for a Com number with no device behind it yet.
+std::string MissingAdapterText(const PortTarget& target);
 
 // `job` run once the receiver answers; the wait's own failure (no answer in
 // time, a port that cannot be used, a stop) becomes the port's result.

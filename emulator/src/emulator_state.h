@@ -42,6 +42,9 @@ constexpr std::size_t TRICKLE_TAIL = 64;
 // Time the line needs for `bytes`.
 Clock::duration LineTime(std::size_t bytes);
 std::string FrameName(const Frame& f);
+// A remote key as the programs name it ("MENU", "CH_UP", "1"); a code without
+// a name as "0xNN".
+std::string KeyName(std::uint8_t code);
 bool IsPcCommand(const Frame& f);
 const Frame& ReplyFrame(UpgradeReply r, const Frame& identification);
 
@@ -51,6 +54,7 @@ using emu::Clock;
 using emu::Frame;
 using emu::FrameName;
 using emu::IsPcCommand;
+using emu::KeyName;
 using emu::LineTime;
 using emu::ReplyFrame;
 using emu::ValidVariant;

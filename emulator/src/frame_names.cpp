@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "emulator_state.h"
+#include "remote/remote_keys.h"
 
 namespace morvane {
 
@@ -37,6 +39,14 @@ std::string FrameName(const Frame& f) {
       f[11] == emu::KEY_PARAM2)
     return "KEY " + std::to_string(f[9]);
   return "UNKNOWN " + Hex2(f[8]) + " " + Hex2(f[9]) + " " + Hex2(f[10]) + " " + Hex2(f[11]);
+}
+
+std::string KeyName(std::uint8_t code) {
+  for (const RemoteKey& key : RemoteKeyTable()) {
+    // The table's names carry the KEY_ the command line leaves off.
+    if (key.code == code) return std::string(std::string_view(key.name).substr(4));
+  }
+  return "0x" + Hex2(code);
 }
 
 bool IsPcCommand(const Frame& f) {

@@ -84,6 +84,13 @@ bool ReceiverEmulator::Impl::OpenLine(std::string& error) {
   }
   master.Reset(m);
   slave.Reset(s);
+  // Stopped so, the line stays stopped whatever settings the PC's open makes.
+  if (options.stoppedLine && ::tcflow(s, TCOOFF) != 0) {
+    error = std::string("cannot stop the pseudo-terminal's output: ") + std::strerror(errno);
+    master.Reset();
+    slave.Reset();
+    return false;
+  }
   devicePath = name;
   ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
   ::fcntl(m, F_SETFD, FD_CLOEXEC);

@@ -65,7 +65,7 @@ void ReceiverEmulator::Impl::SendNextBlock() {
     if (!SleepUntil(Clock::now() + std::chrono::milliseconds(options.pauseBeforeLastMs))) return;
     if (!Send(bytes.data() + head, bytes.size() - head)) return;
   }
-  Event("block-sent " + std::to_string(blocksSent));
+  Event("block-sent " + std::to_string(blocksSent + 1));
   if (stray) Event("stray-byte");
   ++blocksSent;
   awaitingAck = true;
@@ -112,7 +112,7 @@ void ReceiverEmulator::Impl::HandleFrame(const Frame& f) {
       std::lock_guard lock(mutex);
       keys.push_back(f[9]);
     }
-    Event("key " + std::to_string(f[9]));
+    Event("key " + KeyName(f[9]));
     return;
   }
   Event("frame " + name);
@@ -181,7 +181,7 @@ bool ReceiverEmulator::Impl::TakeUpgradeData() {
 
   // The block is not counted before the line could have carried it.
   if (!options.fast && !SleepUntil(blockStarted + LineTime(emu::BLOCK_SIZE))) return false;
-  Event("block-received " + std::to_string(blocksReceived) + " bytes=4096");
+  Event("block-received " + std::to_string(blocksReceived + 1) + " bytes=4096");
   ++blocksReceived;
   if (blocksReceived == blockCount) mode = Mode::UpgradeDone;
   UpgradeReplyFor(blocksReceived);

@@ -106,13 +106,63 @@ TEST_F(BenchTest, WaitRunsTheCommandOnceALateReceiverAnswers) {
     const CliRun run = RunCliWith(args);
     powerOn.join();
     EXPECT_EQ(run.code, EXIT_OK) << run.err;
-    EXPECT_NE(run.err.find("waiting for the receiver on " + slot + " (power it on)"), std::string::npos) << run.err;
+    // Its port was missing until it answered: the adapter is what was waited for.
+    EXPECT_NE(run.err.find("waiting on " + slot + ": the adapter is missing (plug it in)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("waiting for the receiver"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.answer), std::string::npos) << run.err;
     // The wait's own check, then the command's exchange.
     EXPECT_GE(ConnectChecks(*unit), 1u);
     unit->Stop();
   }
   EXPECT_EQ(FileBytes(dir / "late.bin"), RomFile(0, EmulatorFlashPattern(0)));
+}
+
+// COM1 named by MORVANE_COM1 at a device that is not there (its name holds an
+// escape code): the waiting line names the device, escaped, as missing; once
+// it appears with its receiver still off, the line turns to the receiver, and
+// the receiver switched on after two lost checks is identified.
+TEST_F(BenchTest, WaitSaysTheAdapterIsMissingUntilItsDeviceAppears) {
+  const std::string slot = Path("adapter\x1b[2J");
+  ::setenv("MORVANE_COM1", slot.c_str(), 1);
+  std::atomic<ReceiverEmulator*> plugged{nullptr};
+  std::atomic<int> lost{0};
+  std::thread plugIn([&] {
+    std::this_thread::sleep_for(1500ms);
+    EmulatorOptions options;
+    options.startOff = true;
+    options.onEvent = [&](const std::string& line) {
+      if (line == "ignored 12 off" && ++lost == 2) plugged.load()->PowerOn();
+    };
+    plugged.store(Unit(slot, options).release());
+  });
+  const CliRun run = RunCliWith({"identify", "--wait=60", "-p", "COM1", "--no-record"});
+  plugIn.join();
+  ::unsetenv("MORVANE_COM1");
+  std::unique_ptr<ReceiverEmulator> unit(plugged.load());
+  EXPECT_EQ(run.code, EXIT_OK) << run.err;
+  const std::string shown = Path("adapter\\x1b[2J");
+  const std::size_t missing = run.err.find("COM1: waiting on COM1: the adapter " + shown + " is missing (plug it in)");
+  const std::size_t silent = run.err.find("COM1: waiting for the receiver on COM1 (power it on)");
+  EXPECT_NE(missing, std::string::npos) << run.err;
+  EXPECT_NE(silent, std::string::npos) << run.err;
+  EXPECT_LT(missing, silent) << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Fta 29 1 (variant 0)"), std::string::npos) << run.err;
+  unit->Stop();
+}
+
+// A line that takes nothing written (its output stopped): each check's write
+// gives up, but the device is there, so the wait is for the receiver, never
+// for a missing adapter.
+TEST_F(BenchTest, WaitOnALineThatTakesNothingIsNoMissingAdapter) {
+  EmulatorOptions stopped;
+  stopped.stoppedLine = true;
+  ReceiverEmulator& receiver = Emulator(stopped);
+  const CliRun run = RunCliWith({"identify", "--wait=1", "-p", receiver.LinkPath(), "--no-record"});
+  EXPECT_EQ(run.code, EXIT_RECEIVER) << run.err;
+  EXPECT_NE(run.err.find("waiting for the receiver on " + receiver.LinkPath() + " (power it on)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("is missing"), std::string::npos) << run.err;
 }
 
 // The port is there from the start, the receiver behind it switched off: a
@@ -274,7 +324,7 @@ TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) 
         }
         std::unique_ptr<ReceiverEmulator> unit = Unit(slots[s], options);
         if (unpluggedMidRead) {
-          EXPECT_TRUE(unit->WaitForEvent("block-sent 30", 60s));
+          EXPECT_TRUE(unit->WaitForEvent("block-sent 31", 60s));
         } else {
           EXPECT_TRUE(Eventually([&] {
             return benchEnded || said(slots[s], u, "leaving") || said(slots[s], u, "ended");
@@ -292,6 +342,11 @@ TEST_F(BenchTest, FourSlotsThreeUnitsEachWithAFailedUpgradeAndAUnitGoneMidRead) 
   argv.insert(argv.end(), {"--count", "3", "--record", record.c_str(), "--", "upgrade", image.c_str(), "--backup",
                            backups.c_str()});
   const int code = RunCli(static_cast<int>(argv.size()), argv.data(), OutputStreams{out, err, false});
+  // No slot's device is there until its unit comes: each says its adapter is missing.
+  for (const std::string& slot : slots) {
+    EXPECT_NE(shared.Text().find("\"text\":\"waiting on " + slot + ": the adapter is missing (plug it in)\""),
+              std::string::npos) << slot;
+  }
   benchEnded = true;
   for (std::thread& t : technicians) t.join();
   const std::string output = shared.Text();
@@ -466,8 +521,8 @@ TEST_F(BenchTest, CtrlCWhileWaitingAndDuringAUnit) {
   const Case cases[] = {
       {"waiting", {"identify"}, "frame CMD_CONNECT", 1, true, 0,
        "\"state\":\"ended\",\"text\":\"ended: stopped while waiting for the receiver\"", nullptr, false},
-      {"read", {"read", Path("out/{n}.bin")}, "block-sent 40", 1, false, 0, "\"exit_code\":130", nullptr, false},
-      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 40 bytes=4096", 1, false, 0,
+      {"read", {"read", Path("out/{n}.bin")}, "block-sent 41", 1, false, 0, "\"exit_code\":130", nullptr, false},
+      {"upgrade", {"upgrade", Path("new.bin")}, "block-received 41 bytes=4096", 1, false, 0,
        "the receiver now holds incomplete software", nullptr, false},
       // The bench's first check meets the saving receiver: a written unit is
       // waited for until it answers again, and the bench ends then.

@@ -51,7 +51,7 @@ Names FishCommands(const std::vector<std::string>& lines) { return WordsAfter(li
 
 // fish: the commands offered before one is given, each with its description.
 Names FishOffered(const std::vector<std::string>& lines) {
-  const std::string prefix = "complete -c morvane-cli -n \"not __fish_seen_subcommand_from $commands\" -a ";
+  const std::string prefix = "complete -c morvane-cli -n \"__morvane_cli_needs_command; and not __morvane_cli_in_job\" -a ";
   Names names;
   for (const std::string& line : lines) {
     if (line.rfind(prefix, 0) == 0) names.push_back(Words(line.substr(prefix.size())).front());
@@ -61,7 +61,7 @@ Names FishOffered(const std::vector<std::string>& lines) {
 
 // fish: the commands that complete -p with the ports of this PC.
 Names FishReceiverCommands(const std::vector<std::string>& lines) {
-  return WordsAfter(lines, "complete -c morvane-cli -n \"__fish_seen_subcommand_from", "\" -s p -l port -x");
+  return WordsAfter(lines, "complete -c morvane-cli -n \"__morvane_cli_is", "; and not __morvane_cli_in_job\" -s p -l port -x");
 }
 
 // zsh: the entries NAME\:"summary" of the first argument's list.

@@ -257,7 +257,7 @@ TEST_F(CliTest, KeysGoOutAsKeyFramesInTheirOrder) {
   EXPECT_EQ(run.code, EXIT_OK) << run.err;
   // The receiver answers no key, and the message says so.
   EXPECT_NE(run.err.find("5 keys sent (keys are not acknowledged)"), std::string::npos) << run.err;
-  ASSERT_TRUE(receiver.WaitForEvent("key 31", 2000ms));
+  ASSERT_TRUE(receiver.WaitForEvent("key PNS", 2000ms));
   EXPECT_EQ(receiver.KeysReceived(), (std::vector<int>{29, 6, 14, 15, 31}));
 }
 

@@ -41,7 +41,7 @@ bool PortIsFree(const std::string& device) {
 }
 
 TEST_F(CliTest, StoppedReadLeavesNoFileSendsNothingMoreAndReleasesThePort) {
-  ReceiverEmulator& receiver = Emulator(StopAt("block-sent 40"));
+  ReceiverEmulator& receiver = Emulator(StopAt("block-sent 41"));
   const CliRun run = RunCliWith({"read", Path("rom.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_INTERRUPTED);
   EXPECT_NE(run.err.find("interrupted"), std::string::npos);
@@ -52,7 +52,7 @@ TEST_F(CliTest, StoppedReadLeavesNoFileSendsNothingMoreAndReleasesThePort) {
 }
 
 TEST_F(CliTest, StoppedUpgradeSendsNothingMoreAsACancelDoes) {
-  ReceiverEmulator& receiver = Emulator(StopAt("block-received 40 bytes=4096"));
+  ReceiverEmulator& receiver = Emulator(StopAt("block-received 41 bytes=4096"));
   WriteBytes(dir / "new.bin", RomFile(0, std::vector<std::uint8_t>(256 * 4096, 0x42)));
   const CliRun run = RunCliWith({"upgrade", Path("new.bin"), "-p", receiver.LinkPath()});
   EXPECT_EQ(run.code, EXIT_INTERRUPTED);

@@ -50,7 +50,7 @@ TEST_F(CliTest, AFileCreatedDuringTheReadIsNotReplacedWithoutForce) {
   const std::filesystem::path taken = dir / "rom.bin";
   EmulatorOptions options;
   options.onEvent = [&](const std::string& line) {
-    if (line == "block-sent 10") WriteBytes(taken, {1, 2, 3});
+    if (line == "block-sent 11") WriteBytes(taken, {1, 2, 3});
   };
   ReceiverEmulator& receiver = Emulator(options);
   const CliRun run = RunCliWith({"read", taken.string(), "-p", receiver.LinkPath()});

@@ -101,7 +101,7 @@ TEST_F(CliTest, CtrlCStopsTheBenchMidUpgradeAndWhileWaiting) {
                   Path("new.bin"), "--backup", Path("out/{port}-{n}.bin")},
                  {.standardErrorToo = true});
   ASSERT_TRUE(cli.WaitUntilCatching(SIGINT, 10s));
-  ASSERT_TRUE(receiver.WaitForEvent("block-received 20 bytes=4096", 60s)) << cli.Output();
+  ASSERT_TRUE(receiver.WaitForEvent("block-received 21 bytes=4096", 60s)) << cli.Output();
   EXPECT_EQ(cli.Finish(SIGINT), EXIT_INTERRUPTED) << cli.Output();
   const std::string& out = cli.Output();
   EXPECT_NE(out.find("the receiver now holds incomplete software"), std::string::npos) << out;

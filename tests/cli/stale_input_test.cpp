@@ -16,7 +16,7 @@ TEST_F(CliTest, CommandsRightAfterAnInterruptedReadSucceed) {
   // Only the first read is interrupted.
   auto stopped = std::make_shared<bool>(false);
   options.onEvent = [stopped](const std::string& line) {
-    if (line == "block-sent 40" && !*stopped) {
+    if (line == "block-sent 41" && !*stopped) {
       *stopped = true;
       RequestStop();
     }

@@ -195,7 +195,7 @@ TEST_F(CliTest, StopDuringTheReadBackSaysTheUpgradeWasSentAndTheVerifyDidNotFini
   options.rebootMs = 200;
   // Only the read back sends blocks: the identification ends at the receiver's first answer.
   options.onEvent = [](const std::string& line) {
-    if (line == "block-sent 40") RequestStop();
+    if (line == "block-sent 41") RequestStop();
   };
   ReceiverEmulator& receiver = Emulator(options);
   WriteBytes(dir / "new.bin", RomFile(0, EmulatorFlashPattern(2)));

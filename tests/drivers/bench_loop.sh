@@ -46,7 +46,7 @@ for unit in 1 2 3; do
     # while its backup is under way.
     : >"$RUN/s1.log"
     kill -USR2 "$s1_pid"
-    wait_for_event s1 "block-sent 30" 60 || fail "unit $unit on ttyS1 did not start"
+    wait_for_event s1 "block-sent 31" 60 || fail "unit $unit on ttyS1 did not start"
     "$RIG" unplug "$RUN"
     wait_for_bench 30 "$usb" "\"unit\":$unit" '"state":"waiting"'
     "$RIG" plug "$RUN" >/dev/null

@@ -13,7 +13,7 @@ mkdir -p "$work"
 guest "cd $work && MORVANE_COM1=/dev/ttyUSB0 QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= exec $READ_DIALOG_TEST" \
   >"$work/test.out" 2>&1 &
 job=$!
-wait_for_event usb "block-sent 200" 60 || fail "the read did not reach block 200"
+wait_for_event usb "block-sent 201" 60 || fail "the read did not reach block 201"
 "$RIG" unplug "$RUN"
 start=$(now_ms)
 rc=0

@@ -25,6 +25,8 @@ class DriverBackend : public SerialPortBackend {
   // The rig's receivers run --fast: a block is never still coming at an open.
   std::string PacedReceiver() const override { return ""; }
   std::string SilentReceiver() const override { return ""; }
+  // The rig's lines are real drivers with an emulator on the far side; none stays stopped.
+  std::string StoppedLine() const override { return ""; }
   std::string AbsentDevice() const override { return "/dev/no-such-device"; }
 
   std::shared_ptr<void> LeaveReplyUnread(const std::string& device) override {

@@ -17,7 +17,7 @@ for case in "s1 /dev/ttyS1" "usb /dev/ttyUSB0"; do
   guest "cd $work && { $CLI read rom.bin -p $device & echo \$! >pid; wait \$!; echo read=\$?; $CLI connect -p $device; }" \
     >"$work.out" 2>&1 &
   job=$!
-  wait_for_event "$name" "block-sent 20" 60 || fail "$device: the read did not start"
+  wait_for_event "$name" "block-sent 21" 60 || fail "$device: the read did not start"
   guest "kill -INT \$(cat $work/pid)"
   rc=0
   wait "$job" || rc=$?

@@ -36,12 +36,12 @@ unplug_during() {
   replug
 }
 
-unplug_during read "$CLI read rom.bin -p /dev/ttyUSB0" "block-sent 200" "no answer！"
+unplug_during read "$CLI read rom.bin -p /dev/ttyUSB0" "block-sent 201" "no answer！"
 guest "$CLI ports" | grep -q $'^COM3\t/dev/ttyUSB0\tQEMU USB SERIAL' || fail "the adapter is not listed again"
 guest "$CLI read $work/again.bin -p COM3" || fail "read after plugging in again"
 cmp "$work/again.bin" "$RUN/usb-rom.bin" || fail "the read after plugging in again differs"
 
-unplug_during upgrade "$CLI upgrade $work/new.bin -p /dev/ttyUSB0" "block-received 200 bytes=4096" "no answer1！"
+unplug_during upgrade "$CLI upgrade $work/new.bin -p /dev/ttyUSB0" "block-received 201 bytes=4096" "no answer1！"
 guest "$CLI connect -p COM3" || fail "connect after the upgrade's unplug"
 rm -rf "$work"
 finish

@@ -105,7 +105,7 @@ TEST(EmulatorPower, OffEndsAReadWhereItIsAndKillsTheLineUntilItIsOnAgain) {
   EXPECT_TRUE(emu->WaitForEvent("ignored 12 off", 2s));
   ASSERT_TRUE(pc.Write(T_CONNECT));
   EXPECT_TRUE(pc.Read(1, 200ms).empty());
-  EXPECT_FALSE(emu->WaitForEvent("block-sent 1", 0ms));
+  EXPECT_FALSE(emu->WaitForEvent("block-sent 2", 0ms));
 
   emu->PowerOn();
   ASSERT_TRUE(emu->WaitForEvent("power on", 2s));

@@ -78,14 +78,14 @@ TEST_F(EmulatorTest, FullReadSendsEveryBlockOnlyAfterItsAcknowledgement) {
   EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "nothing may follow the last block";
   EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
 
-  // The emulator logs each acknowledgement as it takes it: block i goes out
-  // only once i acknowledgements have come.
+  // The emulator logs each acknowledgement as it takes it: block n (counted
+  // from 1) goes out only once n - 1 acknowledgements have come.
   std::size_t acks = 0;
   std::size_t blocksSent = 0;
   for (const std::string& e : emu.Events()) {
     if (e == "frame VARIANT 6") ++acks;
     if (e.rfind("block-sent ", 0) == 0) {
-      EXPECT_EQ(e, "block-sent " + std::to_string(acks)) << "a block went out before its acknowledgement";
+      EXPECT_EQ(e, "block-sent " + std::to_string(acks + 1)) << "a block went out before its acknowledgement";
       ++blocksSent;
     }
   }
@@ -99,7 +99,7 @@ TEST_F(EmulatorTest, FullReadSendsEveryBlockOnlyAfterItsAcknowledgement) {
   std::vector<std::uint8_t> stream;
   for (const auto& f : expected) stream.insert(stream.end(), f.begin(), f.end());
   EXPECT_EQ(emu.ReceivedBytes(), stream);
-  EXPECT_TRUE(emu.WaitForEvent("block-sent 255", 0ms));
+  EXPECT_TRUE(emu.WaitForEvent("block-sent 256", 0ms));
 }
 
 TEST_F(EmulatorTest, FullUpgradeAcknowledgesEachBlockAndStoresWhatArrived) {
@@ -186,9 +186,9 @@ TEST_F(EmulatorTest, PauseBeforeLastHoldsBackTheReadsVeryLastByte) {
   EXPECT_EQ(pc.Read(BLOCK - 1), std::vector<std::uint8_t>(flash.end() - BLOCK, flash.end() - 1));
   ASSERT_TRUE(emu.WaitForEvent("pause 300", 5s));
   EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "the final byte came before the pause ended";
-  EXPECT_FALSE(emu.WaitForEvent("block-sent 255", 0ms));
+  EXPECT_FALSE(emu.WaitForEvent("block-sent 256", 0ms));
   EXPECT_EQ(pc.Read(2), (std::vector<std::uint8_t>{flash.back(), 0xA5}));
-  EXPECT_TRUE(emu.WaitForEvent("block-sent 255", 5s));
+  EXPECT_TRUE(emu.WaitForEvent("block-sent 256", 5s));
   EXPECT_TRUE(emu.WaitForEvent("stray-byte", 0ms));
 }
 
@@ -278,13 +278,14 @@ TEST_F(EmulatorTest, KeysAreReportedAndJunkAheadOfAFrameIsSkipped) {
   ASSERT_TRUE(pc.Write(stray));
   ASSERT_TRUE(pc.Write(KeyFrame(23)));
   ASSERT_TRUE(pc.Write(KeyFrame(0)));
-  ASSERT_TRUE(emu.WaitForEvent("key 0", 2s));
+  ASSERT_TRUE(emu.WaitForEvent("key MUTE", 2s));
   EXPECT_EQ(emu.KeysReceived(), (std::vector<int>{23, 0}));
   int junk = 0;  // the count may come in parts, as the bytes arrive
   for (const auto& e : emu.Events())
     if (e.rfind("junk ", 0) == 0) junk += std::stoi(e.substr(5));
   EXPECT_EQ(junk, 3);
-  EXPECT_TRUE(emu.WaitForEvent("key 23", 0ms));
+  // Logged by the names the programs give them.
+  EXPECT_TRUE(emu.WaitForEvent("key 1", 0ms));
   EXPECT_TRUE(pc.Read(1, 100ms).empty()) << "keys are never answered";
   EXPECT_EQ(pc.AnswerToConnect(), T_PLAIN_ACK);
 }

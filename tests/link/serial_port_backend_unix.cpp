@@ -26,14 +26,21 @@ EmulatorOptions Options(int variant, bool silent, bool fast = true) {
   return options;
 }
 
+EmulatorOptions Stopped() {
+  EmulatorOptions options = Options(0, false);
+  options.stoppedLine = true;
+  return options;
+}
+
 class PtyBackend : public SerialPortBackend {
  public:
   PtyBackend()
       : receiver_(Options(1, false)),
         second_(Options(SECOND_VARIANT, false)),
         paced_(Options(1, false, false)),
-        silent_(Options(0, true)) {
-    for (ReceiverEmulator* emulator : {&receiver_, &second_, &paced_, &silent_}) {
+        silent_(Options(0, true)),
+        stopped_(Stopped()) {
+    for (ReceiverEmulator* emulator : {&receiver_, &second_, &paced_, &silent_, &stopped_}) {
       std::string error;
       started_ = started_ && emulator->Start(error);
       EXPECT_TRUE(error.empty()) << error;
@@ -45,6 +52,7 @@ class PtyBackend : public SerialPortBackend {
   int SecondVariant() const override { return SECOND_VARIANT; }
   std::string PacedReceiver() const override { return paced_.DevicePath(); }
   std::string SilentReceiver() const override { return silent_.DevicePath(); }
+  std::string StoppedLine() const override { return stopped_.DevicePath(); }
   std::string AbsentDevice() const override { return "/dev/no-such-device"; }
 
   std::shared_ptr<void> LeaveReplyUnread(const std::string& device) override {
@@ -62,6 +70,7 @@ class PtyBackend : public SerialPortBackend {
   ReceiverEmulator second_;
   ReceiverEmulator paced_;
   ReceiverEmulator silent_;
+  ReceiverEmulator stopped_;
   bool started_ = true;
 };
 

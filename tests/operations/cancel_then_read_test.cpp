@@ -31,7 +31,7 @@ TEST_F(CancelThenReadTest, ReadAfterACancelledReadGetsTheWholeSoftware) {
     });
   }
   // The next block went out after the last acknowledgement and waits unread.
-  ASSERT_TRUE(emu.WaitForEvent("block-sent 5", std::chrono::seconds(5)));
+  ASSERT_TRUE(emu.WaitForEvent("block-sent 6", std::chrono::seconds(5)));
 
   const std::string dest = Path("rom.bin");
   prompts.QueueFile(dest);

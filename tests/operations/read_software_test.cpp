@@ -249,7 +249,7 @@ TEST_F(ReadTest, CancelOrEscDuringTheTransferSendsNothingAndWritesNoFile) {
     }
     EXPECT_TRUE(prompts.Messages().empty());
     // The sixth block went out after the fifth acknowledgement: all the PC sent has arrived.
-    EXPECT_EQ(ReceivedAfter("block-sent 5"), Concat({W_READ, Repeat(W_VARIANT(0), 5)}));
+    EXPECT_EQ(ReceivedAfter("block-sent 6"), Concat({W_READ, Repeat(W_VARIANT(0), 5)}));
     EXPECT_FALSE(std::filesystem::exists(dest));
     emulator->Stop();
   }

@@ -54,6 +54,9 @@ struct EmulatorOptions {
 
   // Faults.
   bool silent = false;       // answers nothing at all
+  // Output on its line is stopped (as by XOFF, set with tcflow on the device
+  // side): what the PC writes never leaves, and a write there never ends.
+  bool stoppedLine = false;
   int answerVariant = -1;    // names this variant instead of its own
   // From its second read command on it is this variant: it names it, sends
   // that variant's flash pattern and acknowledges as that variant.
@@ -86,9 +89,11 @@ std::string EmulatorChecksum(const std::vector<std::uint8_t>& bytes);
 
 // Event lines, one per event:
 //   link PATH | device PATH | frame CMD_CONNECT|CMD_READ|CMD_UPGRADE|CMD_READ_DONE|CMD_STOP
-//   frame VARIANT v | frame UNKNOWN xx xx xx xx | junk N | key K
+//   frame VARIANT v | frame UNKNOWN xx xx xx xx | junk N | key NAME (as the
+//   programs name it: MENU, CH_UP, 1; a code without a name as 0xNN)
 //   reply PLAIN_ACK|VARIANT v|CODE_11|CODE_AA|CODE_F0|CODE_F2|CODE_FF|UNKNOWN xx xx xx xx
-//   reply-short ... | stray-byte | pause MS | block-sent I | block-received I bytes=4096
+//   reply-short ... | stray-byte | pause MS | block-sent N | block-received N bytes=4096
+//   (N: the block's number, from 1, as the programs count them)
 //   read-complete blocks=N | read-stopped blocks=N
 //   upgrade-complete blocks=N bytes=B fnv1a=0x... | upgrade-stopped blocks=N
 //   saved PATH | save-error PATH | hangup | error TEXT | variant-changed v

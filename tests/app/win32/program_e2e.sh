@@ -107,8 +107,8 @@ wait_until 20 "the read dialog to close" has_windows "Read Receiver Software" 0
 cmp "$work/flash.bin" "$work/read.bin" || fail "the ROM image file differs from the receiver's flash"
 
 # The frames of both exchanges, in order.
-expected=("frame CMD_CONNECT" "reply PLAIN_ACK" "frame CMD_READ" "reply VARIANT 0" "block-sent 0"
-          "frame VARIANT 0" "block-sent 255" "frame VARIANT 0" "frame CMD_READ_DONE" "read-complete blocks=256")
+expected=("frame CMD_CONNECT" "reply PLAIN_ACK" "frame CMD_READ" "reply VARIANT 0" "block-sent 1"
+          "frame VARIANT 0" "block-sent 256" "frame VARIANT 0" "frame CMD_READ_DONE" "read-complete blocks=256")
 line=0
 for wanted in "${expected[@]}"; do
   found=$(grep -nxF "$wanted" "$work/events.log" | cut -d: -f1 | awk -v after="$line" '$1 > after' | head -n 1 || true)

@@ -25,6 +25,9 @@ class SerialPortBackend {
   virtual std::string PacedReceiver() const = 0;
   // A device whose receiver answers nothing; "" where there is none.
   virtual std::string SilentReceiver() const = 0;
+  // A device whose line never takes what is written: output on it stays
+  // stopped, so a write there never ends; "" where there is none.
+  virtual std::string StoppedLine() const = 0;
   // A name that no device has.
   virtual std::string AbsentDevice() const = 0;
 

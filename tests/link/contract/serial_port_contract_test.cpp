@@ -207,6 +207,26 @@ TEST_F(SerialPortContract, AWholeBlockIsCountedWaitingThoughTheDriverHoldsLess) 
 
 // WaitForBytes is what morvane-cli waits with: it wakes as the bytes come,
 // long before its time limit.
+// A line that never takes what is written (its output stopped, as after an
+// XOFF that never ends): the connection check's write gives up within the
+// time a write may take, short, and the port closes at once after it, so a
+// panel waiting on it never hangs.
+TEST_F(SerialPortContract, AWriteThatNeverEndsGivesUpWithinTheWriteTimeout) {
+  const std::string device = backend->StoppedLine();
+  if (device.empty()) GTEST_SKIP() << "no line whose output stays stopped";
+  SerialPort port;
+  ASSERT_TRUE(port.OpenDevice(device, BAUD));
+  const auto start = Clock::now();
+  EXPECT_LT(Send(port, CMD_CONNECT), FRAME_SIZE);
+  const auto spent = Clock::now() - start;
+  // The driver's own bound, and a cancelled transfer's last half second.
+  EXPECT_LT(spent, std::chrono::milliseconds(SerialPort::WRITE_TIMEOUT_MS) + 2s);
+  const auto closing = Clock::now();
+  port.Close();
+  EXPECT_LT(Clock::now() - closing, 2s);
+  EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(SerialPortContract, WaitForBytesReturnsOnceTheReplyIsWaiting) {
   SerialPort port;
   ASSERT_TRUE(port.OpenDevice(backend->Receiver(), BAUD));

@@ -28,6 +28,7 @@ inline constexpr int SECOND_VARIANT = 2;
 inline constexpr std::int64_t PACED_PORT = 2;    // the same receiver sends at the line's pace
 inline constexpr std::int64_t SILENT_PORT = 3;
 inline constexpr std::int64_t STRAY_BYTE_PORT = 4;
+inline constexpr std::int64_t STOPPED_PORT = 5;  // its line's output stays stopped: writes never end
 inline constexpr std::int64_t ABSENT_PORT = 9;
 inline constexpr std::uint32_t BAUD = 115200;
 

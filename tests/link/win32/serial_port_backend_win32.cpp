@@ -26,6 +26,7 @@ class ComPortBackend : public SerialPortBackend {
   int SecondVariant() const override { return SECOND_VARIANT; }
   std::string PacedReceiver() const override { return Com(PACED_PORT); }
   std::string SilentReceiver() const override { return Com(SILENT_PORT); }
+  std::string StoppedLine() const override { return Com(STOPPED_PORT); }
   std::string AbsentDevice() const override { return Com(ABSENT_PORT); }
 
   // Wine keeps what the driver holds after the other opener closes.

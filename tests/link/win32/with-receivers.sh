@@ -6,6 +6,7 @@
 #   COM2  variant 2, sending no faster than the line (115200 baud)
 #   COM3  silent: answers nothing
 #   COM4  puts a stray byte ahead of every reply
+#   COM5  a line whose output stays stopped: a write on it never ends
 # COM9 is left without a device. The command finds the ROM file and each
 # receiver's event lines (ports/receiverN.events) in the Windows folder named by
 # MORVANE_TEST_PORTS.
@@ -54,9 +55,10 @@ start_receiver 1 --variant 1 --rom "$ports/receiver1.rom"
 start_receiver 2 --paced --variant 2
 start_receiver 3 --silent
 start_receiver 4 --stray-byte
+start_receiver 5 --stopped-line
 
 # Each receiver says "link PATH" once its device is in place.
-for n in 1 2 3 4; do
+for n in 1 2 3 4 5; do
   for _ in $(seq 100); do
     grep -q '^link ' "$ports/receiver$n.events" 2>/dev/null && break
     sleep 0.05
