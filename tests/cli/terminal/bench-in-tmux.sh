@@ -76,7 +76,8 @@ for width in 80 40; do
     "cd '$work' && $no_colour '$cli' bench -p ./s1 -p ./s2 --count 2 --no-record -- read 'out/{port}-{n}.bin'; \
      echo \$? >'$work/exit'; sleep 60"
   label="bench at $width columns"
-  wait_for "^WAITING \./s2: waiting for the receiver on \./s2" 10 || fail "$label: no waiting line: $(screen)"
+  # No emulator has made the slots' links yet: their adapters are missing.
+  wait_for "^WAITING \./s2: waiting on \./s2: the adapter is missing" 10 || fail "$label: no waiting line: $(screen)"
   check_screen "$width" "$label, waiting"
   unit ./s1 "^OK \./s1: .*; 1 unit, 1 ok" "$label, s1 unit 1"
   coloured=$(tmux -S "$socket" capture-pane -p -e -t run | grep -F "./s1: " || true)
