@@ -31,7 +31,10 @@ unplug_during() {
   grep -q "^morvane-cli: /dev/ttyUSB0: $message" "$work/$step.out" || fail "$step: not the step's failure message"
   local cpu
   cpu=$(sed -n 's/^cpu \([0-9.]*\) \([0-9.]*\)$/\1 + \2/p' "$work/$step.out")
-  [[ -n $cpu ]] && awk "BEGIN { exit !($cpu < 1.5) }" || fail "$step: used $cpu s of CPU (a busy wait?)"
+  # A wait that spun through the 3 s of silence would use more than 2.5 s on
+  # that alone; the transfer before it takes up to about 1.6 s in a guest on a
+  # busy host.
+  [[ -n $cpu ]] && awk "BEGIN { exit !($cpu < 2.5) }" || fail "$step: used $cpu s of CPU (a busy wait?)"
   [[ -z $(ls -A "$work/$step") ]] || { ls -la "$work/$step"; fail "$step: left files behind"; }
   replug
 }
