@@ -189,7 +189,8 @@ TEST_F(EmulatorTest, PauseBeforeLastHoldsBackTheReadsVeryLastByte) {
   EXPECT_FALSE(emu.WaitForEvent("block-sent 256", 0ms));
   EXPECT_EQ(pc.Read(2), (std::vector<std::uint8_t>{flash.back(), 0xA5}));
   EXPECT_TRUE(emu.WaitForEvent("block-sent 256", 5s));
-  EXPECT_TRUE(emu.WaitForEvent("stray-byte", 0ms));
+  // Logged just after the block's line, which the test may see first.
+  EXPECT_TRUE(emu.WaitForEvent("stray-byte", 5s));
 }
 
 TEST_F(EmulatorTest, ReplyFaultsShapeTheAnswerToTheConnectionCheck) {
