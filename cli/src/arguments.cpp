@@ -10,7 +10,7 @@
 #include "command_options.h"
 #include "nearest_name.h"
 #include "morvane_version.h"
-#include "upgrade_verify.h"
+#include "operations/reboot_times.h"
 
 namespace morvane {
 
@@ -219,6 +219,17 @@ std::optional<std::uint32_t> ParseWhole(const std::string& text, std::size_t dig
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return value;
+}
+
+// Sets the request's reboot delay from --reboot-delay; what is wrong with it, in the program's words.
+std::optional<std::string> CheckRebootDelay(CliRequest& request) {
+  request.rebootDelayMs = DEFAULT_REBOOT_DELAY_MS;
+  if (!request.rebootDelay) return std::nullopt;
+  if (!request.verify) return "--reboot-delay goes with --verify: it is the wait before the receiver is read back.";
+  const std::optional<std::uint32_t> ms = ParseRebootDelay(*request.rebootDelay);
+  if (!ms) return "--reboot-delay must be a number of seconds from 0 to 600, not \"" + *request.rebootDelay + "\".";
+  request.rebootDelayMs = *ms;
+  return std::nullopt;
 }
 
 // What the parser leaves to us: how many FILEs and KEYs, the delay, the rules

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 
 namespace morvane {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_display.h"
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 #include "cli/port_target.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"

@@ -15,6 +15,7 @@
 
 #include "bench_display.h"
 #include "bench_slot.h"
+#include "cli/arguments.h"
 #include "cli/transfer_line.h"
 #include "cli/display_text.h"
 #include "link/port_error.h"

@@ -3,7 +3,7 @@
 // ports over a given system tree: RunPorts lists this PC's ports; a test
 // lists a fixture's, so that --probe sends nothing to the host's own ports.
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 #include "link/port_list.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "base/json.h"
 
 namespace morvane {

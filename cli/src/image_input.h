@@ -9,7 +9,7 @@
 #include <string>
 
 #include "catalogue/rom_image.h"
-#include "cli/arguments.h"
+#include "cli/request.h"
 
 namespace morvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 #include "cli/port_target.h"
 #include "record/service_record.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/port_runner.h"
 #include "cli/port_target.h"
 

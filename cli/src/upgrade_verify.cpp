@@ -38,39 +38,6 @@ std::atomic<std::uint32_t> answerLimitMs{RESTART_ANSWER_LIMIT_MS};
 std::uint32_t RestartAnswerLimitMs() { return answerLimitMs.load(); }
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms) { answerLimitMs.store(ms.value_or(RESTART_ANSWER_LIMIT_MS)); }
 
-std::optional<std::uint32_t> ParseRebootDelay(const std::string& text) {
-  // Digits, then at most one point and up to three decimals: read by hand,
-  // so that no locale's decimal comma changes what "1.5" means.
-  const std::size_t point = text.find('.');
-  const std::string whole = text.substr(0, point);
-  const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);
-  const auto digits = [](const std::string& part) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || whole.size() > 3 || !digits(whole) || !digits(decimals) || decimals.size() > 3) {
-    return std::nullopt;
-  }
-  if (point != std::string::npos && decimals.empty()) return std::nullopt;
-  std::uint32_t ms = static_cast<std::uint32_t>(std::stoul(whole)) * 1000;
-  std::uint32_t scale = 100;
-  for (const char c : decimals) {
-    ms += static_cast<std::uint32_t>(c - '0') * scale;
-    scale /= 10;
-  }
-  if (ms > MAX_REBOOT_DELAY_MS) return std::nullopt;
-  return ms;
-}
-
-std::optional<std::string> CheckRebootDelay(CliRequest& request) {
-  request.rebootDelayMs = DEFAULT_REBOOT_DELAY_MS;
-  if (!request.rebootDelay) return std::nullopt;
-  if (!request.verify) return "--reboot-delay goes with --verify: it is the wait before the receiver is read back.";
-  const std::optional<std::uint32_t> ms = ParseRebootDelay(*request.rebootDelay);
-  if (!ms) return "--reboot-delay must be a number of seconds from 0 to 600, not \"" + *request.rebootDelay + "\".";
-  request.rebootDelayMs = *ms;
-  return std::nullopt;
-}
-
 void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& image, std::uint32_t delayMs,
                        PortResult& result) {
   const std::span<const std::uint8_t> bytes(image.bytes);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 
 namespace morvane {

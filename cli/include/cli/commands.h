@@ -2,7 +2,7 @@
 #pragma once
 // One function per command; each returns the exit code.
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/output.h"
 
 namespace morvane {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/request.h"
 #include "cli/display_text.h"
 #include "base/json_line.h"
 
