@@ -61,7 +61,6 @@ struct OutputStreams {
   int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
   bool outIsTerminal = false;   // "read -" refuses to put binary there
   OutputObserver* observer = nullptr;
-  bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
 class Output {
@@ -108,7 +107,6 @@ class Output {
  private:
   std::mutex mutex;
   OutputObserver* observer = nullptr;
-  bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
 std::unique_ptr<Output> MakeOutput(OutputMode mode, OutputStreams streams);
