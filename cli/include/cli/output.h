@@ -61,6 +61,7 @@ struct OutputStreams {
   int (*columns)() = nullptr;   // the terminal's current width; nullptr: 80
   bool outIsTerminal = false;   // "read -" refuses to put binary there
   OutputObserver* observer = nullptr;
+  bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
 class Output {
