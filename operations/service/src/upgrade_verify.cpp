@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "upgrade_verify.h"
+#include "service/upgrade_verify.h"
 
 #include <algorithm>
 #include <atomic>
 #include <span>
 
-#include "block_comparison.h"
+#include "service/block_comparison.h"
 #include "catalogue/variants.h"
-#include "cli/exit_codes.h"
-#include "cli/receiver_transfer.h"
-#include "failure_reasons.h"
+#include "service/result_codes.h"
+#include "service/receiver_transfer.h"
+#include "service/failure_reasons.h"
 #include "operations/exchange_texts.h"
-#include "reboot_wait.h"
+#include "service/reboot_wait.h"
 #include "base/sha256.h"
 #include "resources/product.h"
 
@@ -38,7 +38,7 @@ std::atomic<std::uint32_t> answerLimitMs{RESTART_ANSWER_LIMIT_MS};
 std::uint32_t RestartAnswerLimitMs() { return answerLimitMs.load(); }
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms) { answerLimitMs.store(ms.value_or(RESTART_ANSWER_LIMIT_MS)); }
 
-void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& image, std::uint32_t delayMs,
+void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const RomImage& image, std::uint32_t delayMs,
                        PortResult& result) {
   const std::span<const std::uint8_t> bytes(image.bytes);
   result.imageSha256 = Sha256Hex(bytes.subspan(std::min(bytes.size(), ROM_SIGNATURE_LENGTH)));
