@@ -25,6 +25,7 @@ class CommandUnitJob : public BenchJob {
   std::string Operation() const override;
   BenchUnitOutcome RunUnit(std::uint32_t unit, const std::string& device, BenchJobWatch& watch) override;
   SavingTimes RebootTimes() const override { return JobRebootTimes(job); }
+  std::string CountReachedText() const override { return "--count reached"; }
   bool KeepsBackups() const override { return job.command == CliCommand::Upgrade; }
   void RecordAttention(const BenchUnitIssue& issue, std::uint32_t unit, const std::string& device) override;
 

@@ -123,7 +123,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     if (sent.exitCode == EXIT_OK) {
       result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
       result.warning = REBOOT_WARNING_TEXT;
-      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result);
+      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result, "morvane-cli verify");
     } else if (sent.exitCode != EXIT_PORT) {
       const std::string why = sent.exitCode == EXIT_INTERRUPTED
                                   ? std::string("interrupted.")

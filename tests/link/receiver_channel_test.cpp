@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nothing_more_sent.h"
+#include "open_channel.h"
 #include "pty_pair.h"
 
 namespace morvane {
@@ -20,17 +21,6 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Frame(std::uint8_t b8, std::uint8_t b9, std::uint8_t b10, std::uint8_t b11) {
   return {'Z', 'u', 'l', 'a', 'P', 'e', 'K', 'o', b8, b9, b10, b11};
 }
-class Channel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pty.BindPort(1));
-    ASSERT_TRUE(channel.Open(1, 115200));
-    ASSERT_TRUE(channel.SetBinaryMode(1));
-  }
-  PtyPair pty;
-  ReceiverChannel channel;
-};
-
 TEST_F(Channel, SendCommandPutsCodeInByte9AndKindInByte8) {
   struct Case {
     std::uint8_t code, kind, param1, param2;

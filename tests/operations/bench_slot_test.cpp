@@ -53,6 +53,7 @@ class IdentifyJob : public BenchJob {
     return outcome;
   }
   SavingTimes RebootTimes() const override { return {0, 1500}; }
+  std::string CountReachedText() const override { return "all units served"; }
   bool KeepsBackups() const override { return false; }
   void RecordAttention(const BenchUnitIssue&, std::uint32_t unit, const std::string&) override {
     attention.push_back(unit);
@@ -111,11 +112,11 @@ TEST(BenchSlotEngine, RunsTheProgramsJobOnEachUnitAndNeverWritesAUnitTwice) {
       {"two units, each gone before the next",
        false, false, 2,
        {S::Waiting, S::Working, S::Leaving, S::Waiting, S::Working, S::Ended},
-       {1, 2}, {}, "--count reached"},
+       {1, 2}, {}, "all units served"},
       {"a written unit is awaited until it answers again",
        true, false, 1,
        {S::Waiting, S::Working, S::Saving, S::Ended},
-       {1}, {}, "--count reached"},
+       {1}, {}, "all units served"},
       {"a written unit that stays silent needs attention, and is not taken for the next",
        true, true, 2,
        {S::Waiting, S::Working, S::Saving, S::NeedsAttention, S::Ended},

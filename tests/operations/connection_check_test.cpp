@@ -12,6 +12,7 @@
 
 #include "link/receiver_channel.h"
 #include "nothing_more_sent.h"
+#include "open_channel.h"
 #include "pty_pair.h"
 #include "service/transfer_line.h"
 
@@ -46,17 +47,6 @@ std::uint32_t WaitUntilWaiting(SerialPort& port, std::uint32_t n) {
   }
   return waiting;
 }
-
-class Channel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pty.BindPort(1));
-    ASSERT_TRUE(channel.Open(1, 115200));
-    ASSERT_TRUE(channel.SetBinaryMode(1));
-  }
-  PtyPair pty;
-  ReceiverChannel channel;
-};
 
 TEST_F(Channel, AcknowledgementAlreadyWaitingIsTakenWithoutWaiting) {
   ASSERT_TRUE(pty.WriteAll(ACK));

@@ -79,7 +79,7 @@ void BenchSlot::Run() {
     // the upgrade it needs.
     if (result.receiverWritten == 1 && !answeredAfterWrite && !result.warning.empty()) {
       if (AwaitWrittenUnit(unitTarget) == Back::Left) {
-        return End(std::string(StopRequested() ? "stopped" : "--count reached") + "; unit " +
+        return End((StopRequested() ? std::string("stopped") : job.CountReachedText()) + "; unit " +
                    std::to_string(state.unit) + " needs attention");
       }
     }
@@ -89,7 +89,7 @@ void BenchSlot::Run() {
     // Its own device, not found again by a COM number that may move on.
     if (!WaitUntilGone(PortTarget{unitTarget.label, unitTarget.device, 0})) return End("stopped");
   }
-  End("--count reached");
+  End(job.CountReachedText());
 }
 
 void BenchSlot::Started(const std::string& operation, std::uint32_t totalBlocks) {
@@ -194,7 +194,7 @@ BenchSlot::Back BenchSlot::AwaitWrittenUnit(PortTarget& unitTarget) {
     LineClock::sleep_for(std::min<Steady::duration>(TICK, firstCheck - now));
     display.Changed(state, true);
   }
-  // The last unit of --count, like a stop, ends the slot once it needs
+  // The last unit of its count, like a stop, ends the slot once it needs
   // attention: listed as such, not waited for without end.
   const bool last = count != 0 && state.unit >= count;
   ReturnWatch watch(target);

@@ -29,6 +29,16 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
   return limitMs > waitedMs ? limitMs - waitedMs : 0;
 }
 
+// Opens the port and sends `command`; false, with the outcome of a port that
+// would not open or of a stop asked meanwhile, when nothing was sent.
+bool Started(TransferLine& channel, const PortTarget& target, std::uint8_t command, TransferOutcome& outcome) {
+  const Start start = OpenAndStart(channel, target.device, command);
+  if (start == Start::Sent) return true;
+  outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
+  outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
+  return false;
+}
+
 // Reads the whole software, or with `identifyOnly` only the receiver's first
 // answer; see ReadReceiver and IdentifyReceiver.
 TransferOutcome ReadOrIdentify(const PortTarget& target, TransferProgress& output, const std::string& operation,
@@ -36,12 +46,7 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, TransferProgress& outpu
   TransferOutcome outcome;
   const std::unique_ptr<TransferLine> owned = MakeTransferLine();
   TransferLine& channel = *owned;
-  const Start start = OpenAndStart(channel, target.device, CMD_READ);
-  if (start != Start::Sent) {
-    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
-    return outcome;
-  }
+  if (!Started(channel, target, CMD_READ, outcome)) return outcome;
   ByteLink& link = channel;
   ReadExchange read(link);
   if (buffer.capacity() > 0) read.ReuseBuffer(std::move(buffer));
@@ -129,12 +134,7 @@ TransferOutcome UpgradeReceiver(const PortTarget& target, TransferProgress& outp
   outcome.variant = image.variant;
   const std::unique_ptr<TransferLine> owned = MakeTransferLine();
   TransferLine& channel = *owned;
-  const Start start = OpenAndStart(channel, target.device, CMD_UPGRADE);
-  if (start != Start::Sent) {
-    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
-    return outcome;
-  }
+  if (!Started(channel, target, CMD_UPGRADE, outcome)) return outcome;
   ByteLink& link = channel;
   UpgradeExchange upgrade(link);
   upgrade.SetImage(std::move(image));

@@ -4,14 +4,10 @@
 #include <chrono>
 #include <memory>
 
-#include "link/port_list.h"
-#include "link/serial_port.h"
 #include "service/escaped_text.h"
 #include "service/line_clock.h"
 #include "service/line_wait.h"
-#include "service/reboot_wait.h"
 #include "service/receiver_look.h"
-#include "service/stop_request.h"
 
 namespace morvane {
 
@@ -23,14 +19,6 @@ using Clock = LineClock;
 // device is looked for again.
 constexpr std::uint32_t ANSWER_MS = PRESENCE_CHECK.answer.answerMs;
 constexpr std::uint32_t ABSENT_POLL_MS = 500;
-// The restart's checks: one a second, the answer to one due long before the next.
-constexpr std::uint32_t ATTEMPT_MS = RESTART_CHECK.answer.answerMs;
-
-std::uint32_t MsSince(Clock::time_point start) {
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
 }  // namespace
 
 struct ReturnWatch::Line {
@@ -124,52 +112,6 @@ bool WaitUntilGone(const PortTarget& target) {
       case Sighting::Unusable:
         if (++unanswered >= 2) return true;
         break;
-    }
-  }
-}
-
-RebootWaitOutcome WaitForRestart(const PortTarget& target, std::uint32_t quietMs, std::uint32_t limitMs) {
-  RebootWaitOutcome outcome;
-  // While it saves, the receiver is left alone: nothing is sent, the port is not even open.
-  if (!PauseUnlessStopped(quietMs)) {
-    outcome.end = RebootWaitEnd::Stopped;
-    return outcome;
-  }
-  // The device the upgrade wrote, opened once: a port that will not open ends the wait.
-  ReceiverLook look(target, LookDevice::AsGiven);
-  if (!look.Open(outcome.message)) {
-    outcome.end = RebootWaitEnd::PortFailed;
-    return outcome;
-  }
-  outcome.message.clear();
-  const auto start = Clock::now();
-  for (;;) {
-    const auto attemptStart = Clock::now();
-    ++outcome.attempts;
-    std::string failure;
-    switch (look.Look(RESTART_CHECK, failure)) {
-      case Sighting::Answered: outcome.end = RebootWaitEnd::Answered; return outcome;
-      case Sighting::Stopped: outcome.end = RebootWaitEnd::Stopped; return outcome;
-      case Sighting::Other:
-        // A booting receiver may say other things first: let it finish, then ask again.
-        if (!look.DrainUntilQuiet()) {
-          outcome.end = RebootWaitEnd::Stopped;
-          return outcome;
-        }
-        break;
-      case Sighting::Silent:
-      case Sighting::Absent:
-      case Sighting::Lost:
-      case Sighting::Unusable: break;
-    }
-    if (MsSince(start) >= limitMs) {
-      outcome.end = RebootWaitEnd::TimedOut;
-      return outcome;
-    }
-    const std::uint32_t spent = MsSince(attemptStart);
-    if (spent < ATTEMPT_MS && !PauseUnlessStopped(ATTEMPT_MS - spent)) {
-      outcome.end = RebootWaitEnd::Stopped;
-      return outcome;
     }
   }
 }

@@ -39,7 +39,7 @@ std::uint32_t RestartAnswerLimitMs() { return answerLimitMs.load(); }
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms) { answerLimitMs.store(ms.value_or(RESTART_ANSWER_LIMIT_MS)); }
 
 void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const RomImage& image, std::uint32_t delayMs,
-                       PortResult& result) {
+                       PortResult& result, const std::string& verifyLater) {
   const std::span<const std::uint8_t> bytes(image.bytes);
   result.imageSha256 = Sha256Hex(bytes.subspan(std::min(bytes.size(), ROM_SIGNATURE_LENGTH)));
   const std::string sent = result.message;  // "256/256 blocks sent."
@@ -57,7 +57,7 @@ void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const Ro
       // receiver is saving them. Only the verify is missing.
       result.exitCode = EXIT_INTERRUPTED;
       result.message = sentHead + "; interrupted while waiting for the receiver to restart: " + NOT_VERIFIED +
-                       ". Verify it later with morvane-cli verify.";
+                       ". Verify it later with " + verifyLater + ".";
       return;
     case RebootWaitEnd::PortFailed:
       result.exitCode = EXIT_PORT;
@@ -69,7 +69,7 @@ void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const Ro
                        std::to_string(waited.attempts) + " connection checks in " +
                        SecondsText(RestartAnswerLimitMs()) + " after a wait of " + SecondsText(delayMs) +
                        " for its restart. Check that it restarted (switch it off and on once it has saved), "
-                       "then verify it with morvane-cli verify.";
+                       "then verify it with " + verifyLater + ".";
       return;
   }
 
@@ -89,7 +89,7 @@ void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const Ro
   if (read.exitCode == EXIT_INTERRUPTED) {
     result.exitCode = EXIT_INTERRUPTED;
     result.message = sentHead + "; interrupted while reading the restarted receiver back: " + NOT_VERIFIED +
-                     " to its end. Verify it later with morvane-cli verify.";
+                     " to its end. Verify it later with " + verifyLater + ".";
     return;
   }
   if (read.exitCode != EXIT_OK) {
@@ -98,7 +98,7 @@ void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const Ro
                                 ? ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant))
                                 : read.message;
     result.message = sentHead + "; the receiver restarted, but reading it back failed (" + why + "): " +
-                     NOT_VERIFIED + " to its end. Verify it later with morvane-cli verify.";
+                     NOT_VERIFIED + " to its end. Verify it later with " + verifyLater + ".";
     return;
   }
   result.receiverSha256 = Sha256Hex(read.image);

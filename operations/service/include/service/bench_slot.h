@@ -58,6 +58,8 @@ class BenchJob {
   virtual BenchUnitOutcome RunUnit(std::uint32_t unit, const std::string& device, BenchJobWatch& watch) = 0;
   // Its reboot delay and the limit its verify waits for the answer.
   virtual SavingTimes RebootTimes() const = 0;
+  // Why a slot ends when its count of units is served, in the program's words ("--count reached").
+  virtual std::string CountReachedText() const = 0;
   // Whether it keeps a backup of each unit, which restores one that needs attention.
   virtual bool KeepsBackups() const = 0;
   // A unit needs attention: kept where the program keeps its record.

@@ -40,7 +40,7 @@ struct ConnectionCheck {
 
 // The connection check of the dialogs and of connect and ports: 2 s, looked at every 10 ms.
 inline constexpr AnswerWait CONNECT_ANSWER{ReceiverChannel::ACKNOWLEDGE_WAIT_MS, 10, false, true};
-// Waiting for a unit to be switched on, or to go (--wait, the bench): a second,
+// Waiting for a unit to be switched on, or to go (a wait before a command, the bench): a second,
 // woken by the line, cut short by a stop; whatever it began, it ends.
 inline constexpr ConnectionCheck PRESENCE_CHECK{BeforeCheck::DrainUntilQuiet, {1000, 0, true, true}, false};
 // A unit that was written, while it saves and reboots: never cut short by a

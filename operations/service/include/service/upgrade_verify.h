@@ -21,7 +21,9 @@ std::uint32_t RestartAnswerLimitMs();
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms);
 
 // Folds the verify into `result`, the result of an upgrade that sent every block.
+// `verifyLater` is how the user verifies it later, in the program's words
+// ("morvane-cli verify").
 void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const RomImage& image, std::uint32_t delayMs,
-                       PortResult& result);
+                       PortResult& result, const std::string& verifyLater);
 
 }  // namespace morvane
