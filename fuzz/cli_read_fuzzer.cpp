@@ -18,7 +18,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "fuzz_pattern.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_pattern.h"
-#include "cli/line_clock.h"
-#include "cli/transfer_line.h"
+#include "service/line_clock.h"
+#include "service/transfer_line.h"
 
 namespace morvane {
 

@@ -4,8 +4,8 @@
 // read request with its identification reply and block 0, and each
 // acknowledgement with the next block; its bytes reach the PC in pieces of the
 // sizes and at the gaps a script chooses, with stray bytes, pauses or silence
-// where the script says. UseVirtualLine gives the CLI's transfers this line
-// and its clock, so the CLI's own wait-then-step loop runs over it without a
+// where the script says. UseVirtualLine gives the service core's transfers this line
+// and its clock, so their own wait-then-step loop runs over it without a
 // device and without sleeping.
 
 #include <cstddef>
@@ -113,7 +113,7 @@ class VirtualLine {
 };
 
 VirtualLine& TheLine();
-// From now on every transfer of the CLI talks over TheLine(), in its time.
+// From now on every transfer talks over TheLine(), in its time.
 void UseVirtualLine();
 
 }  // namespace morvane

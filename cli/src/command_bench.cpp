@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "bench_display.h"
-#include "bench_slot.h"
+#include "bench_unit_job.h"
 #include "cli/arguments.h"
-#include "cli/transfer_line.h"
+#include "service/transfer_line.h"
 #include "cli/display_text.h"
 #include "link/port_error.h"
 #include "link/port_list.h"
@@ -30,7 +30,7 @@
 #include "requested_ports.h"
 #include "read_to_file.h"
 #include "image_input.h"
-#include "receiver_wait.h"
+#include "service/receiver_wait.h"
 #include "base/placeholders.h"
 #include "base/utf8_path.h"
 
@@ -174,11 +174,13 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
   }
   std::unique_ptr<BenchDisplay> display = MakeBenchDisplay(request.output, streams, initial);
 
+  std::vector<std::unique_ptr<CommandUnitJob>> jobs;
   std::vector<std::unique_ptr<BenchSlot>> loops;
   for (const PortTarget& target : targets) {
     CliRequest own = job;
     own.ports = {target.label};
-    loops.push_back(std::make_unique<BenchSlot>(own, target, request.count, *display));
+    jobs.push_back(std::make_unique<CommandUnitJob>(own, target));
+    loops.push_back(std::make_unique<BenchSlot>(*jobs.back(), target, request.count, *display));
   }
   std::vector<std::thread> threads;
   for (auto& loop : loops) threads.emplace_back([&loop] { loop->Run(); });

@@ -5,9 +5,12 @@
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "port_recorder.h"
-#include "receiver_wait.h"
+#include "service/receiver_wait.h"
+#include "wait_first.h"
 #include "link/receiver_channel.h"
-#include "operations/command_start.h"
+#include "service/command_start.h"
+#include "service/connection_check.h"
+#include "service/transfer_line.h"
 #include "operations/exchange_texts.h"
 #include "requested_ports.h"
 
@@ -19,11 +22,12 @@ int RunConnect(const CliRequest& request, OutputStreams streams) {
   PortRecorder recorder(request, streams.err, targets, "connect");
   const auto results = RunOnPorts(targets, "connect", WaitFirst(request, "connect", [](const PortTarget& target, Output&) {
     ReceiverChannel channel;
-    if (!OpenAndSendCommand(channel, target.device, CMD_CONNECT)) {
+    ChannelLine line(channel);
+    if (OpenAndStart(line, target.device, CMD_CONNECT) != Start::Sent) {
       return MakeResult("connect", EXIT_PORT, OpenFailureText(target, channel));
     }
     // CMD_STOP has gone out when this fails.
-    if (!channel.WaitForAcknowledge()) {
+    if (AwaitAcknowledge(line, CONNECT_ANSWER) != CheckAnswer::Answered) {
       return MakeResult("connect", EXIT_RECEIVER,
                         std::string(MSG_NO_ANSWER) + " (the receiver did not acknowledge the connect command within " +
                             std::to_string(ReceiverChannel::ACKNOWLEDGE_WAIT_MS / 1000) + " s)");

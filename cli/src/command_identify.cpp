@@ -7,12 +7,13 @@
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
-#include "cli/receiver_transfer.h"
-#include "failure_reasons.h"
+#include "service/receiver_transfer.h"
+#include "service/failure_reasons.h"
 #include "port_recorder.h"
 #include "requested_ports.h"
 #include "catalogue/variants.h"
-#include "receiver_wait.h"
+#include "service/receiver_wait.h"
+#include "wait_first.h"
 
 namespace morvane {
 

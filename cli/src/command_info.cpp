@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 #include "image_input.h"
 #include "base/sha256.h"
 

@@ -15,7 +15,9 @@
 #include "command_ports.h"
 #include "link/port_list.h"
 #include "link/receiver_channel.h"
-#include "operations/command_start.h"
+#include "service/command_start.h"
+#include "service/connection_check.h"
+#include "service/transfer_line.h"
 #include "terminal_table.h"
 
 namespace morvane {
@@ -98,12 +100,13 @@ void ProbeFreePorts(std::vector<ListedPort>& ports) {
     if (askedBefore) continue;
     threads.emplace_back([&port = ports[i]] {
       ReceiverChannel channel;
-      if (!OpenAndSendCommand(channel, port.info.device, CMD_CONNECT)) {
+      ChannelLine line(channel);
+      if (OpenAndStart(line, port.info.device, CMD_CONNECT) != Start::Sent) {
         port.probe = Probe::Unopened;
         port.probeFailure = channel.LastError();
         return;
       }
-      port.probe = channel.WaitForAcknowledge() ? Probe::Answered : Probe::Silent;
+      port.probe = AwaitAcknowledge(line, CONNECT_ANSWER) == CheckAnswer::Answered ? Probe::Answered : Probe::Silent;
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -11,7 +11,8 @@
 #include "port_files.h"
 #include "read_to_file.h"
 #include "image_input.h"
-#include "receiver_wait.h"
+#include "service/receiver_wait.h"
+#include "wait_first.h"
 
 namespace morvane {
 

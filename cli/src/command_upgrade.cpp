@@ -10,10 +10,11 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 #include "port_recorder.h"
-#include "receiver_wait.h"
-#include "failure_reasons.h"
+#include "service/receiver_wait.h"
+#include "wait_first.h"
+#include "service/failure_reasons.h"
 #include "base/sha256.h"
 #include "operations/exchange_texts.h"
 #include "resources/product.h"
@@ -22,7 +23,7 @@
 #include "port_files.h"
 #include "read_to_file.h"
 #include "image_input.h"
-#include "upgrade_verify.h"
+#include "service/upgrade_verify.h"
 #include "base/utf8_path.h"
 
 namespace morvane {
@@ -122,7 +123,7 @@ int RunUpgrade(const CliRequest& request, OutputStreams streams) {
     if (sent.exitCode == EXIT_OK) {
       result.message = BlocksText(sent.blocks, image->blockCount) + " sent.";
       result.warning = REBOOT_WARNING_TEXT;
-      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result);
+      if (request.verify) VerifyAfterReboot(target, out, *image, request.rebootDelayMs, result, "morvane-cli verify");
     } else if (sent.exitCode != EXIT_PORT) {
       const std::string why = sent.exitCode == EXIT_INTERRUPTED
                                   ? std::string("interrupted.")

@@ -3,15 +3,16 @@
 
 #include <algorithm>
 
-#include "block_comparison.h"
+#include "service/block_comparison.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 #include "base/sha256.h"
 #include "port_recorder.h"
-#include "receiver_wait.h"
-#include "failure_reasons.h"
+#include "service/receiver_wait.h"
+#include "wait_first.h"
+#include "service/failure_reasons.h"
 #include "operations/exchange_texts.h"
 #include "requested_ports.h"
 #include "image_input.h"

@@ -2,7 +2,6 @@
 #include "cli/display_text.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "base/utf8.h"
@@ -16,36 +15,6 @@ namespace {
 std::size_t NextCharacter(std::string_view text, std::size_t at) {
   const std::size_t length = Utf8Length(text, at);
   return at + (length == 0 ? 1 : length);
-}
-
-std::string Escaped(std::string_view text, bool keepLineFeeds) {
-  std::string out;
-  out.reserve(text.size());
-  char escaped[8];
-  for (std::size_t at = 0; at < text.size();) {
-    std::uint32_t code = 0;
-    const std::size_t length = Utf8Length(text, at, code);
-    if (keepLineFeeds && (text.substr(at, 1) == "\n" || text.substr(at, 2) == "\r\n")) {
-      out += '\n';
-      at += text[at] == '\r' ? 2 : 1;
-      continue;
-    }
-    if (length == 0 || code < 0x20 || code == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[at]));
-      out += escaped;
-      ++at;
-      continue;
-    }
-    // C1 controls: some terminals take U+009B as the start of a command.
-    if (code >= 0x80 && code <= 0x9F) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-      out += escaped;
-    } else {
-      out.append(text, at, length);
-    }
-    at += length;
-  }
-  return out;
 }
 
 bool Wide(std::uint32_t code) {
@@ -73,10 +42,6 @@ std::string LastColumns(const std::string& text, std::size_t columns) {
 }
 
 }  // namespace
-
-std::string TerminalText(std::string_view text) { return Escaped(text, false); }
-
-std::string TerminalLines(std::string_view text) { return Escaped(text, true); }
 
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;

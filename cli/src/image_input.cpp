@@ -10,7 +10,7 @@
 #include "base/system_files.h"
 #include "base/utf8_path.h"
 #include "cli/exit_codes.h"
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 #include "cli/terminal.h"
 #include "early_failure.h"
 

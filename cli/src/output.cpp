@@ -74,14 +74,6 @@ void Output::Finish(const std::vector<PortResult>& results) {
   OnFinish(results);
 }
 
-PortResult MakeResult(const std::string& operation, int exitCode, std::string message) {
-  PortResult result;
-  result.operation = operation;
-  result.exitCode = exitCode;
-  result.message = std::move(message);
-  return result;
-}
-
 double BytesPerSecond(std::uint64_t bytes, double seconds) {
   return seconds > 0 ? static_cast<double>(bytes) / seconds : 0.0;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/stop_request.h"
 
-#include <atomic>
 #include <csignal>
 
 #include "cli/exit_codes.h"
@@ -10,11 +9,6 @@
 namespace morvane {
 
 namespace {
-
-std::atomic<bool> stopRequested{false};
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
-static_assert(std::atomic<int>::is_always_lock_free, "the signal is recorded from a signal handler");
 
 // A program that does not stop can still be ended: the ports are put back as
 // they were found, then the signal ends it.
@@ -25,9 +19,7 @@ extern "C" void OnSecondStopSignal(int signalNumber) {
 }
 
 extern "C" void OnStopSignal(int signalNumber) {
-  stopRequested.store(true);
-  int none = 0;
-  stopSignal.compare_exchange_strong(none, signalNumber);
+  RequestStopBySignal(signalNumber);
   std::signal(signalNumber, OnSecondStopSignal);
 }
 
@@ -50,7 +42,7 @@ void InstallStopHandlers() {
 
 int StopExitCode(int exitCode) {
   if (exitCode != EXIT_INTERRUPTED) return exitCode;
-  switch (stopSignal.load()) {
+  switch (StopSignal()) {
 #ifdef SIGHUP
     case SIGHUP: return EXIT_HANGUP;
 #endif
@@ -60,13 +52,6 @@ int StopExitCode(int exitCode) {
     case SIGTERM: return EXIT_TERMINATED;
     default: return exitCode;
   }
-}
-
-bool StopRequested() { return stopRequested.load(); }
-void RequestStop() { stopRequested.store(true); }
-void ClearStopRequest() {
-  stopRequested.store(false);
-  stopSignal.store(0);
 }
 
 }  // namespace morvane

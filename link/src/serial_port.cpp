@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "link/port_list.h"
+#include "link/quiet_drain.h"
 #include "serial_device.h"
 
 namespace morvane {
@@ -24,29 +25,20 @@ struct SerialPort::Impl {
   std::array<std::uint8_t, QUEUE_SIZE> queue{};
   std::uint32_t queued = 0;
 
-  // A receiver stopped in the middle of a block still sends the rest of it, up
-  // to 4096 bytes (355 ms at 115200 baud), and a USB adapter hands over what it
-  // holds only every few milliseconds: after the device's own purge, input is
-  // discarded until the line has been quiet for 100 ms, for at most a second.
-  void DiscardUntilQuiet() {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto QUIET = std::chrono::milliseconds(100);
-    const auto limit = Clock::now() + std::chrono::seconds(1);
-    std::array<std::uint8_t, 4096> sink{};
-    auto quietSince = Clock::now();
-    for (;;) {
-      const auto now = Clock::now();
-      if (now >= limit) return;
-      if (device.ReadHeld(sink.data(), static_cast<std::uint32_t>(sink.size())) > 0) {
-        quietSince = Clock::now();
-        continue;
-      }
-      const auto quietLeft = quietSince + QUIET - now;
-      if (quietLeft <= Clock::duration::zero()) return;
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(quietLeft, limit - now));
-      device.WaitForInput(static_cast<std::uint32_t>(wait.count()));
+  // Input that arrived before the open, and the rest of a reply still on its
+  // way, dropped at the device after its own purge.
+  class HeldInput : public DrainSource {
+   public:
+    explicit HeldInput(SerialDevice& d) : device(d) {}
+    std::uint32_t DropArrived() override {
+      return device.ReadHeld(sink.data(), static_cast<std::uint32_t>(sink.size()));
     }
-  }
+    void WaitForInput(std::uint32_t timeoutMs) override { device.WaitForInput(timeoutMs); }
+
+   private:
+    SerialDevice& device;
+    std::array<std::uint8_t, 4096> sink{};
+  };
 
   // Moves what the driver holds into the queue, up to its capacity.
   void TakeIn() {
@@ -76,7 +68,8 @@ bool SerialPort::OpenDevice(const std::string& device, std::uint32_t baud) {
     return false;
   }
   if (!impl->device.Open(device, baud, impl->lastError)) return false;
-  impl->DiscardUntilQuiet();
+  Impl::HeldInput held(impl->device);
+  DrainUntilQuiet(held, OPEN_DRAIN);
   return true;
 }
 

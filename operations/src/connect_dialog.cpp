@@ -8,6 +8,8 @@
 #include "operations/exchange_texts.h"
 #include "record/operation_record.h"
 #include "resources/dialog_templates.h"
+#include "service/connection_check.h"
+#include "service/transfer_line.h"
 #include "ui/wait_cursor.h"
 
 namespace morvane {
@@ -45,7 +47,8 @@ bool ConnectDialog::CheckConnection() {
   BeginRecord(*record, portIndex);
   try {
     if (!OpenPortAndSend(*this, channel, portIndex, CMD_CONNECT, *record)) return false;
-    if (channel.WaitForAcknowledge()) {
+    ChannelLine line(channel);
+    if (AwaitAcknowledge(line, CONNECT_ANSWER) == CheckAnswer::Answered) {
       record->Ended("ok", MSG_CONNECT_OK);
       progressBar.SetPos(DONE_POS);
       progressBar.Repaint();

@@ -4,8 +4,9 @@
 #include "link/port_list.h"
 #include "link/receiver_channel.h"
 #include "link/receiver_line.h"
-#include "operations/command_start.h"
 #include "record/operation_record.h"
+#include "service/command_start.h"
+#include "service/transfer_line.h"
 #include "ui/dialog.h"
 
 namespace morvane {
@@ -19,7 +20,8 @@ void BeginRecord(OperationRecord& record, std::int32_t portIndex, std::string fi
 bool OpenPortAndSend(Dialog& owner, ReceiverChannel& channel, std::int32_t portIndex, std::uint8_t command,
                      OperationRecord& record) {
   const std::int64_t port = PortNumber(portIndex);
-  if (OpenAndSendCommand(channel, SerialPort::DeviceName(port), command)) return true;
+  ChannelLine line(channel);
+  if (OpenAndStart(line, SerialPort::DeviceName(port), command) == Start::Sent) return true;
   owner.MessageBox(OpenPortErrorText(port));
   record.Ended("failed", OpenPortErrorText(port));
   return false;

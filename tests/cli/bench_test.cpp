@@ -16,10 +16,10 @@
 #include "cli_fixture.h"
 #include "cli/port_target.h"
 #include "port_files.h"
-#include "bench_slot.h"
-#include "receiver_wait.h"
-#include "upgrade_verify.h"
-#include "cli/transfer_line.h"
+#include "bench_unit_job.h"
+#include "service/receiver_wait.h"
+#include "service/upgrade_verify.h"
+#include "service/transfer_line.h"
 
 namespace morvane {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "cli_fixture.h"
-#include "reboot_wait.h"
+#include "service/reboot_wait.h"
 
 namespace morvane {
 

@@ -12,7 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli_fixture.h"
 #include "base/sha256.h"
-#include "upgrade_verify.h"
+#include "service/upgrade_verify.h"
 
 namespace morvane {
 

@@ -12,16 +12,10 @@
 #include <string_view>
 
 #include "base/json.h"  // JsonString, for the JSON output
+#include "service/escaped_text.h"  // TerminalText, TerminalLines
 
 
 namespace morvane {
-
-// `text` with every control character written out: C0 bytes and DEL as
-// \xNN, C1 characters as \u00NN, and each byte that is no UTF-8 as \xNN.
-// Valid UTF-8 passes. For one name or one field of a table.
-std::string TerminalText(std::string_view text);
-// The same for a message of several lines: "\n" and "\r\n" stay line breaks.
-std::string TerminalLines(std::string_view text);
 
 // The columns `text` takes on a terminal: East Asian wide and full-width
 // characters (the receiver's "！") take two.

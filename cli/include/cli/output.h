@@ -16,33 +16,10 @@
 #include "cli/request.h"
 #include "cli/display_text.h"
 #include "base/json_line.h"
+#include "service/port_result.h"
+#include "service/transfer_progress.h"
 
 namespace morvane {
-
-struct PortResult {
-  std::string port;          // the label: "COM1" or a path
-  std::string operation;     // "connect", "read", ...
-  int exitCode = 0;
-  std::string message;       // the failure's text, or what was done
-  std::string warning;       // upgrade: the warning not to switch the receiver off yet
-  std::string file;          // the file written, compared or sent, if any
-  int variant = -1;          // the receiver's or the file's software variant, if known
-  std::uint32_t blocks = 0;  // blocks moved
-  // verify only: the first block that differs (-1: none) and how many differ.
-  std::int64_t firstDifference = -1;
-  std::uint32_t differingBlocks = 0;
-  std::string sha256;        // read, verify, backup: of the blocks received, when all came
-  // backup and upgrade: whether the receiver's flash was written to (-1: does not apply).
-  int receiverWritten = -1;
-  // upgrade --verify: whether the receiver held the image after its restart
-  // (-1: not verified), and the SHA-256 of the image's blocks and of what it held.
-  int verified = -1;
-  bool restartAnswered = false;  // upgrade --verify: the receiver answered again after its restart
-  std::string imageSha256;
-  std::string receiverSha256;
-};
-
-PortResult MakeResult(const std::string& operation, int exitCode, std::string message);
 
 // Told of each port's start, progress and result as well as the output is:
 // the bench loop watches the jobs it runs with it. Calls come from the port's thread.
@@ -64,20 +41,20 @@ struct OutputStreams {
   bool errColour = false;       // and NO_COLOR unset: the bench's state words in colour
 };
 
-class Output {
+class Output : public TransferProgress {
  public:
   virtual ~Output() = default;
 
   // `ports` in command-line order: a terminal keeps one line for each, named
   // for `operation` while the receiver is awaited.
   void Begin(const std::vector<std::string>& ports, const std::string& operation);
-  void Start(const std::string& port, const std::string& operation, std::uint32_t totalBlocks);
-  void Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes);
-  void Note(const std::string& port, const std::string& text);
+  void Start(const std::string& port, const std::string& operation, std::uint32_t totalBlocks) override;
+  void Progress(const std::string& port, std::uint32_t done, std::uint32_t total, std::uint64_t bytes) override;
+  void Note(const std::string& port, const std::string& text) override;
   // A passing state of the port ("all blocks in; checking the line"): a
   // terminal shows it in the port's bar until the next change, in its place;
   // the other outputs say it as a note.
-  void Passing(const std::string& port, const std::string& text);
+  void Passing(const std::string& port, const std::string& text) override;
   void Result(const PortResult& result);
   void Finish(const std::vector<PortResult>& results);
   void Observe(OutputObserver* watcher) { observer = watcher; }

@@ -3,43 +3,18 @@
 // A PORT of the command line: COM1 to COM4, found as the program finds them,
 // a device path, or a USB adapter's /dev/serial/by-id name.
 
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "link/port_list.h"
+#include "service/port_target.h"
 
 namespace morvane {
-
-class SerialPort;
-
-struct PortTarget {
-  std::string label;        // "COM2" or the path as given
-  std::string device;       // the device to open
-  std::int64_t comNumber;   // 1 to 4, or 0 for a path (and COM5 and up on Windows)
-};
 
 // Nothing when the text is neither COM1..COM4 (any case; on Windows any COMn
 // up to COM255, COM5 and up by their device "\\.\COMn"), nor a path (it
 // holds a '/'), nor the name of a link in /dev/serial/by-id.
 // `roots` is where the by-id folder is looked for (a test's fixture tree).
 std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots = {});
-// The device a link (a by-id name) points at now; any other name, or a link
-// that points nowhere now, as it is.
-std::string DeviceBehind(const std::string& device);
-// What tells one device from another: two names with one key are one port
-// named twice ("COM2" and "\\.\COM2" on Windows, a by-id link and its device).
-std::string SameDeviceKey(const std::string& device);
-// The message when the port cannot be opened: the program's text for COM n.
-std::string OpenErrorText(const PortTarget& target);
-// Where a Com number leads: "MORVANE_COM3 names /dev/ttyUSB9", "COM1 is
-// /dev/ttyS0"; "" for a path, and for a Com number with no device behind it.
-std::string ComDeviceText(const PortTarget& target);
-// That text with the device behind a Com number and the port's reason after
-// it in the words of link/port_error.h: "open port3 error! (MORVANE_COM3 names
-// /dev/ttyUSB9: no serial port (No such file or directory): connect the
-// receiver's cable or adapter)".
-std::string OpenFailureText(const PortTarget& target, const SerialPort& port);
 
 }  // namespace morvane

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <cstdint>
+#include "service/stop_request.h"
 
 namespace morvane {
-
-// Every wait of the program (for bytes, for silence, for a pipe's writer)
-// looks for a stop request at least this often.
-inline constexpr std::uint32_t STOP_CHECK_MS = 100;
 
 // Ctrl-C, SIGTERM, SIGHUP and SIGQUIT ask every running operation to stop: a read
 // writes no file, an upgrade sends nothing more, and each port is closed on
@@ -18,9 +14,5 @@ void InstallStopHandlers();
 // signal that stopped it (EXIT_HANGUP, EXIT_QUIT, EXIT_TERMINATED; Ctrl-C
 // and a stop without a signal keep EXIT_INTERRUPTED).
 int StopExitCode(int exitCode);
-bool StopRequested();
-// What the handler does; tests call it to stop a run at a chosen moment.
-void RequestStop();
-void ClearStopRequest();
 
 }  // namespace morvane

@@ -18,12 +18,9 @@ class ReceiverChannel : public SerialPort {
   std::uint32_t SendCommand(std::uint8_t code, std::uint8_t kind, std::uint8_t param1,
                             std::uint8_t param2);
 
-  // How long WaitForAcknowledge polls: every message and page that gives the
-  // connection check's time takes it from here.
+  // How long the connection check waits for the acknowledgement: every
+  // message and page that gives the check's time takes it from here.
   static constexpr std::uint32_t ACKNOWLEDGE_WAIT_MS = 2000;
-
-  // Polls ACKNOWLEDGE_WAIT_MS for PLAIN_ACK; on failure CMD_STOP has been sent.
-  bool WaitForAcknowledge();
 };
 
 }  // namespace morvane

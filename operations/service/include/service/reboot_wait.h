@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/port_target.h"
+#include "service/port_target.h"
 
 namespace morvane {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/receiver_transfer.h"
+#include "service/receiver_transfer.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "cli/exit_codes.h"
-#include "cli/line_wait.h"
-#include "cli/stop_request.h"
-#include "cli/transfer_line.h"
+#include "service/command_start.h"
+#include "service/line_wait.h"
+#include "service/result_codes.h"
+#include "service/transfer_line.h"
 #include "operations/exchange_texts.h"
 #include "operations/read_exchange.h"
 #include "operations/upgrade_exchange.h"
@@ -29,33 +29,24 @@ std::uint32_t Allowance(std::uint32_t limitMs, std::uint32_t waitedMs) {
   return limitMs > waitedMs ? limitMs - waitedMs : 0;
 }
 
-enum class Start { Sent, PortFailed, Stopped };
-
-// A stop asked while the open waited for a quiet line finds nothing sent.
-Start OpenAndStart(TransferLine& line, const std::string& device, std::uint8_t command) {
-  if (!line.OpenForExchange(device)) return Start::PortFailed;
-  if (StopRequested()) return Start::Stopped;
-  line.SendCommand(command, FRAME_KIND_COMMAND, 0, 0);
-  return Start::Sent;
+// Opens the port and sends `command`; false, with the outcome of a port that
+// would not open or of a stop asked meanwhile, when nothing was sent.
+bool Started(TransferLine& channel, const PortTarget& target, std::uint8_t command, TransferOutcome& outcome) {
+  const Start start = OpenAndStart(channel, target.device, command);
+  if (start == Start::Sent) return true;
+  outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
+  outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
+  return false;
 }
-
-}  // namespace
-
-namespace {
 
 // Reads the whole software, or with `identifyOnly` only the receiver's first
 // answer; see ReadReceiver and IdentifyReceiver.
-TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const std::string& operation,
+TransferOutcome ReadOrIdentify(const PortTarget& target, TransferProgress& output, const std::string& operation,
                                SoftwareVariant expected, bool identifyOnly, std::vector<std::uint8_t> buffer) {
   TransferOutcome outcome;
   const std::unique_ptr<TransferLine> owned = MakeTransferLine();
   TransferLine& channel = *owned;
-  const Start start = OpenAndStart(channel, target.device, CMD_READ);
-  if (start != Start::Sent) {
-    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
-    return outcome;
-  }
+  if (!Started(channel, target, CMD_READ, outcome)) return outcome;
   ByteLink& link = channel;
   ReadExchange read(link);
   if (buffer.capacity() > 0) read.ReuseBuffer(std::move(buffer));
@@ -129,26 +120,21 @@ TransferOutcome ReadOrIdentify(const PortTarget& target, Output& output, const s
 
 }  // namespace
 
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+TransferOutcome ReadReceiver(const PortTarget& target, TransferProgress& output, const std::string& operation,
                              SoftwareVariant expected, std::vector<std::uint8_t> buffer) {
   return ReadOrIdentify(target, output, operation, expected, false, std::move(buffer));
 }
 
-TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation) {
+TransferOutcome IdentifyReceiver(const PortTarget& target, TransferProgress& output, const std::string& operation) {
   return ReadOrIdentify(target, output, operation, NO_VARIANT, true, {});
 }
 
-TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image) {
+TransferOutcome UpgradeReceiver(const PortTarget& target, TransferProgress& output, RomImage image) {
   TransferOutcome outcome;
   outcome.variant = image.variant;
   const std::unique_ptr<TransferLine> owned = MakeTransferLine();
   TransferLine& channel = *owned;
-  const Start start = OpenAndStart(channel, target.device, CMD_UPGRADE);
-  if (start != Start::Sent) {
-    outcome.exitCode = start == Start::Stopped ? EXIT_INTERRUPTED : EXIT_PORT;
-    outcome.message = start == Start::Stopped ? MSG_INTERRUPTED : channel.OpenFailureText(target);
-    return outcome;
-  }
+  if (!Started(channel, target, CMD_UPGRADE, outcome)) return outcome;
   ByteLink& link = channel;
   UpgradeExchange upgrade(link);
   upgrade.SetImage(std::move(image));

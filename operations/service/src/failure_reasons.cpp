@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "failure_reasons.h"
+#include "service/failure_reasons.h"
 
 #include "operations/exchange_texts.h"
 #include "operations/upgrade_replies.h"

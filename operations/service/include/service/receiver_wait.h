@@ -8,9 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/request.h"
-#include "cli/port_runner.h"
-#include "cli/port_target.h"
+#include "service/port_target.h"
 
 namespace morvane {
 
@@ -72,11 +70,5 @@ std::string WaitingText(const PortTarget& target);
 // /dev/ttyUSB0 is missing (plug it in)"; the device, escaped, unless it is the
 // label itself, and none for a Com number with no device behind it yet.
 std::string MissingAdapterText(const PortTarget& target);
-
-// `job` run once the receiver answers; the wait's own failure (no answer in
-// time, a port that cannot be used, a stop) becomes the port's result.
-PortJob WaitingFirst(std::optional<double> limitSeconds, const std::string& operation, PortJob job);
-// With --wait, `job` waiting first; else `job` itself.
-PortJob WaitFirst(const CliRequest& request, const std::string& operation, PortJob job);
 
 }  // namespace morvane

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "catalogue/rom_image.h"
-#include "cli/request.h"
-#include "cli/output.h"
-#include "cli/port_target.h"
+#include "service/port_result.h"
+#include "service/transfer_progress.h"
+#include "service/port_target.h"
 #include "operations/reboot_times.h"
 
 namespace morvane {
@@ -21,7 +21,9 @@ std::uint32_t RestartAnswerLimitMs();
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms);
 
 // Folds the verify into `result`, the result of an upgrade that sent every block.
-void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& image, std::uint32_t delayMs,
-                       PortResult& result);
+// `verifyLater` is how the user verifies it later, in the program's words
+// ("morvane-cli verify").
+void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const RomImage& image, std::uint32_t delayMs,
+                       PortResult& result, const std::string& verifyLater);
 
 }  // namespace morvane

@@ -1,28 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bench_slot.h"
+#include "service/bench_slot.h"
 
 #include <algorithm>
-#include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 
 #include "base/utc_time.h"
-#include "base/placeholders.h"
 #include "base/utf8_path.h"
-#include "cli/command_table.h"
-#include "cli/commands.h"
-#include "cli/exit_codes.h"
-#include "cli/line_clock.h"
-#include "cli/stop_request.h"
-#include "link/port_list.h"
-#include "early_failure.h"
-#include "port_files.h"
-#include "receiver_wait.h"
-#include "resources/product.h"
 #include "record/service_record.h"
-#include "upgrade_verify.h"
+#include "resources/product.h"
+#include "service/line_clock.h"
+#include "service/receiver_wait.h"
+#include "service/result_codes.h"
+#include "service/stop_request.h"
 
 namespace morvane {
 
@@ -34,68 +24,29 @@ constexpr auto TICK = std::chrono::seconds(1);
 std::mutex timesMutex;
 std::optional<SavingTimes> shortenedTimes;
 
-// The unit's file: {n} and {time} filled in, {port} by the job itself; a name
-// already taken (a run before this one) gets "-2", "-3", ... before its extension.
-std::string UnitFile(const std::string& pattern, const PortTarget& target, std::uint32_t unit) {
-  std::string name = pattern;
-  FillPlaceholder(name, UNIT_PLACEHOLDER, std::to_string(unit));
-  FillPlaceholder(name, TIME_PLACEHOLDER, FileTimeStamp(std::time(nullptr)));
-  const std::filesystem::path path = Utf8Path(PortFile(name, target));
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return PathUtf8(path);
-  for (int suffix = 2;; ++suffix) {
-    std::filesystem::path other = path;
-    other.replace_filename(path.stem().native() + Utf8Path("-" + std::to_string(suffix)).native() +
-                           path.extension().native());
-    if (!std::filesystem::exists(other, ignored)) return PathUtf8(other);
-  }
-}
-
-// The job's own result object: the last "result" line it wrote.
-std::string ResultObject(const std::string& lines) {
-  const std::size_t at = lines.rfind("{\"event\":\"result\"");
-  if (at == std::string::npos) return "null";
-  std::string object = lines.substr(at);
-  while (!object.empty() && object.back() == '\n') object.pop_back();
-  return object;
-}
-
 std::string SecondsText(std::chrono::steady_clock::duration span) {
   return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
 }
 
 }  // namespace
 
-std::string* WrittenFile(CliRequest& job) {
-  if (job.command == CliCommand::Read) return &job.files.front();
-  if (job.command == CliCommand::Upgrade && job.backup) return &*job.backup;
-  return nullptr;
-}
-
-SavingTimes SavingTimesFor(const CliRequest& job) {
-  {
-    std::lock_guard lock(timesMutex);
-    if (shortenedTimes) return *shortenedTimes;
-  }
-  return JobRebootTimes(job);
-}
-
-SavingTimes JobRebootTimes(const CliRequest& job) {
-  SavingTimes times;
-  times.quietMs = DEFAULT_REBOOT_DELAY_MS;
-  if (job.rebootDelay) times.quietMs = ParseRebootDelay(*job.rebootDelay).value_or(DEFAULT_REBOOT_DELAY_MS);
-  times.answerMs = RestartAnswerLimitMs();
-  return times;
-}
 
 void SetSavingTimes(std::optional<SavingTimes> times) {
   std::lock_guard lock(timesMutex);
   shortenedTimes = times;
 }
 
-BenchSlot::BenchSlot(const CliRequest& unitJob, const PortTarget& port, std::uint32_t units, BenchDisplay& view)
+BenchSlot::BenchSlot(BenchJob& unitJob, const PortTarget& port, std::uint32_t units, BenchDisplay& view)
     : job(unitJob), target(port), count(units), display(view) {
   state.port = target.label;
+}
+
+SavingTimes BenchSlot::Times() const {
+  {
+    std::lock_guard lock(timesMutex);
+    if (shortenedTimes) return *shortenedTimes;
+  }
+  return job.RebootTimes();
 }
 
 void BenchSlot::Run() {
@@ -105,7 +56,8 @@ void BenchSlot::Run() {
     Show(BenchState::Waiting);
     // Shown anew when it changes: the adapter missing, then the receiver silent.
     const ReceiverWaitOutcome waited = WaitForReceiver(target, std::nullopt, [&](const std::string& text) {
-      if (text == BenchStateText(state)) return;
+      // Not told again what the view shows already.
+      if (text == (state.waitingText.empty() ? WaitingText(target) : state.waitingText)) return;
       state.waitingText = text;
       display.Changed(state, false);
     });
@@ -127,7 +79,7 @@ void BenchSlot::Run() {
     // the upgrade it needs.
     if (result.receiverWritten == 1 && !answeredAfterWrite && !result.warning.empty()) {
       if (AwaitWrittenUnit(unitTarget) == Back::Left) {
-        return End(std::string(StopRequested() ? "stopped" : "--count reached") + "; unit " +
+        return End((StopRequested() ? std::string("stopped") : job.CountReachedText()) + "; unit " +
                    std::to_string(state.unit) + " needs attention");
       }
     }
@@ -137,16 +89,16 @@ void BenchSlot::Run() {
     // Its own device, not found again by a COM number that may move on.
     if (!WaitUntilGone(PortTarget{unitTarget.label, unitTarget.device, 0})) return End("stopped");
   }
-  End("--count reached");
+  End(job.CountReachedText());
 }
 
-void BenchSlot::Started(const std::string&, const std::string& operation, std::uint32_t totalBlocks) {
+void BenchSlot::Started(const std::string& operation, std::uint32_t totalBlocks) {
   // The verify's wait begins where the last block went out.
   if (operation == "verify" && state.operation != "verify") writeEnded = std::chrono::steady_clock::now();
   if (operation == "verify" && totalBlocks == 0) {
     // The job's own verify leaves the unit alone while it saves and reboots,
     // then waits for its answer: the slot says so, with the job's own times.
-    const SavingTimes times = JobRebootTimes(job);
+    const SavingTimes times = job.RebootTimes();
     state.operation = operation;
     state.done = state.total = 0;
     state.savingSince = writeEnded;
@@ -173,7 +125,7 @@ void BenchSlot::Started(const std::string&, const std::string& operation, std::u
   display.Changed(state, !newStep);
 }
 
-void BenchSlot::Progressed(const std::string&, std::uint32_t done, std::uint32_t total) {
+void BenchSlot::Progressed(std::uint32_t done, std::uint32_t total) {
   state.done = done;
   state.total = total;
   display.Changed(state, true);
@@ -191,48 +143,24 @@ void BenchSlot::End(const std::string& why) {
 }
 
 void BenchSlot::RunUnit(const std::string& device) {
-  CliRequest unit = job;
-  unit.devices = {device};
   unitDevice = device;
   unitFile.clear();
-  if (std::string* file = WrittenFile(unit)) {
-    *file = UnitFile(*file, target, state.unit);
-    unitFile = *file;
-  }
-  std::string label = unit.label;
-  FillPlaceholder(label, UNIT_PLACEHOLDER, std::to_string(state.unit));
-  unit.label = label;
-  unit.output = OutputMode::Json;
-  state.operation = CommandName(unit.command);
+  state.operation = job.Operation();
   state.done = state.total = 0;
   state.lastWarning.clear();
   writeEnded = {};
   Show(BenchState::Working);
 
-  std::ostringstream out;
-  std::ostringstream err;
-  OutputStreams streams{out, err};
-  streams.observer = this;
-  result = PortResult{};
-  result.port = target.label;
-  result.operation = state.operation;
-  int exitCode = EXIT_OK;
-  try {
-    exitCode = RunCommand(unit, streams);
-  } catch (const EarlyFailure& failure) {
-    exitCode = StopExitCode(failure.exitCode);
-    result.exitCode = exitCode;
-    result.message = failure.message;
-    out << JsonFailure(state.operation, exitCode, failure.message);
-  }
-  if (result.exitCode == EXIT_OK && exitCode != EXIT_OK) result.exitCode = exitCode;
+  BenchUnitOutcome outcome = job.RunUnit(state.unit, device, *this);
+  result = std::move(outcome.result);
+  unitFile = outcome.file;
   if (writeEnded == std::chrono::steady_clock::time_point{}) writeEnded = std::chrono::steady_clock::now();
   answeredAfterWrite = result.restartAnswered;
   state.exitCodes.push_back(result.exitCode);
   state.lastResult = result.exitCode == EXIT_OK ? "ok - " + result.message : "failed - " + result.message;
   state.lastWarning = result.warning;
   if (result.exitCode != EXIT_OK) NoteIssue();
-  display.UnitDone(state, result, ResultObject(out.str()));
+  display.UnitDone(state, result, outcome.resultJson);
 }
 
 // A unit that did not end ok; one that was written and did not take every
@@ -246,13 +174,13 @@ void BenchSlot::NoteIssue() {
   issue.what = (issue.incomplete ? "incomplete software: " : "failed: ") + result.message;
   // A unit refused before its backup was read has none to name.
   std::error_code ignored;
-  if (job.command == CliCommand::Upgrade && std::filesystem::exists(Utf8Path(unitFile), ignored)) issue.backup = unitFile;
+  if (job.KeepsBackups() && std::filesystem::exists(Utf8Path(unitFile), ignored)) issue.backup = unitFile;
   state.issues.push_back(issue);
 }
 
 BenchSlot::Back BenchSlot::AwaitWrittenUnit(PortTarget& unitTarget) {
   using Steady = std::chrono::steady_clock;
-  const SavingTimes times = SavingTimesFor(job);
+  const SavingTimes times = Times();
   // It is left alone first: nothing is sent while it saves.
   const auto quiet = std::chrono::milliseconds(times.quietMs);
   const auto firstCheck = writeEnded + quiet;
@@ -266,7 +194,7 @@ BenchSlot::Back BenchSlot::AwaitWrittenUnit(PortTarget& unitTarget) {
     LineClock::sleep_for(std::min<Steady::duration>(TICK, firstCheck - now));
     display.Changed(state, true);
   }
-  // The last unit of --count, like a stop, ends the slot once it needs
+  // The last unit of its count, like a stop, ends the slot once it needs
   // attention: listed as such, not waited for without end.
   const bool last = count != 0 && state.unit >= count;
   ReturnWatch watch(target);
@@ -287,41 +215,20 @@ void BenchSlot::NeedsAttention() {
   issue.unit = state.unit;
   issue.time = RecordTimeNow();
   issue.incomplete = true;
-  const SavingTimes times = SavingTimesFor(job);
+  const SavingTimes times = Times();
   const auto spent = std::chrono::steady_clock::now() - state.savingSince;
   issue.what = "did not come back after its upgrade: no answer in " + SecondsText(spent) +
                " after it was written (a reboot takes at most " +
                std::to_string((times.quietMs + times.answerMs) / 1000) +
                " s); it may hold incomplete software. Leave it on; switch it off and on once, and if it still "
                "does not answer, upgrade it again" +
-               (job.command == CliCommand::Upgrade && !unitFile.empty() ? " or restore its backup" : std::string()) +
+               (job.KeepsBackups() && !unitFile.empty() ? " or restore its backup" : std::string()) +
                ".";
-  if (job.command == CliCommand::Upgrade) issue.backup = unitFile;
+  if (job.KeepsBackups()) issue.backup = unitFile;
   state.issues.push_back(issue);
   Show(BenchState::NeedsAttention);
   display.Attention(state);
-  RecordAttention(issue);
-}
-
-void BenchSlot::RecordAttention(const BenchUnitIssue& issue) {
-  const RecordPlace place = ChooseRecordPlace(job.record, job.noRecord);
-  if (!place.enabled) return;
-  RecordEntry entry;
-  entry.program = "morvane-cli";
-  entry.operation = CommandName(job.command);
-  entry.event = "attention";
-  entry.port = target.label;
-  entry.device = ResolvedDevice(unitDevice.empty() ? target.device : unitDevice);
-  entry.usbSerial = UsbSerialNumber(unitDevice.empty() ? target.device : unitDevice);
-  entry.file = issue.backup;
-  entry.result = "needs attention";
-  entry.exitCode = EXIT_RECEIVER;
-  entry.message = "unit " + std::to_string(issue.unit) + " " + issue.what;
-  if (!job.label.empty()) {
-    entry.label = ExpandLabel(job.label, state.unit, PortFileName(target));
-  }
-  // A line that cannot be written leaves the unit in the summary and the view all the same.
-  static_cast<void>(AppendRecord(place, entry));
+  job.RecordAttention(issue, state.unit, unitDevice.empty() ? target.device : unitDevice);
 }
 
 }  // namespace morvane

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/port_target.h"
 #include "operations/byte_link.h"
+#include "service/port_target.h"
 
 namespace morvane {
 
@@ -25,6 +25,26 @@ class TransferLine : public ByteLink {
   virtual bool DeviceWasMissing() const = 0;
   // Until at least `count` bytes are waiting (true) or `timeoutMs` is over.
   virtual bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) = 0;
+};
+
+// A TransferLine over a ReceiverChannel the caller owns: a dialog's port.
+class ChannelLine : public TransferLine {
+ public:
+  explicit ChannelLine(ReceiverChannel& c) : channel(c) {}
+  bool OpenForExchange(const std::string& device) override;
+  std::string OpenFailureText(const PortTarget& target) const override;
+  bool DeviceWasMissing() const override;
+  bool WaitForBytes(std::uint32_t count, std::uint32_t timeoutMs) override;
+  std::uint32_t BytesWaiting() override { return channel.BytesWaiting(); }
+  std::uint32_t Read(void* buffer, std::uint32_t length) override { return channel.Read(buffer, length); }
+  std::uint32_t Write(const void* buffer, std::uint32_t length) override { return channel.Write(buffer, length); }
+  std::uint32_t SendCommand(std::uint8_t code, std::uint8_t kind, std::uint8_t param1,
+                            std::uint8_t param2) override {
+    return channel.SendCommand(code, kind, param1, param2);
+  }
+
+ private:
+  ReceiverChannel& channel;
 };
 
 // A new line: a receiver's serial port unless a factory was set.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "block_comparison.h"
+#include "service/block_comparison.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/line_clock.h"
+#include "service/line_clock.h"
 
 #include <thread>
 

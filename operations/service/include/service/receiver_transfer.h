@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "catalogue/rom_image.h"
-#include "cli/output.h"
-#include "cli/port_target.h"
+#include "service/port_target.h"
+#include "service/transfer_progress.h"
 
 namespace morvane {
 
@@ -29,14 +29,14 @@ struct TransferOutcome {
 // The image is the exchange's own buffer, handed over without a copy; `buffer`,
 // when given, is memory it may use (an image a caller is done with), so that a
 // run of reads does not take fresh memory for each image.
-TransferOutcome ReadReceiver(const PortTarget& target, Output& output, const std::string& operation,
+TransferOutcome ReadReceiver(const PortTarget& target, TransferProgress& output, const std::string& operation,
                              SoftwareVariant expected = NO_VARIANT, std::vector<std::uint8_t> buffer = {});
 // Asks the receiver for its variant and ends the exchange at once: CMD_READ,
 // its answer, CMD_STOP, then the rest of anything it still sends is taken
 // until the line is quiet. `variant` is set on success; no progress is shown.
-TransferOutcome IdentifyReceiver(const PortTarget& target, Output& output, const std::string& operation);
+TransferOutcome IdentifyReceiver(const PortTarget& target, TransferProgress& output, const std::string& operation);
 // Sends a loaded image. Stopped: nothing more is sent, the port is closed.
-TransferOutcome UpgradeReceiver(const PortTarget& target, Output& output, RomImage image);
+TransferOutcome UpgradeReceiver(const PortTarget& target, TransferProgress& output, RomImage image);
 
 // Collects the catalogue's messages instead of showing them.
 class CollectedMessages : public RomMessages {

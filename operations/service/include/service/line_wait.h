@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "link/quiet_drain.h"
+
 namespace morvane {
 
 class TransferLine;
@@ -14,11 +16,10 @@ enum class WaitOutcome { Arrived, TimedOut, Stopped };
 // `waitedMs` is set to the time actually waited, for the exchange's count of silence.
 WaitOutcome AwaitBytes(TransferLine& port, std::uint32_t count, std::uint32_t limitMs,
                        std::uint32_t& waitedMs);
-// Takes and drops what arrives until the line has been quiet for 100 ms, for
-// at most QUIET_LIMIT_MS (the rest of a 4096-byte block at 115200 baud is
-// 355 ms). False when a stop was requested meanwhile.
-inline constexpr std::uint32_t QUIET_LIMIT_MS = 1500;
-bool DrainUntilQuiet(TransferLine& port);
+// Takes and drops what arrives until the line has been quiet for
+// `times.quietMs`, for at most `times.capMs`, by the line's clock. False when
+// a stop was requested meanwhile.
+bool DrainUntilQuiet(TransferLine& port, DrainTimes times = REPLY_DRAIN);
 // Sleeps `ms` unless a stop is requested first; false when stopped.
 bool PauseUnlessStopped(std::uint32_t ms);
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "block_comparison.h"
+#include "service/block_comparison.h"
 #include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/line_wait.h"
+#include "service/line_wait.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 
-#include "cli/stop_request.h"
-#include "cli/line_clock.h"
-#include "cli/transfer_line.h"
+#include "service/line_clock.h"
+#include "service/stop_request.h"
+#include "service/transfer_line.h"
 
 namespace morvane {
 
@@ -38,17 +38,24 @@ WaitOutcome AwaitBytes(TransferLine& port, std::uint32_t count, std::uint32_t li
   }
 }
 
-bool DrainUntilQuiet(TransferLine& port) {
-  constexpr std::uint32_t QUIET_MS = 100;
-  const auto start = Clock::now();
-  std::array<std::uint8_t, 4096> sink{};
-  while (MsSince(start) < QUIET_LIMIT_MS) {
-    if (StopRequested()) return false;
-    if (!port.WaitForBytes(1, QUIET_MS)) return !StopRequested();
-    const std::uint32_t waiting = std::min<std::uint32_t>(port.BytesWaiting(), sink.size());
-    if (waiting == 0 || port.Read(sink.data(), waiting) == 0) return true;
-  }
-  return true;
+bool DrainUntilQuiet(TransferLine& port, DrainTimes times) {
+  class LineInput : public DrainSource {
+   public:
+    explicit LineInput(TransferLine& l) : line(l) {}
+    std::uint32_t DropArrived() override {
+      const std::uint32_t waiting = std::min<std::uint32_t>(line.BytesWaiting(), static_cast<std::uint32_t>(sink.size()));
+      return waiting == 0 ? 0 : line.Read(sink.data(), waiting);
+    }
+    void WaitForInput(std::uint32_t timeoutMs) override { line.WaitForBytes(1, timeoutMs); }
+    Clock::time_point Now() override { return LineClock::now(); }
+    bool Stopped() override { return StopRequested(); }
+
+   private:
+    TransferLine& line;
+    std::array<std::uint8_t, 4096> sink{};
+  };
+  LineInput input(port);
+  return DrainUntilQuiet(input, times) != DrainEnd::Stopped;
 }
 
 bool PauseUnlessStopped(std::uint32_t ms) {

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "upgrade_verify.h"
+#include "service/upgrade_verify.h"
 
 #include <algorithm>
 #include <atomic>
 #include <span>
 
-#include "block_comparison.h"
+#include "service/block_comparison.h"
 #include "catalogue/variants.h"
-#include "cli/exit_codes.h"
-#include "cli/receiver_transfer.h"
-#include "failure_reasons.h"
+#include "service/result_codes.h"
+#include "service/receiver_transfer.h"
+#include "service/failure_reasons.h"
 #include "operations/exchange_texts.h"
-#include "reboot_wait.h"
+#include "service/reboot_wait.h"
 #include "base/sha256.h"
 #include "resources/product.h"
 
@@ -38,8 +38,8 @@ std::atomic<std::uint32_t> answerLimitMs{RESTART_ANSWER_LIMIT_MS};
 std::uint32_t RestartAnswerLimitMs() { return answerLimitMs.load(); }
 void SetRestartAnswerLimit(std::optional<std::uint32_t> ms) { answerLimitMs.store(ms.value_or(RESTART_ANSWER_LIMIT_MS)); }
 
-void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& image, std::uint32_t delayMs,
-                       PortResult& result) {
+void VerifyAfterReboot(const PortTarget& target, TransferProgress& out, const RomImage& image, std::uint32_t delayMs,
+                       PortResult& result, const std::string& verifyLater) {
   const std::span<const std::uint8_t> bytes(image.bytes);
   result.imageSha256 = Sha256Hex(bytes.subspan(std::min(bytes.size(), ROM_SIGNATURE_LENGTH)));
   const std::string sent = result.message;  // "256/256 blocks sent."
@@ -57,7 +57,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
       // receiver is saving them. Only the verify is missing.
       result.exitCode = EXIT_INTERRUPTED;
       result.message = sentHead + "; interrupted while waiting for the receiver to restart: " + NOT_VERIFIED +
-                       ". Verify it later with morvane-cli verify.";
+                       ". Verify it later with " + verifyLater + ".";
       return;
     case RebootWaitEnd::PortFailed:
       result.exitCode = EXIT_PORT;
@@ -69,7 +69,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
                        std::to_string(waited.attempts) + " connection checks in " +
                        SecondsText(RestartAnswerLimitMs()) + " after a wait of " + SecondsText(delayMs) +
                        " for its restart. Check that it restarted (switch it off and on once it has saved), "
-                       "then verify it with morvane-cli verify.";
+                       "then verify it with " + verifyLater + ".";
       return;
   }
 
@@ -89,7 +89,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
   if (read.exitCode == EXIT_INTERRUPTED) {
     result.exitCode = EXIT_INTERRUPTED;
     result.message = sentHead + "; interrupted while reading the restarted receiver back: " + NOT_VERIFIED +
-                     " to its end. Verify it later with morvane-cli verify.";
+                     " to its end. Verify it later with " + verifyLater + ".";
     return;
   }
   if (read.exitCode != EXIT_OK) {
@@ -98,7 +98,7 @@ void VerifyAfterReboot(const PortTarget& target, Output& out, const RomImage& im
                                 ? ExplainReadFailure(read.message, read.blocks, BlockCount(read.variant))
                                 : read.message;
     result.message = sentHead + "; the receiver restarted, but reading it back failed (" + why + "): " +
-                     NOT_VERIFIED + " to its end. Verify it later with morvane-cli verify.";
+                     NOT_VERIFIED + " to its end. Verify it later with " + verifyLater + ".";
     return;
   }
   result.receiverSha256 = Sha256Hex(read.image);
