@@ -103,6 +103,9 @@ INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       if (dialog->IsTimerRunning(id)) dialog->OnTimer(id);
       return TRUE;
     }
+    case LIST_SELECTION_SETTLED:
+      SettleListSelection(*dialog, reinterpret_cast<HWND>(lParam));
+      return TRUE;
     case WM_NOTIFY:
       return HandleListNotify(*dialog, *reinterpret_cast<const NMHDR*>(lParam)) ? TRUE : FALSE;
     case WM_CTLCOLORSTATIC:

@@ -21,6 +21,12 @@ void SetRowState(HWND list, int row, UINT state) {
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+void ReportSelection(ControlSlot& slot, int row) {
+  if (row == slot.reportedRow) return;
+  slot.reportedRow = row;
+  if (!slot.quietSelection && slot.list != nullptr) slot.list->OnSelectionChanged(row);
+}
+
 void AnswerCellText(const ControlSlot& slot, NMLVDISPINFOW& info) {
   LVITEMW& item = info.item;
   if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0) return;
@@ -37,6 +43,11 @@ void PrepareListView(ControlSlot& slot) {
   SendMessageW(slot.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
 }
 
+void SettleListSelection(Dialog& dialog, HWND list) {
+  ControlSlot* slot = SlotOfWindow(dialog, list);
+  if (slot != nullptr && slot->kind == ControlKind::ListView) ReportSelection(*slot, SelectedOf(list));
+}
+
 bool HandleListNotify(Dialog& dialog, const NMHDR& header) {
   ControlSlot* slot = SlotOfWindow(dialog, header.hwndFrom);
   if (slot == nullptr || slot->kind != ControlKind::ListView) return false;
@@ -44,12 +55,20 @@ bool HandleListNotify(Dialog& dialog, const NMHDR& header) {
     case LVN_GETDISPINFOW:
       AnswerCellText(*slot, *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
       return true;
+    case LVN_ODFINDITEMW:
+      // Typing to find a row would read every row of the source: nothing is found.
+      SetWindowLongPtrW(GetParent(slot->hwnd), DWLP_MSGRESULT, -1);
+      return true;
     case LVN_ITEMCHANGED: {
-      // A move of the selection comes as a clear and a set: report where it ends, once.
-      const int row = SelectedOf(slot->hwnd);
-      if (row == slot->reportedRow) return true;
-      slot->reportedRow = row;
-      if (!slot->quietSelection && slot->list != nullptr) slot->list->OnSelectionChanged(row);
+      const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+      if (!(change.uChanged & LVIF_STATE) || !((change.uNewState ^ change.uOldState) & LVIS_SELECTED)) return true;
+      // A move of the selection comes as a clear, then a set: a clear is
+      // judged once the dialog's queue comes back to it, when the set has come.
+      if (change.uNewState & LVIS_SELECTED) {
+        ReportSelection(*slot, change.iItem);
+      } else {
+        PostMessageW(GetParent(slot->hwnd), LIST_SELECTION_SETTLED, 0, reinterpret_cast<LPARAM>(slot->hwnd));
+      }
       return true;
     }
     default:
