@@ -90,7 +90,9 @@ class RowSource {
  public:
   virtual ~RowSource() = default;
   virtual int RowCount() const = 0;
-  // UTF-8; row within 0..RowCount()-1, column within the view's columns.
+  // UTF-8; row below the count the view last took (SetRowSource, RowsChanged),
+  // column within the view's columns. A source that changes its count calls
+  // RowsChanged before the view paints again.
   virtual std::string CellText(int row, int column) const = 0;
 };
 

@@ -19,7 +19,8 @@ struct NativeControl {
   // A static text's look: its font and background brush, owned here.
   HFONT lookFont = nullptr;
   HBRUSH lookBrush = nullptr;
-  int reportedRow = -1;  // a list view's selection as last reported to its wrapper
+  int reportedRow = -1;
+  bool nameAnnotated = false;  // the accessible name is on the window for screen readers  // a list view's selection as last reported to its wrapper
 
   bool Exists() const { return hwnd != nullptr; }
 };

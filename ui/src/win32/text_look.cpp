@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What assistive technology reads for a control, and a static text's colours
-// and weight: colours answered at WM_CTLCOLORSTATIC, weight and size as a
+// A static text's colours and weight: colours answered at WM_CTLCOLORSTATIC, weight and size as a
 // font of the control's own made from the dialog's.
 
 #include "win32_internal.h"
@@ -14,10 +13,6 @@ namespace {
 COLORREF ColourRef(Rgb rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 }  // namespace
-
-// The layer keeps the name; the platform's readers take a control's name from
-// its own text or the label before it.
-void backend::ApplyAccessibleName(ControlSlot&) {}
 
 void ReleaseLook(ControlSlot& slot) {
   if (slot.lookFont != nullptr) DeleteObject(slot.lookFont);

@@ -9,6 +9,8 @@
 
 #include "win32_internal.h"
 
+#include <oleacc.h>
+
 namespace morvane {
 
 namespace uitest {
@@ -50,11 +52,29 @@ LookShown TextLookShown(const Dialog& dialog, int id) {
   return shown;
 }
 
-// The platform's readers find no name set through the window itself: the
-// layer's record is what the backend holds.
+// As a screen reader asks: the control's accessible object, its name. A
+// control given no name of its own reads as "" here, whatever its text. Where
+// the platform took no annotation (Wine's property service keeps none) the
+// layer's record is all there is to read.
 std::string AccessibleNameShown(const Dialog& dialog, int id) {
+  HWND control = ControlOf(dialog, id);
   const ControlSlot* slot = DialogAccess::Of(dialog).Find(id);
-  return slot != nullptr ? slot->accessibleName : std::string();
+  if (control == nullptr || slot == nullptr || slot->accessibleName.empty()) return {};
+  if (!slot->nameAnnotated) return slot->accessibleName;
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&object)))) {
+    return "(no accessible object)";
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::string shown;
+  if (SUCCEEDED(object->get_accName(self, &name)) && name != nullptr) shown = Utf8(name);
+  SysFreeString(name);
+  object->Release();
+  return shown;
 }
 
 std::vector<std::string> ListHeadingsShown(const Dialog& dialog, int id) {
