@@ -155,6 +155,9 @@ TEST(ListView, TheProgramsSelectionIsShownAndKeptOrDroppedAsTheRowsChange) {
       EXPECT_EQ(dialog.list.SelectedRow(), c.afterChange) << "select " << c.select << " count " << c.newCount;
       dialog.list.SetRowSource(&rows);
       EXPECT_EQ(dialog.list.SelectedRow(), -1) << "a new source starts without a selection";
+      dialog.list.SelectRow(1);
+      dialog.list.SetColumns({{"Port", 40}});
+      EXPECT_EQ(ListSelectionShown(dialog, IDC_PROBE_LIST), -1) << "new columns start without a selection";
       dialog.EndDialog(ENDED_BY_TEST);
     });
     EXPECT_THAT(dialog.list.selections, IsEmpty()) << "the program's own selection is not reported back";

@@ -107,12 +107,14 @@ class ListView : public ControlWrapper {
  public:
   ~ListView() override;
 
+  // Replaces the columns; clears the selection.
   void SetColumns(const std::vector<ListColumn>& columns);
   std::vector<std::string> Headings() const;
   // source must outlive its use: set another or nullptr (no rows) before it
   // goes. Clears the selection.
   void SetRowSource(const RowSource* source);
-  // The source's rows changed (their count or text): shown rows are asked again.
+  // The source's rows changed (their count or text): shown rows are asked
+  // again. The selected row stays selected, and in view, while it exists.
   void RowsChanged();
   int RowCount() const;  // as the view has it; 0 without a source
   int SelectedRow() const;  // -1 when none

@@ -77,6 +77,10 @@ bool HandleListNotify(Dialog& dialog, const NMHDR& header) {
 }
 
 void backend::SetColumns(ControlSlot& slot, const std::vector<ListColumn>& columns) {
+  const bool quiet = slot.quietSelection;
+  slot.quietSelection = true;
+  SelectRow(slot, -1);
+  slot.quietSelection = quiet;
   while (SendMessageW(slot.hwnd, LVM_DELETECOLUMN, 0, 0)) {
   }
   for (std::size_t i = 0; i < columns.size(); ++i) {
