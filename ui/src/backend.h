@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls.h"
+
 namespace morvane {
 
 struct ControlSlot;
@@ -25,6 +27,19 @@ void Repaint(ControlSlot& slot);  // at once, inside the current handler
 void SetText(ControlSlot& slot, const std::string& utf8);
 std::string Text(const ControlSlot& slot);
 void SetToolTip(ControlSlot& slot, const std::string& utf8);  // "": none
+// slot.accessibleName holds the new name ("": the control's own text).
+void ApplyAccessibleName(ControlSlot& slot);
+// slot.look holds the new look of a static text.
+void ApplyLook(ControlSlot& slot);
+
+// List views. slot.rows holds the source.
+void SetColumns(ControlSlot& slot, const std::vector<ListColumn>& columns);
+std::vector<std::string> Headings(const ControlSlot& slot);
+// Takes the source's row count again; keepSelection false clears the selection.
+void ResetRows(ControlSlot& slot, bool keepSelection);
+int ListRowCount(const ControlSlot& slot);
+int SelectedRow(const ControlSlot& slot);
+void SelectRow(ControlSlot& slot, int row);  // row within the count, or -1
 
 void SetProgress(ControlSlot& slot, int pos);  // pos within 0..100
 int Progress(const ControlSlot& slot);

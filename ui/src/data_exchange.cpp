@@ -20,6 +20,16 @@ void DataExchange::Control(int id, ControlWrapper& wrapper) {
   }
 }
 
+void DataExchange::Check(int id, bool& checked) {
+  ControlSlot* slot = dialog.impl->Find(id);
+  if (slot == nullptr || slot->kind != ControlKind::AutoCheckBox || !slot->Exists()) return;
+  if (fromControls) {
+    checked = backend::IsChecked(*slot);
+  } else {
+    backend::SetChecked(*slot, checked);
+  }
+}
+
 void DataExchange::Radio(int firstId, int& index) {
   const ControlSlots& controls = dialog.impl->controls;
   auto first = std::find_if(controls.begin(), controls.end(), [&](const auto& s) {

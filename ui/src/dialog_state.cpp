@@ -11,7 +11,7 @@
 namespace morvane {
 
 bool DialogState::StartRun() {
-  tmpl = FindDialogTemplate(templateId);
+  tmpl = given != nullptr ? given : FindDialogTemplate(templateId);
   ended = false;
   result = 0;
   return tmpl != nullptr;
@@ -31,6 +31,8 @@ Dialog* DialogState::RunOwner(const Dialog& self) const {
 }
 
 Dialog::Dialog(int templateId, Dialog* owner) : impl(std::make_unique<Impl>(templateId, owner)) {}
+Dialog::Dialog(const DialogTemplate& dialogTemplate, Dialog* owner)
+    : impl(std::make_unique<Impl>(dialogTemplate, owner)) {}
 
 int Dialog::TemplateId() const { return impl->templateId; }
 

@@ -12,12 +12,14 @@ namespace morvane {
 struct DialogState {
   int templateId;
   Dialog* owner;  // as constructed
+  const DialogTemplate* given = nullptr;  // the caller's own template, else looked up by id
   const DialogTemplate* tmpl = nullptr;
   ControlSlots controls;
   bool ended = false;
   int result = 0;
 
   DialogState(int id, Dialog* ownerDialog) : templateId(id), owner(ownerDialog) {}
+  DialogState(const DialogTemplate& t, Dialog* ownerDialog) : templateId(t.id), owner(ownerDialog), given(&t) {}
 
   // Looks up the template and clears what a previous run left; false when
   // there is no such template.

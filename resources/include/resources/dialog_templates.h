@@ -17,6 +17,8 @@ enum class ControlKind {
   Edit,
   ProgressBar,
   RaisedFrame,  // static frame with a raised border, no text
+  AutoCheckBox,  // toggles itself when clicked, then reaches OnCommand
+  ListView,  // rows and columns from a RowSource (ui/controls.h); text unused
 };
 
 // Control style flags.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resources/control_ids.h"
+#include "resources/dialog_templates.h"
 #include "resources/product.h"
 #include "ui/controls.h"
 
@@ -28,6 +29,8 @@ class DataExchange {
   // From the controls: index of the checked one, -1 when none is. Towards
   // them: checks button index and clears the others (none when out of range).
   void Radio(int firstId, int& index);
+  // A check box: its checked state to or from checked.
+  void Check(int id, bool& checked);
 
  private:
   friend class Dialog;
@@ -41,6 +44,8 @@ class Dialog {
   // owner nullptr: at run time the application's main window owns it (if it
   // has a window); see Application.
   explicit Dialog(int templateId, Dialog* owner = nullptr);
+  // A template of the caller's, kept by reference: it outlives the dialog.
+  explicit Dialog(const DialogTemplate& dialogTemplate, Dialog* owner = nullptr);
   virtual ~Dialog();
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "backend.h"
 #include "dialog_impl.h"
+#include "list_view.h"
 #include "resources/program_icon.h"
 #include "ui/dialog_units.h"
 
@@ -21,7 +23,11 @@ namespace {
 
 bool IsButtonKind(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton ||
-         kind == ControlKind::AutoRadioButton;
+         kind == ControlKind::AutoRadioButton || kind == ControlKind::AutoCheckBox;
+}
+
+bool TakesFocus(ControlKind kind) {
+  return IsButtonKind(kind) || kind == ControlKind::Edit || kind == ControlKind::ListView;
 }
 
 }  // namespace
@@ -72,6 +78,15 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
         group->addButton(r);
         slot->radioGroup = group;
         widget = r;
+        break;
+      }
+      case ControlKind::AutoCheckBox:
+        widget = new QCheckBox(text, w);
+        break;
+      case ControlKind::ListView: {
+        QTableView* view = MakeListView(*slot, w);
+        if (!(c.style & CTL_BORDER)) view->setFrameShape(QFrame::NoFrame);
+        widget = view;
         break;
       }
       case ControlKind::GroupBox:
@@ -142,9 +157,10 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
     }
     if (c.kind != ControlKind::AutoRadioButton && (c.style & CTL_GROUP)) group = nullptr;
     slot->widget = widget;
+    slot->base = base;
     backend::SetText(*slot, c.text);
     widget->setGeometry(px(c.x), py(c.y), px(c.width), py(c.height));
-    if (IsButtonKind(c.kind) || c.kind == ControlKind::Edit) {
+    if (TakesFocus(c.kind)) {
       widget->setFocusPolicy((c.style & CTL_TAB_STOP) ? Qt::StrongFocus : Qt::ClickFocus);
     } else {
       widget->setFocusPolicy(Qt::NoFocus);
@@ -168,7 +184,9 @@ void Dialog::Impl::Destroy() {
   for (auto& slot : controls) {
     slot->widget = nullptr;
     slot->radioGroup = nullptr;
+    slot->model = nullptr;
     slot->edit = nullptr;
+    slot->list = nullptr;
   }
   window.reset();
   controls.clear();

@@ -45,15 +45,16 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 bool DialogWindow::PressMnemonic(const QKeyEvent& key) {
   // As in platform dialogs: a control that takes no characters (anything but
-  // an edit) lets the bare mnemonic letter press its button.
+  // an edit or a list) lets the bare mnemonic letter press its button.
   const ControlSlot* focus = SlotOf(focusWidget());
-  if (focus == nullptr || focus->kind == ControlKind::Edit) return false;
+  if (focus == nullptr || focus->kind == ControlKind::Edit || focus->kind == ControlKind::ListView) return false;
   if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
   const QString text = key.text();
   if (text.size() != 1 || !text[0].isPrint()) return false;
   const QChar typed = text[0].toLower();
   for (const auto& slot : controls) {
-    const bool button = slot->IsPushButton() || slot->kind == ControlKind::AutoRadioButton;
+    const bool button = slot->IsPushButton() || slot->kind == ControlKind::AutoRadioButton ||
+                        slot->kind == ControlKind::AutoCheckBox;
     if (!button || slot->id == NO_CONTROL_ID || !slot->widget->isEnabled() || slot->widget->isHidden()) continue;
     if (MnemonicOf(static_cast<QAbstractButton*>(slot->widget)->text()) != typed) continue;
     if (slot->IsPushButton()) {

@@ -50,6 +50,7 @@ void backend::SetText(ControlSlot& slot, const std::string& utf8) {
     case ControlKind::PushButton:
     case ControlKind::DefaultPushButton:
     case ControlKind::AutoRadioButton:
+    case ControlKind::AutoCheckBox:
       static_cast<QAbstractButton*>(w)->setText(text);
       break;
     case ControlKind::GroupBox:
@@ -68,6 +69,7 @@ void backend::SetText(ControlSlot& slot, const std::string& utf8) {
     case ControlKind::Icon:
     case ControlKind::ProgressBar:
     case ControlKind::RaisedFrame:
+    case ControlKind::ListView:
       break;  // the text is kept but not shown, as for the window text of such controls
   }
 }

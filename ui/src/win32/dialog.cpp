@@ -27,6 +27,13 @@ Dialog::Impl& DialogAccess::Of(const Dialog& dialog) { return *dialog.impl; }
 
 HWND WindowOf(const Dialog& dialog) { return DialogAccess::Of(dialog).hwnd; }
 
+ControlSlot* SlotOfWindow(const Dialog& dialog, HWND control) {
+  for (const auto& slot : DialogAccess::Of(dialog).controls) {
+    if (slot->hwnd == control && control != nullptr) return slot.get();
+  }
+  return nullptr;
+}
+
 // Children are created in template order, each after the previous in the
 // z-order, so walking them pairs each window with its template entry.
 void DialogAccess::CollectControls(Dialog& dialog, HWND window) {
@@ -39,6 +46,7 @@ void DialogAccess::CollectControls(Dialog& dialog, HWND window) {
     slot->hwnd = child;
     if (child != nullptr) {
       SubclassControl(*slot);
+      if (slot->kind == ControlKind::ListView) PrepareListView(*slot);
       child = GetWindow(child, GW_HWNDNEXT);
     }
     impl.controls.push_back(std::move(slot));
@@ -49,8 +57,10 @@ void DialogAccess::ForgetWindow(Dialog& dialog) {
   Dialog::Impl& impl = *dialog.impl;
   for (auto& slot : impl.controls) {
     if (slot->hwnd != nullptr) UnsubclassControl(*slot);
+    ReleaseLook(*slot);
     slot->hwnd = nullptr;
     slot->edit = nullptr;
+    slot->list = nullptr;
   }
   impl.controls.clear();
   impl.timers.clear();
@@ -93,6 +103,15 @@ INT_PTR CALLBACK LayerDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       if (dialog->IsTimerRunning(id)) dialog->OnTimer(id);
       return TRUE;
     }
+    case LIST_SELECTION_SETTLED:
+      SettleListSelection(*dialog, reinterpret_cast<HWND>(lParam));
+      return TRUE;
+    case WM_NOTIFY:
+      return HandleListNotify(*dialog, *reinterpret_cast<const NMHDR*>(lParam)) ? TRUE : FALSE;
+    case WM_CTLCOLORSTATIC:
+      // A dialog procedure answers this one with the brush itself.
+      return reinterpret_cast<INT_PTR>(
+          LookColours(*dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     case WM_CLOSE:
       dialog->OnCancel();
       return TRUE;

@@ -61,6 +61,12 @@ DWORD ControlWindowStyle(const ControlTemplate& c) {
       return style | BS_GROUPBOX;
     case ControlKind::AutoRadioButton:
       return style | BS_AUTORADIOBUTTON;
+    case ControlKind::AutoCheckBox:
+      return style | BS_AUTOCHECKBOX;
+    case ControlKind::ListView:
+      // Owner data: the view holds no rows and asks for the ones it paints.
+      style |= LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+      return (c.style & CTL_BORDER) ? style | WS_BORDER : style;
     case ControlKind::StaticText:
       style |= (c.style & CTL_CENTER) ? SS_CENTER : SS_LEFT;
       return (c.style & CTL_NO_PREFIX) ? style | SS_NOPREFIX : style;
@@ -117,6 +123,7 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t) {
       case ControlKind::DefaultPushButton:
       case ControlKind::GroupBox:
       case ControlKind::AutoRadioButton:
+      case ControlKind::AutoCheckBox:
         w.Word(ORDINAL);
         w.Word(CLASS_BUTTON);
         break;
@@ -132,6 +139,9 @@ std::vector<WORD> BuildDialogTemplate(const DialogTemplate& t) {
         break;
       case ControlKind::ProgressBar:
         w.Text(Utf8(PROGRESS_CLASSW));
+        break;
+      case ControlKind::ListView:
+        w.Text(Utf8(WC_LISTVIEWW));
         break;
     }
     if (c.kind == ControlKind::Icon) {

@@ -16,6 +16,11 @@ struct NativeControl {
   bool offeredValid = false;
   MSG offered{};
   bool offeredTaken = false;
+  // A static text's look: its font and background brush, owned here.
+  HFONT lookFont = nullptr;
+  HBRUSH lookBrush = nullptr;
+  int reportedRow = -1;
+  bool nameAnnotated = false;  // the accessible name is on the window for screen readers  // a list view's selection as last reported to its wrapper
 
   bool Exists() const { return hwnd != nullptr; }
 };

@@ -46,6 +46,23 @@ struct DialogAccess {
 };
 
 HWND WindowOf(const Dialog& dialog);
+// The record of the dialog's control with that window, nullptr if none.
+ControlSlot* SlotOfWindow(const Dialog& dialog, HWND control);
+
+// List views: made ready once created, their notifications answered.
+void PrepareListView(ControlSlot& slot);
+// true when the notification was a list view's and is answered (its result,
+// if any, in the dialog's DWLP_MSGRESULT).
+bool HandleListNotify(Dialog& dialog, const NMHDR& header);
+// Posted to the dialog by a list view whose row lost the selection; lParam is
+// the list's window.
+inline constexpr UINT LIST_SELECTION_SETTLED = WM_APP + 0x3FFD;
+void SettleListSelection(Dialog& dialog, HWND list);
+// WM_CTLCOLORSTATIC for a static text with a look: sets hdc's colours and
+// gives the background brush; nullptr leaves the control to the platform.
+HBRUSH LookColours(const Dialog& dialog, HDC hdc, HWND control);
+// Deletes what a look made; the control's window is gone or keeps no reference.
+void ReleaseLook(ControlSlot& slot);
 // The tooltip text of a control of the dialog, "" when it has none.
 std::string ToolTipText(const Dialog& dialog, HWND control);
 HICON ProgramIconHandle(bool large);

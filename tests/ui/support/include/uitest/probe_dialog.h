@@ -19,6 +19,7 @@ inline constexpr int ENDED_BY_TEST = 99;
 class ProbeDialog : public Dialog {
  public:
   explicit ProbeDialog(int templateId, Dialog* owner = nullptr) : Dialog(templateId, owner) {}
+  explicit ProbeDialog(const DialogTemplate& t, Dialog* owner = nullptr) : Dialog(t, owner) {}
 
   bool OnInitDialog() override {
     Dialog::OnInitDialog();
