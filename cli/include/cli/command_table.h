@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every command of morvane-cli, one row each: its name, its line in the help,
-// its options, what runs it and what it needs. The parser, the dispatch and
-// the help are made from this table; the completions and the man page are
-// checked against it. A new command is a row here and a Run function.
+// what runs it and what it needs (its options are rows of cli/option_table.h).
+// The parser, the dispatch and the help are made from this table; the
+// completions and the man page are checked against it. A new command is a row
+// here, its options' rows there and a Run function.
 
 #include <span>
 #include <string>
@@ -13,8 +14,6 @@
 #include "cli/output.h"
 
 namespace morvane {
-
-class CommandOptions;
 
 // How many FILE words the command takes.
 enum class FileWords { None, One, AtLeastOne };
@@ -27,9 +26,8 @@ struct CommandRow {
   FileWords files;
   const char* fileIs;      // what FILE is, for the message when it is missing
   bool talksToReceiver;    // opens the ports named by -p: takes -p, needs a port
-  bool waits;              // talks to each receiver itself: takes --wait[=SECONDS]
+  bool waits;              // talks to each receiver itself: takes --wait[=SECONDS], can be a bench's job
   bool recordOptions;      // takes --record, --no-record and --label after the command
-  void (*addOptions)(CommandOptions& options);  // its own options, in the order its help lists them
   int (*run)(const CliRequest& request, OutputStreams streams);
 };
 
