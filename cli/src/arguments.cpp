@@ -6,7 +6,6 @@
 
 #include "cli/command_table.h"
 #include "cli/exit_codes.h"
-#include "cli/option_table.h"
 #include "cli/port_target.h"
 #include "command_options.h"
 #include "nearest_name.h"

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/option_table.h"
+#include "cli/command_table.h"
 #include "cli/request.h"
 
 namespace morvane {

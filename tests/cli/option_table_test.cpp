@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "cli/command_table.h"
-#include "cli/option_table.h"
 
 namespace morvane {
 
@@ -107,7 +106,8 @@ Offered Fish(const std::vector<std::string>& lines) {
     } else {
       commands = Commands();
     }
-    const std::vector<std::string> words = Words(std::regex_replace(std::regex_replace(raw, condition, ""), quoted, "''"));
+    const std::string unquoted = std::regex_replace(std::regex_replace(raw, condition, ""), quoted, "''");
+    const std::vector<std::string> words = Words(unquoted);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
       const std::string name = words[i] == "-s" ? "-" + words[i + 1] : words[i] == "-l" ? "--" + words[i + 1] : "";
       if (name.empty()) continue;
