@@ -310,7 +310,7 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   app.allow_extras();
   CommandOptions program(app, words, notes, true);
   for (const OptionRow& option : OptionTable()) {
-    if (OptionTakenBy(option, nullptr) && option.kind == OptionKind::Version) {
+    if (OptionTakenBy(option, nullptr) && option.kind == OptionKind::VersionFlag) {
       app.set_version_flag(option.names, std::string("morvane-cli ") + MORVANE_VERSION, option.help);
     } else if (OptionTakenBy(option, nullptr)) {
       program.Add(option);

@@ -93,8 +93,8 @@ class CommandOptions {
       case OptionKind::OptionalWord:
         Positional(row.names, Target<std::vector<std::string>>(row), row.help)->expected(0, 1);
         break;
-      case OptionKind::Help: app_.set_help_flag(row.names, row.help); break;
-      case OptionKind::Version: break;  // its text is the program's version: the parser adds it
+      case OptionKind::HelpFlag: app_.set_help_flag(row.names, row.help); break;
+      case OptionKind::VersionFlag: break;  // its text is the program's version: the parser adds it
     }
   }
 

@@ -111,8 +111,8 @@ constexpr unsigned EVERYWHERE = PROGRAM | EVERY_COMMAND;
 constexpr unsigned RECORDED = PROGRAM | RECORD_COMMANDS;
 
 const OptionRow OPTIONS[] = {
-    {"-h,--help", "", "Print this help message and exit", "", Help, EVERYWHERE, Ports, {}},
-    {"--version", "", "Display program version information and exit", "", Version, PROGRAM, Ports, {}},
+    {"-h,--help", "", "Print this help message and exit", "", HelpFlag, EVERYWHERE, Ports, {}},
+    {"--version", "", "Display program version information and exit", "", VersionFlag, PROGRAM, Ports, {}},
     // One value a -p: "-p COM1 MENU" leaves MENU to the command.
     {"-p,--port", "PORT",
      "COM1 to COM4, a device path (\\\\.\\COM12 on Windows) or a USB adapter's /dev/serial/by-id name; one port "

@@ -61,8 +61,8 @@ enum class OptionKind {
   OptionalValue,  // --wait or --wait=SECONDS
   Words,          // FILE, KEY...: the words no option takes
   OptionalWord,   // [RECORD]: at most one such word
-  Help,           // -h, --help
-  Version,        // --version
+  HelpFlag,       // -h, --help
+  VersionFlag,    // --version
 };
 
 // Which commands take an option: the groups the command table marks, or one command.
