@@ -219,6 +219,7 @@ Offered ManPage(const std::vector<std::string>& lines) {
   // The sentences: who, "also take(s)", which options, "(see" and the section.
   bool seeAlso = false;
   bool takes = false;
+  bool but = false;  // "Every command but ...": the commands named are left out
   for (std::size_t i = sentences; i < synopsis.size(); ++i) {
     const std::string& line = synopsis[i];
     if (seeAlso) {
@@ -228,6 +229,7 @@ Offered ManPage(const std::vector<std::string>& lines) {
     if (line.rfind("(see", 0) == 0) {
       seeAlso = true;
       takes = false;
+      but = false;
       block.clear();
     } else if (line.rfind("also take", 0) == 0) {
       takes = true;
@@ -235,14 +237,15 @@ Offered ManPage(const std::vector<std::string>& lines) {
       for (const std::string& command : block) offered[command].merge(options(line));
     } else if (line == "Every command but") {
       block = commands;
+      but = true;
     } else {
       for (std::string word : Words(line)) {
         std::erase(word, '"');
         std::erase(word, ',');
         if (!isCommand(word)) continue;
         const auto at = std::find(block.begin(), block.end(), word);
-        if (at != block.end() && block.size() == commands.size()) block.erase(at);  // "but history"
-        else if (at == block.end()) block.push_back(word);
+        if (but && at != block.end()) block.erase(at);
+        else if (!but && at == block.end()) block.push_back(word);
       }
     }
   }
