@@ -123,6 +123,8 @@ class CommandOptions {
           using Bound = decltype(target);
           if constexpr (!std::is_same_v<Bound, std::monostate> && !std::is_same_v<Bound, bool& (*)(ParsedWords&)>) {
             Value(row.names, target(words_), row.help, row.value, row.valueIs);
+          } else {
+            throw std::bad_variant_access();  // a value option's row names no place for its value
           }
         },
         row.target);
