@@ -58,11 +58,12 @@ _morvane_cli() {
         mapfile -t COMPREPLY < <(compgen -W "$commands $options --version" -- "$cur")
       fi
       return ;;
-    ports) options+=" --probe" ;;
+    ports) options+=" --probe $record" ;;
     connect|identify) options+=" -p --port --wait $record" ;;
     read) options+=" -p --port -f --force --wait $record" ;;
     verify) options+=" -p --port --wait $record" ;;
     upgrade) options+=" -p --port --backup -f --force --ignore-size --verify --reboot-delay --wait $record" ;;
+    info) options+=" $record" ;;
     key) options+=" -p --port --delay --list --wait $record" ;;
     bench) options+=" -p --port --count $record" ;;
     history) options+=" -p --port --label --variant --operation --failed --since --until --sha256 --file --check --record" ;;

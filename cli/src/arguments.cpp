@@ -304,30 +304,32 @@ std::optional<CliRequest> ParseArguments(int argc, const char* const* argv, std:
   app.name("morvane-cli");
   app.formatter(PlainHelp());
   app.footer(ExitCodesHelp());
-  app.set_version_flag("--version", std::string("morvane-cli ") + MORVANE_VERSION);
   app.require_subcommand(0, 1);
   app.fallthrough();
   // Words nobody takes are kept, to be named in the program's words below.
   app.allow_extras();
   CommandOptions program(app, words, notes, true);
-  AddOutputOptions(program);
+  for (const OptionRow& option : OptionTable()) {
+    if (OptionTakenBy(option, nullptr) && option.kind == OptionKind::VersionFlag) {
+      app.set_version_flag(option.names, std::string("morvane-cli ") + MORVANE_VERSION, option.help);
+    } else if (OptionTakenBy(option, nullptr)) {
+      program.Add(option);
+    }
+  }
 
   // FILE and KEY take every word the options leave; CheckRequest counts them.
   std::vector<std::pair<CLI::App*, const CommandRow*>> commands;
   for (const CommandRow& row : CommandTable()) {
     CLI::App* sub = app.add_subcommand(row.name, row.summary);
     CommandOptions options(*sub, words, notes);
-    if (row.talksToReceiver) AddReceiverOptions(options);
-    if (row.waits) AddWaitOption(options);
-    row.addOptions(options);
+    for (const OptionRow& option : OptionTable()) {
+      if (OptionTakenBy(option, &row) && !option.byProgram) options.Add(option);
+    }
     sub->formatter(PlainHelp(row.usage));
     sub->footer(CommandExitCodesHelp(row));
     sub->allow_extras();
-    AddOutputOptions(options);
-    if (row.recordOptions) AddRecordOptions(options);
     commands.emplace_back(sub, &row);
   }
-  AddRecordOptions(program);
 
   // --help and --version win over every other word, as the parser has them.
   bool helpOrVersion = false;

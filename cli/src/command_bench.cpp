@@ -41,6 +41,20 @@ namespace {
 // "20261213T142501Z": the unit's start, UTC, as a file name holds it on every system.
 std::string TimeStamp() { return FileTimeStamp(std::time(nullptr)); }
 
+// "connect, identify, ... or key": the commands a unit's job can be, those
+// that talk to the one receiver at their port themselves.
+std::string JobCommandNames() {
+  std::vector<std::string> names;
+  for (const CommandRow& row : CommandTable()) {
+    if (row.waits) names.push_back(row.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return text;
+}
+
 // The job's words parsed as a command line of their own, for one port.
 CliRequest ParseJob(const CliRequest& bench, const PortTarget& target) {
   for (const std::string& word : bench.job) {
@@ -62,16 +76,8 @@ CliRequest ParseJob(const CliRequest& bench, const PortTarget& target) {
     while (!why.empty() && why.back() == '\n') why.pop_back();
     FailEarly(EXIT_USAGE, "the job after -- cannot run: " + (why.empty() ? std::string("it asks for help") : why));
   }
-  switch (job->command) {
-    case CliCommand::Connect:
-    case CliCommand::Identify:
-    case CliCommand::Read:
-    case CliCommand::Verify:
-    case CliCommand::Upgrade:
-    case CliCommand::Key: break;
-    default:
-      FailUsage(std::string("the job must talk to a receiver (connect, identify, read, verify, upgrade or key), not ") +
-                CommandName(job->command) + ".");
+  if (!RowOf(job->command).waits) {
+    FailUsage("the job must talk to a receiver (" + JobCommandNames() + "), not " + CommandName(job->command) + ".");
   }
   if ((job->command == CliCommand::Read || job->command == CliCommand::Upgrade) &&
       job->files.front() == STANDARD_STREAM) {

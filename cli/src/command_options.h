@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a command's options are bound to while the command line is read, and
-// the helper a command's row uses to add them: each option goes to the parser
-// and is noted, so that the words as typed can be checked (an option before
+// the helper that adds the option table's rows to the parser: each option is
+// noted, so that the words as typed can be checked (an option before
 // its command, a value missing, a value given to a flag) in the program's
 // words before the parser has its say.
 
 #include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/request.h"
 
 namespace morvane {
@@ -71,6 +74,30 @@ class CommandOptions {
     return app_.add_option(name, target, help)->type_name("");
   }
 
+  // The option as its row declares it.
+  void Add(const OptionRow& row) {
+    const std::string value = row.value;
+    switch (row.kind) {
+      case OptionKind::Flag: Flag(row.names, Target<bool>(row), row.help); break;
+      case OptionKind::Value: AnyValue(row); break;
+      case OptionKind::EachValue:
+        // One value a -p: "-p COM1 MENU" leaves MENU to the command.
+        Value(row.names, Target<std::vector<std::string>>(row), row.help, value, row.valueIs)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        break;
+      case OptionKind::OptionalValue:
+        OptionalValue(row.names, Target<std::string>(row), row.help)->option_text("[=" + value + "]");
+        break;
+      case OptionKind::Words: Positional(row.names, Target<std::vector<std::string>>(row), row.help); break;
+      case OptionKind::OptionalWord:
+        Positional(row.names, Target<std::vector<std::string>>(row), row.help)->expected(0, 1);
+        break;
+      case OptionKind::HelpFlag: app_.set_help_flag(row.names, row.help); break;
+      case OptionKind::VersionFlag: break;  // its text is the program's version: the parser adds it
+    }
+  }
+
  private:
   void Note(const CLI::Option& option, const std::string& typeName, const std::string& valueIs) {
     const std::vector<std::string> shorts = option.get_snames();
@@ -84,6 +111,25 @@ class CommandOptions {
     }
   }
 
+  // What the row's target is, as a T.
+  template <typename T>
+  T& Target(const OptionRow& row) {
+    return std::get<T& (*)(ParsedWords&)>(row.target)(words_);
+  }
+  // A value option, whatever holds its value: a word, a word that may be absent, or a list.
+  void AnyValue(const OptionRow& row) {
+    std::visit(
+        [&](auto target) {
+          using Bound = decltype(target);
+          if constexpr (!std::is_same_v<Bound, std::monostate> && !std::is_same_v<Bound, bool& (*)(ParsedWords&)>) {
+            Value(row.names, target(words_), row.help, row.value, row.valueIs);
+          } else {
+            throw std::bad_variant_access();  // a value option's row names no place for its value
+          }
+        },
+        row.target);
+  }
+
   CLI::App& app_;
   ParsedWords& words_;
   std::vector<OptionNote>& notes_;
@@ -92,14 +138,3 @@ class CommandOptions {
 
 }  // namespace morvane
 
-namespace morvane {
-
-// The option groups the table gives several commands: -p for each command that
-// talks to a receiver; -q and --json for every command and the bare program;
-// the service record's options for the commands that keep it and the bare program.
-void AddReceiverOptions(CommandOptions& options);
-void AddWaitOption(CommandOptions& options);
-void AddOutputOptions(CommandOptions& options);
-void AddRecordOptions(CommandOptions& options);
-
-}  // namespace morvane

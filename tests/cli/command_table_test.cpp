@@ -141,7 +141,6 @@ TEST(CliCommandTable, EveryRowHasAHandlerAndAUniqueName) {
   Names seen;
   for (const CommandRow& row : CommandTable()) {
     EXPECT_NE(row.run, nullptr) << row.name;
-    EXPECT_NE(row.addOptions, nullptr) << row.name;
     EXPECT_EQ(FindCommand(row.name), &row) << row.name;
     EXPECT_EQ(&RowOf(row.command), &row) << row.name;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), row.name), 0) << row.name;

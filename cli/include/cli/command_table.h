@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every command of morvane-cli, one row each: its name, its line in the help,
-// its options, what runs it and what it needs. The parser, the dispatch and
-// the help are made from this table; the completions and the man page are
-// checked against it. A new command is a row here and a Run function.
+// what runs it and what it needs, and below, its options. The parser, the
+// dispatch and the help are made from these tables; the completions and the
+// man page are checked against them. A new command is a row, its options'
+// rows and a Run function.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "cli/request.h"
 #include "cli/output.h"
 
 namespace morvane {
-
-class CommandOptions;
 
 // How many FILE words the command takes.
 enum class FileWords { None, One, AtLeastOne };
@@ -27,9 +29,8 @@ struct CommandRow {
   FileWords files;
   const char* fileIs;      // what FILE is, for the message when it is missing
   bool talksToReceiver;    // opens the ports named by -p: takes -p, needs a port
-  bool waits;              // talks to each receiver itself: takes --wait[=SECONDS]
+  bool waits;              // talks to each receiver itself: takes --wait[=SECONDS], can be a bench's job
   bool recordOptions;      // takes --record, --no-record and --label after the command
-  void (*addOptions)(CommandOptions& options);  // its own options, in the order its help lists them
   int (*run)(const CliRequest& request, OutputStreams streams);
 };
 
@@ -45,5 +46,59 @@ const char* CommandName(CliCommand command);
 bool CommandReturns(const CommandRow& row, int exitCode);
 // The "Exit codes:" section of the command's --help: the codes it can end with.
 std::string CommandExitCodesHelp(const CommandRow& row);
+
+// Every option of morvane-cli, one row each: its names, the word for its
+// value, its line in the help and which commands take it. The parser is built
+// from these rows, and the shells' completions and the man page are checked
+// against them, so an option is declared once.
+
+struct ParsedWords;
+
+enum class OptionKind {
+  Flag,           // --probe
+  Value,          // --backup FILE
+  EachValue,      // -p PORT: one value each time, given again for several
+  OptionalValue,  // --wait or --wait=SECONDS
+  Words,          // FILE, KEY...: the words no option takes
+  OptionalWord,   // [RECORD]: at most one such word
+  HelpFlag,       // -h, --help
+  VersionFlag,    // --version
+};
+
+// Which commands take an option: the groups the command table marks, or one command.
+enum OptionTakers : unsigned {
+  PROGRAM = 1u << 0,          // the bare program, before a command
+  EVERY_COMMAND = 1u << 1,
+  RECEIVER_COMMANDS = 1u << 2,  // CommandRow::talksToReceiver
+  WAITING_COMMANDS = 1u << 3,   // CommandRow::waits
+  RECORD_COMMANDS = 1u << 4,    // CommandRow::recordOptions
+  ONE_COMMAND = 1u << 5,        // OptionRow::command
+};
+
+// Where the option puts what was given.
+using OptionTarget = std::variant<std::monostate, bool& (*)(ParsedWords&), std::string& (*)(ParsedWords&),
+                                  std::optional<std::string>& (*)(ParsedWords&),
+                                  std::vector<std::string>& (*)(ParsedWords&)>;
+
+struct OptionRow {
+  const char* names;    // "-p,--port"; for words, the word: "FILE"
+  const char* value;    // "PORT", "SECONDS"; "" when it takes none
+  const char* help;     // its line in the help
+  const char* valueIs;  // ends "--NAME needs ..." when its value is missing
+  OptionKind kind;
+  unsigned takers;      // OptionTakers
+  CliCommand command;   // with ONE_COMMAND
+  OptionTarget target;
+  // Given after the command, the bare program's option of that name takes it:
+  // the command lists it nowhere in its help, yet takes it.
+  bool byProgram = false;
+};
+
+// The rows; each command's help lists its options in this order.
+std::span<const OptionRow> OptionTable();
+// Whether `command` takes the option; nullptr is the bare program.
+bool OptionTakenBy(const OptionRow& option, const CommandRow* command);
+// "-p", "--port": the names as typed; none for words.
+std::vector<std::string> OptionNames(const OptionRow& option);
 
 }  // namespace morvane
