@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/device_behind.h"
 #include "link/port_list.h"
 
 namespace morvane {
@@ -25,9 +26,6 @@ struct PortTarget {
 // holds a '/'), nor the name of a link in /dev/serial/by-id.
 // `roots` is where the by-id folder is looked for (a test's fixture tree).
 std::optional<PortTarget> ResolvePort(std::string_view text, const SystemRoots& roots = {});
-// The device a link (a by-id name) points at now; any other name, or a link
-// that points nowhere now, as it is.
-std::string DeviceBehind(const std::string& device);
 // What tells one device from another: two names with one key are one port
 // named twice ("COM2" and "\\.\COM2" on Windows, a by-id link and its device).
 std::string SameDeviceKey(const std::string& device);
