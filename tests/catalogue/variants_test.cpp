@@ -93,7 +93,7 @@ TEST_P(EveryVariant, ReplyIsMagicThenKind10CodeIndexPlusOneAndZerosAndPicksIt) {
   EXPECT_EQ(VariantFromReply(FrameOf(0x10, code)), v);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, EveryVariant, ::testing::Range(0, VARIANT_COUNT),
+INSTANTIATE_TEST_SUITE_P(AllVariants, EveryVariant, ::testing::Range(0, VARIANT_COUNT),
                          [](const auto& p) { return "Variant" + std::to_string(p.param); });
 
 TEST(VariantTable, HoldsEachCombinationOnceInIndexOrder) {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VariantOutsideTable, HasNoNameNoSignatureAndNoBlocks) {
-  for (int v : {NO_VARIANT, 16, INT_MIN, INT_MAX}) {
+  for (int v : {NO_VARIANT, VARIANT_COUNT, INT_MIN, INT_MAX}) {
     EXPECT_EQ(DisplayName(v), "") << v;
     EXPECT_EQ(Signature(v), "") << v;
     EXPECT_EQ(BlockCount(v), 0u) << v;
