@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 namespace morvane {
 
 namespace {
+
+// The reply code one past the last variant's: it names no variant.
+constexpr auto CODE_PAST_THE_TABLE = static_cast<std::uint8_t>(VARIANT_COUNT + 1);
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -147,7 +151,7 @@ Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, ReplyLookupTest,
     ::testing::Values(ReplyCase{"Code00", FrameOf(0x10, 0x00), NO_VARIANT},
-                      ReplyCase{"Code11", FrameOf(0x10, 0x11), NO_VARIANT},
+                      ReplyCase{"CodePastTheTable", FrameOf(0x10, CODE_PAST_THE_TABLE), NO_VARIANT},
                       ReplyCase{"Code05", FrameOf(0x10, 0x05), 4},
                       ReplyCase{"Code05Param1Set", FrameOf(0x10, 0x05, 0x01, 0x00), NO_VARIANT},
                       ReplyCase{"Code05Param2Set", FrameOf(0x10, 0x05, 0x00, 0x01), NO_VARIANT},
