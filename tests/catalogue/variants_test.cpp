@@ -116,9 +116,10 @@ TEST(VariantTable, HoldsEachCombinationOnceInIndexOrder) {
           << v;
     }
   }
-  EXPECT_EQ(combinations.size(), 16u);
-  EXPECT_EQ(signatures.size(), 16u);
-  EXPECT_EQ(names.size(), 16u);
+  const auto rows = static_cast<std::size_t>(VARIANT_COUNT);
+  EXPECT_EQ(combinations.size(), rows);
+  EXPECT_EQ(signatures.size(), rows);
+  EXPECT_EQ(names.size(), rows);
 }
 
 TEST(VariantFamilies, CiAndHciNeverOverlapAndHoldNothingOutsideTheTable) {
