@@ -2,9 +2,10 @@
 // ROM image files in memory: the first input byte picks the file's length
 // (either valid size, one byte off either, or the input's own), the rest is
 // its head, zero-padded. The parser must agree with a small model of the
-// format written here from its description: which lengths and signatures are
-// accepted, which variant and block count follow, and which message a refused
-// file gets. A parsed image must never name a block beyond its bytes.
+// format written here from its description, over the variant table's
+// signatures and block counts: which lengths and signatures are accepted,
+// which variant and block count follow, and which message a refused file
+// gets. A parsed image must never name a block beyond its bytes.
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/rom_image.h"
+#include "catalogue/variants.h"
 #include "fuzz_check.h"
 
 using namespace morvane;
@@ -23,14 +25,6 @@ namespace {
 
 constexpr std::size_t SMALL = 13 + 256 * 4096;
 constexpr std::size_t LARGE = 13 + 512 * 4096;
-
-// The signatures by variant; odd variants name 512 blocks, even ones 256.
-constexpr std::array<std::string_view, 16> SIGNATURES = {
-    "QD_RomFtaAMD1", "QD_RomFtaAMD2", "QD_RomFtaSST1", "QD_RomFtaSST2",
-    "QD_Rom_CIAMD1", "QD_Rom_CIAMD2", "QD_Rom_CISST1", "QD_Rom_CISST2",
-    "QD_RomHCIAMD1", "QD_RomHCIAMD2", "QD_RomHCISST1", "QD_RomHCISST2",
-    "QD_Rom_T_AMD1", "QD_Rom_T_AMD2", "QD_Rom_T_SST1", "QD_Rom_T_SST2",
-};
 
 struct Expected {
   int variant = -1;  // -1: refused
@@ -41,10 +35,14 @@ struct Expected {
 Expected Model(const std::vector<std::uint8_t>& file) {
   if (file.size() != SMALL && file.size() != LARGE) return {-1, 0, "file size error！"};
   const std::string_view head(reinterpret_cast<const char*>(file.data()), 13);
-  const auto found = std::find(SIGNATURES.begin(), SIGNATURES.end(), head);
-  if (found == SIGNATURES.end()) return {-1, 0, "file data error！"};
-  const int variant = static_cast<int>(found - SIGNATURES.begin());
-  const std::uint32_t blocks = variant % 2 == 1 ? 512 : 256;
+  // The signatures and their block counts are the variant table's; the rules
+  // for lengths and messages are the model's own.
+  int variant = -1;
+  for (SoftwareVariant v = 0; v < VARIANT_COUNT; ++v) {
+    if (head == Signature(v)) variant = v;
+  }
+  if (variant < 0) return {-1, 0, "file data error！"};
+  const std::uint32_t blocks = BlockCount(variant);
   // A file must hold every block its signature names.
   if (file.size() < 13 + std::size_t{blocks} * 4096) return {-1, 0, "file size error！"};
   return {variant, blocks, {}};

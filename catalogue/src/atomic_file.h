@@ -55,4 +55,10 @@ class AtomicFile {
   std::unique_ptr<State> state_;
 };
 
+// Where an image goes that may not take its name: "NAME.new", then
+// "NAME.new1", "NAME.new2" and so on while each is taken.
+inline std::string KeptName(const std::string& destination, int attempt) {
+  return destination + (attempt == 0 ? std::string(".new") : ".new" + std::to_string(attempt));
+}
+
 }  // namespace morvane

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "base/file_moves.h"
 #include "base/unique_fd.h"
 #include "file_names_unix.h"
 #include "temporary_file_unix.h"
@@ -69,6 +71,9 @@ struct AtomicFile::State {
   bool NameTemporary();
   Committed PlaceTemporary();
   void Discard();
+  std::function<std::string(int)> Kept() const {
+    return [this](int attempt) { return KeptName(destination_, attempt); };
+  }
 
   Mode mode_ = Mode::Closed;
   bool replace_ = true;
@@ -256,8 +261,8 @@ AtomicFile::Committed AtomicFile::State::PlaceTemporary() {
   }
   if (mode_ == Mode::Unnamed) {
     if (NameUnnamed(fd_.Get(), destination_)) return Committed::Done;
-    if (errno == EEXIST) {
-      return KeepBeside(destination_, keptAs_, [&](const std::string& n) { return NameUnnamed(fd_.Get(), n); })
+    if (NameWasTaken()) {
+      return PlaceBeside(Kept(), [&](const std::string& n) { return NameUnnamed(fd_.Get(), n); }, keptAs_)
                  ? Committed::Taken
                  : Committed::Failed;
     }
@@ -267,9 +272,8 @@ AtomicFile::Committed AtomicFile::State::PlaceTemporary() {
     temporary_.clear();
     return Committed::Done;
   }
-  if (errno != EEXIST) return Committed::Failed;
-  if (!KeepBeside(destination_, keptAs_,
-                  [&](const std::string& n) { return MoveWithoutReplacing(temporary_, n); })) {
+  if (!NameWasTaken()) return Committed::Failed;
+  if (!PlaceBeside(Kept(), [&](const std::string& n) { return MoveWithoutReplacing(temporary_, n); }, keptAs_)) {
     return Committed::Failed;
   }
   temporary_.clear();

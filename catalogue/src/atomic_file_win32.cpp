@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/file_moves.h"
 #include "base/unique_handle.h"
 #include "base/utf16.h"
 
@@ -60,16 +61,12 @@ AtomicFile::Committed Place(const std::wstring& temporary, const std::wstring& d
   if (MoveFileExW(temporary.c_str(), destination.c_str(), flags)) {
     return AtomicFile::Committed::Done;
   }
-  const DWORD err = GetLastError();
-  if (replace || (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS)) return AtomicFile::Committed::Failed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring kept = destination + (attempt == 0 ? std::wstring(L".new") : L".new" + std::to_wstring(attempt));
-    if (MoveFileExW(temporary.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      keptAs = Utf8(kept);
-      return AtomicFile::Committed::Taken;
-    }
-    const DWORD again = GetLastError();
-    if (again != ERROR_ALREADY_EXISTS && again != ERROR_FILE_EXISTS) break;
+  if (replace || !NameWasTaken()) return AtomicFile::Committed::Failed;
+  const std::string from = Utf8(temporary);
+  const std::string to = Utf8(destination);
+  if (PlaceBeside([&](int attempt) { return KeptName(to, attempt); },
+                  [&](const std::string& name) { return MoveWithoutReplacing(from, name); }, keptAs)) {
+    return AtomicFile::Committed::Taken;
   }
   return AtomicFile::Committed::Failed;
 }

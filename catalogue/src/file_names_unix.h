@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a finished file goes on POSIX: the name of the file a path opened,
-// the names beside a destination, and the moves that put a file there
-// without replacing another.
+// the names beside a destination, and flushing the folder that holds it.
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 
 namespace morvane::unix_files {
@@ -21,15 +19,6 @@ bool NameOfOpenedFile(const std::string& path, const struct stat& opened, std::s
 
 // "." for a bare name, "/" for a name at the root.
 void SplitPath(const std::string& path, std::string& folder, std::string& name);
-
-// Puts the file named `from` at `to` unless something is there: false with
-// errno EEXIST then.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to);
-
-// Finds a name beside `destination` for a new image that may not take its
-// place, and has `place` put it there; false when none could be had.
-bool KeepBeside(const std::string& destination, std::string& kept,
-                const std::function<bool(const std::string&)>& place);
 
 // Flushes the folder that holds `path`, so that a new name survives a crash.
 void SyncFolderOf(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <string_view>
 
 #include "atomic_file.h"
@@ -119,21 +120,18 @@ bool RomImageFile::Open(const std::string& destination, Replace replace, RomMess
 }
 
 bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> blocks, RomMessages& messages) {
-  const VariantInfo& row = VariantRow(variant);
-  const std::size_t needed = std::size_t{row.blockCount} * ROM_BLOCK_SIZE;
+  const std::optional<RomFileParts> parts = RomFileLayout(variant, blocks);
   std::string failure;
   reason.clear();
   if (!file) {
     failure = MSG_CREATE_FILE_ERROR;
-  } else if (row.blockCount == 0 || blocks.size() < needed) {
-    // A buffer short of the variant's blocks (or no variant at all) would
-    // make an incomplete image.
+  } else if (!parts) {
     failure = MSG_WRITE_FILE_ERROR;
-  } else if (errno = 0; !file->Write(AsBytes(row.signature))) {
+  } else if (errno = 0; !file->Write(parts->signature)) {
     // The signature goes out on its own, so a refusing device shows at once.
-    failure = row.signatureWriteError;
+    failure = SignatureWriteErrorMessage(variant);
     reason = SystemReason(errno);
-  } else if (errno = 0; !file->Write(blocks.first(needed))) {
+  } else if (errno = 0; !file->Write(parts->blocks)) {
     failure = MSG_WRITE_FILE_ERROR;
     reason = SystemReason(errno);
   } else {
@@ -159,6 +157,23 @@ bool RomImageFile::Save(SoftwareVariant variant, std::span<const std::uint8_t> b
   if (failure.empty()) return true;
   messages.ShowMessage(failure);
   return false;
+}
+
+std::optional<RomFileParts> RomFileLayout(SoftwareVariant variant, std::span<const std::uint8_t> blocks) {
+  const VariantInfo& row = VariantRow(variant);
+  const std::size_t needed = std::size_t{row.blockCount} * ROM_BLOCK_SIZE;
+  if (row.blockCount == 0 || blocks.size() < needed) return std::nullopt;
+  return RomFileParts{AsBytes(row.signature), blocks.first(needed)};
+}
+
+bool WriteRomImage(std::ostream& out, SoftwareVariant variant, std::span<const std::uint8_t> blocks) {
+  const std::optional<RomFileParts> parts = RomFileLayout(variant, blocks);
+  if (!parts) return false;
+  for (const std::span<const std::uint8_t> part : {parts->signature, parts->blocks}) {
+    out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
+  }
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 bool WriteRomImage(const std::string& path, SoftwareVariant variant, std::span<const std::uint8_t> blocks,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/device_behind.h"
 #include "base/placeholders.h"
 #include "base/utc_time.h"
 #include "base/utf8_path.h"
@@ -128,7 +129,7 @@ void CommandUnitJob::RecordAttention(const BenchUnitIssue& issue, std::uint32_t 
   entry.operation = CommandName(job.command);
   entry.event = "attention";
   entry.port = target.label;
-  entry.device = ResolvedDevice(device);
+  entry.device = DeviceBehind(device);
   entry.usbSerial = UsbSerialNumber(device);
   entry.file = issue.backup;
   entry.result = "needs attention";

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "base/system_files.h"
 #include "cli/commands.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
@@ -69,10 +68,9 @@ std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
   std::vector<ListedPort> listed;
   // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
   for (std::int64_t n = 1; n <= PROGRAM_PORTS; ++n) {
-    const std::string variable = "MORVANE_COM" + std::to_string(n);
-    const std::optional<std::string> named = EnvironmentValue(variable);
-    if (!named || named->empty()) continue;
-    listed.push_back({n, PortInfo{*named, "named by " + variable}, ProbePort(*named, roots)});
+    const std::string named = ComOverride(n);
+    if (named.empty()) continue;
+    listed.push_back({n, PortInfo{named, "named by " + ComOverrideVariable(n)}, ProbePort(named, roots)});
   }
   const std::vector<PortInfo> ports = ListSerialPorts(roots);
   for (std::size_t i = 0; i < ports.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/device_behind.h"
 #include "base/utc_time.h"
 #include "catalogue/variants.h"
 #include "early_failure.h"
@@ -157,7 +158,7 @@ HistoryFilters MakeHistoryFilters(const CliRequest& request) {
     FailUsage("--since " + *h.since + " is later than --until " + *h.until + ": no line can lie between them.",
               "history");
   }
-  for (const std::string& p : f.ports) f.devices.push_back(ResolvedDevice(p));
+  for (const std::string& p : f.ports) f.devices.push_back(DeviceBehind(p));
   if (!f.ports.empty()) {
     std::vector<std::string> any;
     for (const std::string& p : f.ports) {

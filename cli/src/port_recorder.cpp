@@ -7,6 +7,7 @@
 #include "link/port_list.h"
 #include "cli/exit_codes.h"
 #include "port_files.h"
+#include "base/device_behind.h"
 #include "base/utf8_path.h"
 
 namespace morvane {
@@ -49,7 +50,7 @@ RecordEntry PortRecorder::Entry(const PortTarget& target, std::size_t index) con
   entry.program = "morvane-cli";
   entry.operation = operation_;
   entry.port = target.label;
-  entry.device = ResolvedDevice(target.device);
+  entry.device = DeviceBehind(target.device);
   entry.usbSerial = UsbSerialNumber(target.device);
   if (!file_.empty()) entry.file = AbsoluteFile(file_ == "-" ? file_ : PortFile(file_, target));
   if (!label_.empty()) entry.label = ExpandLabel(label_, index + 1, PortFileName(target));

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
 #include "cli/exit_codes.h"
 #include "service/receiver_transfer.h"
@@ -85,12 +86,8 @@ PortResult ReadToFile(const PortTarget& target, Output& output, const std::strin
   if (StopRequested()) return MakeResult(operation, EXIT_INTERRUPTED, "interrupted");
   result.sha256 = Sha256Hex(read.image);
   if (path == STANDARD_STREAM) {
-    const std::string_view signature = Signature(read.variant);
     errno = 0;
-    stdOut.write(signature.data(), static_cast<std::streamsize>(signature.size()));
-    stdOut.write(reinterpret_cast<const char*>(read.image.data()), static_cast<std::streamsize>(read.image.size()));
-    stdOut.flush();
-    if (!stdOut) {
+    if (!WriteRomImage(stdOut, read.variant, read.image)) {
       result.exitCode = EXIT_FILE;
       result.message = WithReason("cannot write standard output", errno != 0 ? std::strerror(errno) : "");
       MarkWriteFailureReported(stdOut);

@@ -11,6 +11,28 @@ int EmulatorVariantCount() { return emu::VARIANT_COUNT; }
 
 std::uint32_t EmulatorBlockCount(int variant) { return ValidVariant(variant) ? emu::Entry(variant).blockCount : 0; }
 
+std::string EmulatorSignature(int variant) {
+  return ValidVariant(variant) ? std::string(emu::Entry(variant).signature) : std::string();
+}
+
+std::vector<std::uint8_t> EmulatorIdentification(int variant) {
+  if (!ValidVariant(variant)) return {};
+  const emu::Frame& frame = emu::Entry(variant).identification;
+  return {frame.begin(), frame.end()};
+}
+
+std::vector<std::vector<std::uint8_t>> EmulatorUpgradeAcks(int variant) {
+  if (!ValidVariant(variant)) return {};
+  std::vector<std::vector<std::uint8_t>> acks;
+  const auto add = [&](const emu::Frame& frame) { acks.emplace_back(frame.begin(), frame.end()); };
+  if (emu::Entry(variant).acks == emu::AckSet::Plain) {
+    for (const emu::Frame& frame : {emu::PLAIN_ACK, emu::CODE_11, emu::CODE_AA}) add(frame);
+  } else {
+    for (const emu::Frame& frame : {emu::CODE_F0, emu::CODE_F2, emu::CODE_FF}) add(frame);
+  }
+  return acks;
+}
+
 std::vector<std::uint8_t> EmulatorFlashPattern(int variant) {
   // splitmix64, seeded by the variant, so every variant has its own content.
   std::uint64_t state = 0x4D6F7276616E6531ull ^ (static_cast<std::uint64_t>(variant) * 0x9E3779B97F4A7C15ull);

@@ -10,12 +10,16 @@
 
 namespace morvane {
 
-std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
-  const std::string variable = "MORVANE_COM" + std::to_string(port);
-  const std::optional<std::string> named = EnvironmentValue(variable);
+std::string ComOverrideVariable(std::int64_t port) { return "MORVANE_COM" + std::to_string(port); }
+
+std::string ComOverride(std::int64_t port) {
   // An empty value names no device; it reads as "not set".
-  if (named && !named->empty()) return *named;
-  return DefaultComDevice(port, roots);
+  return EnvironmentValue(ComOverrideVariable(port)).value_or("");
+}
+
+std::string ComPortDevice(std::int64_t port, const SystemRoots& roots) {
+  std::string named = ComOverride(port);
+  return named.empty() ? DefaultComDevice(port, roots) : named;
 }
 
 std::string DescribeComPort(std::int64_t port, const SystemRoots& roots) {

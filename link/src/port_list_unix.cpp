@@ -21,6 +21,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/device_behind.h"
 #include "link/port_list.h"
 #include "port_holders.h"
 #include "port_list_platform.h"
@@ -274,9 +275,9 @@ PortAccess ProbePort(const std::string& device, const SystemRoots& roots) {
 
 std::string UsbSerialNumber(const std::string& device, const SystemRoots& roots) {
   std::error_code ec;
-  const fs::path real = fs::canonical(device, ec);
-  if (ec) return "";
-  const std::string name = real.filename().string();
+  // Nothing there now, or a link that leads nowhere now.
+  if (!fs::exists(device, ec)) return "";
+  const std::string name = fs::path(DeviceBehind(device)).filename().string();
   if (!IsAdapterName(name)) return "";
   return AdapterSerialNumber(fs::path(roots.sys) / "class" / "tty" / name);
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "base/device_behind.h"
 #include "base/utf8_path.h"
 
 namespace morvane {
@@ -21,7 +22,7 @@ OperationRecord::~OperationRecord() {
 void OperationRecord::Begin(const std::string& port, const std::string& device, std::string usbSerial,
                             std::string file) {
   base_.port = port;
-  base_.device = ResolvedDevice(device);
+  base_.device = DeviceBehind(device);
   base_.usbSerial = std::move(usbSerial);
   if (!file.empty()) {
     std::error_code ignored;

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_moves.h"
 #include "base/unique_fd.h"
 #include "record/service_record.h"
 #include "record_file.h"
@@ -166,15 +167,11 @@ bool RecordFile::Append(std::string_view bytes, std::string& reason) {
 }
 
 bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS) {
-    // No RENAME_NOREPLACE on this file system: link() refuses an existing name as well.
-    if (::link(path_.c_str(), aside.c_str()) == 0) {
-      ::unlink(path_.c_str());
-      return true;
-    }
-  }
-  reason = "cannot rename it to " + aside + ": " + SystemText(errno);
+  if (MoveWithoutReplacing(path_, aside)) return true;
+  const int err = errno;
+  reason = "cannot rename it to " + aside + ": " + SystemText(err);
+  // The caller asks whether the name was taken.
+  errno = err;
   return false;
 }
 
@@ -247,12 +244,6 @@ std::string PlatformRecordFolder(std::string& why) {
     return "";
   }
   return (std::filesystem::path(home) / ".local" / "state" / "morvane").string();
-}
-
-std::string ResolvedDevice(const std::string& device) {
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(device, error);
-  return error ? device : real.string();
 }
 
 }  // namespace morvane

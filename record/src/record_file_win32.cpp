@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include "base/file_moves.h"
 #include "base/unique_handle.h"
 #include "base/utf16.h"
 #include "base/system_text.h"
@@ -149,9 +150,11 @@ bool RecordFile::Append(std::string_view bytes, std::string& reason) {
 }
 
 bool RecordFile::RenameTo(const std::string& aside, std::string& reason) {
-  // Without MOVEFILE_REPLACE_EXISTING: never over another file.
-  if (::MoveFileExW(Wide(path_).c_str(), Wide(aside).c_str(), 0)) return true;
-  reason = "cannot rename it to " + aside + ": " + SystemErrorText(::GetLastError());
+  if (MoveWithoutReplacing(path_, aside)) return true;
+  const DWORD err = ::GetLastError();
+  reason = "cannot rename it to " + aside + ": " + SystemErrorText(err);
+  // The caller asks whether the name was taken.
+  ::SetLastError(err);
   return false;
 }
 
@@ -214,7 +217,6 @@ std::string PlatformRecordFolder(std::string& why) {
   return local + "\\Morvane";
 }
 
-std::string ResolvedDevice(const std::string& device) { return device; }
 
 
 }  // namespace morvane

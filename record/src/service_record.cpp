@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_moves.h"
 #include "base/utc_time.h"
 #include "morvane_version.h"
 #include "checkpoint_update.h"
@@ -251,13 +252,9 @@ AppendOutcome AppendRecord(const RecordPlace& place, const RecordEntry& entry, s
     // Renamed under the lock: a writer waiting for it finds the path moved and
     // opens the new file; the new file's first line carries the old last hash,
     // which the old file's checkpoint, gone aside with it, names.
-    bool moved = false;
     std::string aside;
-    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-      std::string ignored;
-      aside = AsideName(place.path, attempt);
-      moved = file.RenameTo(aside, attempt == 99 ? outcome.reason : ignored);
-    }
+    const bool moved = PlaceBeside([&](int attempt) { return AsideName(place.path, attempt); },
+                                   [&](const std::string& name) { return file.RenameTo(name, outcome.reason); }, aside);
     if (!moved) return outcome;
     RenameIfPresent(RecordCheckpointPath(place.path), RecordCheckpointPath(aside));
     RecordFile fresh;

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,11 @@ TEST_P(RoundTripTest, WrittenFileIsSignatureThenBlocksAndLoadsBackByteForByte) {
   EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), file.begin() + 13));
   EXPECT_EQ(Listing(), std::set<std::string>{"rom.bin"});
 
+  // Standard output gets the very bytes the file holds.
+  std::ostringstream stream;
+  ASSERT_TRUE(WriteRomImage(stream, v, blocks));
+  EXPECT_TRUE(stream.str() == std::string(file.begin(), file.end()));
+
   const std::optional<RomImage> image = LoadRomImage(path, messages_);
   ASSERT_TRUE(image.has_value());
   EXPECT_TRUE(messages_.shown.empty());
@@ -178,7 +184,7 @@ TEST_P(RoundTripTest, WrittenFileIsSignatureThenBlocksAndLoadsBackByteForByte) {
   EXPECT_TRUE(image->Block(count).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, RoundTripTest, ::testing::Range(0, VARIANT_COUNT));
+INSTANTIATE_TEST_SUITE_P(AllVariants, RoundTripTest, ::testing::Range(0, VARIANT_COUNT));
 
 TEST_F(RomImageTest, WriterUsesOnlyTheVariantsBlocksFromALargerBuffer) {
   const Bytes blocks = PatternBlocks(512);
@@ -250,9 +256,14 @@ TEST_F(RomImageTest, ShortBufferOrNoVariantIsRefusedAndCreatesNothing) {
   const Bytes oneShort(512 * ROM_BLOCK_SIZE - 1);
   EXPECT_FALSE(WriteRomImage(PathOf("a.bin"), 1, oneShort, messages_));
   EXPECT_FALSE(WriteRomImage(PathOf("b.bin"), NO_VARIANT, PatternBlocks(512), messages_));
-  EXPECT_FALSE(WriteRomImage(PathOf("c.bin"), 16, PatternBlocks(512), messages_));
+  EXPECT_FALSE(WriteRomImage(PathOf("c.bin"), VARIANT_COUNT, PatternBlocks(512), messages_));
   EXPECT_EQ(messages_.shown, std::vector<std::string>(3, "write file error!"));
   EXPECT_TRUE(Listing().empty());
+  // Nor does a stream get part of an image.
+  std::ostringstream stream;
+  EXPECT_FALSE(WriteRomImage(stream, 1, oneShort));
+  EXPECT_FALSE(WriteRomImage(stream, NO_VARIANT, PatternBlocks(512)));
+  EXPECT_TRUE(stream.str().empty());
 }
 
 class DeviceFullTest : public RomImageTest, public ::testing::WithParamInterface<SoftwareVariant> {};
@@ -269,7 +280,7 @@ TEST_P(DeviceFullTest, FullDeviceGivesTheVariantsSignatureMessageAndStaysADevice
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, DeviceFullTest, ::testing::Range(0, VARIANT_COUNT));
+INSTANTIATE_TEST_SUITE_P(AllVariants, DeviceFullTest, ::testing::Range(0, VARIANT_COUNT));
 
 TEST_F(RomImageTest, DeviceDestinationIsWrittenDirectly) {
   const std::string null = DeviceNode("null", "/dev/null");

@@ -88,8 +88,8 @@ Bytes ImageOf(SoftwareVariant variant, const Bytes& blocks) {
 }  // namespace
 
 TEST_F(RomImageWin32Test, WrittenFileLoadsBackByteForByteAndLeavesNoTemporaryFile) {
-  for (const SoftwareVariant variant : {0, 15}) {
-    const std::uint32_t blockCount = variant == 0 ? 256 : 512;
+  for (const SoftwareVariant variant : {0, VARIANT_COUNT - 1}) {
+    const std::uint32_t blockCount = BlockCount(variant);
     const Bytes blocks = PatternBlocks(blockCount);
     const std::string path = PathOf("rom" + std::to_string(variant) + ".bin");
     ASSERT_TRUE(WriteRomImage(path, variant, blocks, messages_)) << variant;

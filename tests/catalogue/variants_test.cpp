@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 namespace morvane {
 
 namespace {
+
+// The reply code one past the last variant's: it names no variant.
+constexpr auto CODE_PAST_THE_TABLE = static_cast<std::uint8_t>(VARIANT_COUNT + 1);
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -93,7 +97,7 @@ TEST_P(EveryVariant, ReplyIsMagicThenKind10CodeIndexPlusOneAndZerosAndPicksIt) {
   EXPECT_EQ(VariantFromReply(FrameOf(0x10, code)), v);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, EveryVariant, ::testing::Range(0, VARIANT_COUNT),
+INSTANTIATE_TEST_SUITE_P(AllVariants, EveryVariant, ::testing::Range(0, VARIANT_COUNT),
                          [](const auto& p) { return "Variant" + std::to_string(p.param); });
 
 TEST(VariantTable, HoldsEachCombinationOnceInIndexOrder) {
@@ -112,9 +116,10 @@ TEST(VariantTable, HoldsEachCombinationOnceInIndexOrder) {
           << v;
     }
   }
-  EXPECT_EQ(combinations.size(), 16u);
-  EXPECT_EQ(signatures.size(), 16u);
-  EXPECT_EQ(names.size(), 16u);
+  const auto rows = static_cast<std::size_t>(VARIANT_COUNT);
+  EXPECT_EQ(combinations.size(), rows);
+  EXPECT_EQ(signatures.size(), rows);
+  EXPECT_EQ(names.size(), rows);
 }
 
 TEST(VariantFamilies, CiAndHciNeverOverlapAndHoldNothingOutsideTheTable) {
@@ -147,7 +152,7 @@ Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, ReplyLookupTest,
     ::testing::Values(ReplyCase{"Code00", FrameOf(0x10, 0x00), NO_VARIANT},
-                      ReplyCase{"Code11", FrameOf(0x10, 0x11), NO_VARIANT},
+                      ReplyCase{"CodePastTheTable", FrameOf(0x10, CODE_PAST_THE_TABLE), NO_VARIANT},
                       ReplyCase{"Code05", FrameOf(0x10, 0x05), 4},
                       ReplyCase{"Code05Param1Set", FrameOf(0x10, 0x05, 0x01, 0x00), NO_VARIANT},
                       ReplyCase{"Code05Param2Set", FrameOf(0x10, 0x05, 0x00, 0x01), NO_VARIANT},
@@ -194,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VariantOutsideTable, HasNoNameNoSignatureAndNoBlocks) {
-  for (int v : {NO_VARIANT, 16, INT_MIN, INT_MAX}) {
+  for (int v : {NO_VARIANT, VARIANT_COUNT, INT_MIN, INT_MAX}) {
     EXPECT_EQ(DisplayName(v), "") << v;
     EXPECT_EQ(Signature(v), "") << v;
     EXPECT_EQ(BlockCount(v), 0u) << v;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "catalogue/variants.h"
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
@@ -22,6 +23,12 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
     std::vector<std::string> args;
     const char* says;
   };
+  // The first number past the variant table, and the table's range.
+  const std::string pastTable = std::to_string(VARIANT_COUNT);
+  const std::string notPastTable = "not \"" + pastTable + "\"";
+  const std::string variantRange = "--variant must be a software variant number from 0 to " +
+                                   std::to_string(VARIANT_COUNT - 1) +
+                                   ", not \"abc\". (see morvane-cli history --help)";
   const Case cases[] = {
       {{"frobnicate"}, "morvane-cli: unknown command 'frobnicate'."},
       {{"read", "x.bin"}, "--port is required"},
@@ -72,9 +79,8 @@ TEST(CliArguments, UsageErrorsAreOneSentenceAndExitFour) {
       {{"bench", "-p", "COM1", "--count", "-1", "--", "connect"}, "not \"-1\""},
       {{"bench", "-p", "COM1", "--count", "0", "--", "connect"}, "not \"0\""},
       {{"bench", "-p", "COM1", "--count", "2.5", "--", "connect"}, "not \"2.5\""},
-      {{"history", "--variant", "abc"},
-       "--variant must be a software variant number from 0 to 15, not \"abc\". (see morvane-cli history --help)"},
-      {{"history", "--variant", "16"}, "not \"16\""},
+      {{"history", "--variant", "abc"}, variantRange.c_str()},
+      {{"history", "--variant", pastTable}, notPastTable.c_str()},
       {{"history", "--variant", "-1"}, "not \"-1\""},
       // A history filter that no line can match is refused, not answered with an empty table.
       {{"history", "--sha256", "504291c"},
@@ -280,16 +286,21 @@ TEST(CliPortTarget, AByIdNameAloneNamesItsLink) {
 }
 
 // An adapter given by its by-id link and by its device is one port given
-// twice: two runs on one line would only fight over it.
+// twice: two runs on one line would only fight over it. So is a device named
+// through a linked folder, or by a path that wanders.
 TEST(CliPortTarget, ALinkAndTheDeviceItPointsAtAreOnePort) {
   const TempDir temp("cli-link");
   ASSERT_FALSE(temp.path.empty());
   const std::string link = (std::filesystem::path(temp.path) / "usb-Bench_Adapter_A1-if00-port0").string();
   std::filesystem::create_symlink("/dev/null", link);
-  const CliRun run = RunCliWith({"connect", "-p", "/dev/null", "-p", link});
-  EXPECT_EQ(run.code, EXIT_USAGE);
-  EXPECT_NE(run.err.find("the port " + link + " is given twice: /dev/null is the same device."), std::string::npos)
-      << run.err;
+  const std::string linkedFolder = (std::filesystem::path(temp.path) / "devices").string();
+  std::filesystem::create_directory_symlink("/dev", linkedFolder);
+  for (const std::string& second : {link, linkedFolder + "/null", std::string("/dev/../dev/null")}) {
+    const CliRun run = RunCliWith({"connect", "-p", "/dev/null", "-p", second});
+    EXPECT_EQ(run.code, EXIT_USAGE) << second;
+    EXPECT_NE(run.err.find("the port " + second + " is given twice: /dev/null is the same device."), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST(CliKeyNames, NamesDigitsAndCodes) {

@@ -265,10 +265,12 @@ TEST(PortList, VariableOverridesTheListUnlessEmpty) {
     // Taken verbatim, format characters included.
     ScopedVariable v("MORVANE_COM1", "/dev/%s%n%d");
     EXPECT_EQ(ComPortDevice(1, sys.roots), "/dev/%s%n%d");
+    EXPECT_EQ(ComOverride(1), "/dev/%s%n%d");
   }
   {
     ScopedVariable v("MORVANE_COM1", "");
     EXPECT_EQ(ComPortDevice(1, sys.roots), sys.Dev("ttyUSB0"));
+    EXPECT_EQ(ComOverride(1), "");
   }
   {
     ScopedVariable v("MORVANE_COM7", "/dev/pts/9");

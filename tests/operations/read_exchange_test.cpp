@@ -21,6 +21,9 @@ namespace morvane {
 
 namespace {
 
+// The reply code one past the last variant's: it names no variant.
+constexpr auto CODE_PAST_THE_TABLE = static_cast<std::uint8_t>(VARIANT_COUNT + 1);
+
 constexpr std::size_t BLOCK = 4096;
 
 struct ReadCase {
@@ -92,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return w;
                  }(),
                  0, {}, ReadEvent::Failed, "no answer2！", 0, W_STOP, 60},
-        ReadCase{"ReplyCode11", 0, Frame(0x10, 0x11), 0, {}, ReadEvent::Failed, "no answer1！", 0, W_STOP, 1},
+        ReadCase{"ReplyCodePastTheTable", 0, Frame(0x10, CODE_PAST_THE_TABLE), 0, {}, ReadEvent::Failed, "no answer1！", 0, W_STOP, 1},
         ReadCase{"PlainAckNamesNoVariant", 0, W_PLAIN_ACK, 1, {}, ReadEvent::Failed, "no answer1！", 0, W_STOP, 1},
         ReadCase{"StopsAfter100Blocks", 0, W_VARIANT(0), 100, {}, ReadEvent::Failed, "no answer！", 100, W_STOP,
                  1 + 100 + 60},

@@ -20,6 +20,9 @@ namespace morvane {
 
 namespace {
 
+// The reply code one past the last variant's: it names no variant.
+constexpr auto CODE_PAST_THE_TABLE = static_cast<std::uint8_t>(VARIANT_COUNT + 1);
+
 constexpr std::size_t BLOCK = 4096;
 
 // A loaded image of `variant` whose file holds `fileBlocks` blocks behind its
@@ -120,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"HciRefusesPlainAck", 10, Frame(0x00, 0x00), C_REFUSED},
         ReplyCase{"CiRefusesF0WithParam1", 4, Frame(0x00, 0xF0, 0x01, 0x00), C_REFUSED},
         ReplyCase{"CiRefusesOwnVariantWithParam2", 4, Frame(0x10, 0x05, 0x00, 0x01), C_REFUSED},
-        ReplyCase{"HciRefusesVariantCode11", 8, Frame(0x10, 0x11), C_REFUSED},
+        ReplyCase{"HciRefusesAVariantCodePastTheTable", 8, Frame(0x10, CODE_PAST_THE_TABLE), C_REFUSED},
         ReplyCase{"HciOtherVariantIsAMismatch", 8, Frame(0x10, 0x0A), Mismatch("HCI 29 1", "HCI 29 2")}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -88,6 +89,20 @@ class RomImageFile {
   std::string keptAs;
   std::string reason;
 };
+
+// The two parts of a ROM image file in their order: the variant's signature,
+// then exactly the variant's blocks. Nothing when `blocks` holds fewer blocks
+// than the variant has (or there is no variant): that would be an incomplete
+// image. Every writer of the file, to a path or to a stream, lays it out so.
+struct RomFileParts {
+  std::span<const std::uint8_t> signature;
+  std::span<const std::uint8_t> blocks;
+};
+std::optional<RomFileParts> RomFileLayout(SoftwareVariant variant, std::span<const std::uint8_t> blocks);
+
+// Writes the file to a stream (standard output); false when the blocks are
+// short of the variant's or the stream fails (errno may tell why).
+bool WriteRomImage(std::ostream& out, SoftwareVariant variant, std::span<const std::uint8_t> blocks);
 
 // Writes signature and blocks; on failure reports the message and leaves any
 // existing file at `path` untouched. Returns true when the file is complete.

@@ -82,6 +82,14 @@ struct EmulatorOptions {
 int EmulatorVariantCount();
 // Block count of a variant: 256 for even indexes, 512 for odd ones; 0 for none.
 std::uint32_t EmulatorBlockCount(int variant);
+// The 13-byte signature of a variant's ROM file; empty for none.
+std::string EmulatorSignature(int variant);
+// The 12-byte frame a receiver of `variant` names itself with (and the PC
+// acknowledges each block of a read with); empty for none.
+std::vector<std::uint8_t> EmulatorIdentification(int variant);
+// The replies a receiver of `variant` accepts a block of an upgrade with
+// besides its own identification frame, 12 bytes each; empty for none.
+std::vector<std::vector<std::uint8_t>> EmulatorUpgradeAcks(int variant);
 // The deterministic flash content an emulator of `variant` holds without a ROM file.
 std::vector<std::uint8_t> EmulatorFlashPattern(int variant);
 // 64-bit FNV-1a, the checksum reported for an upgrade, as "0x" and 16 hex digits.

@@ -48,6 +48,12 @@ struct PortInfo {
 
 std::vector<PortInfo> ListSerialPorts(const SystemRoots& roots = {});
 
+// The variable that names Com `port`'s device: "MORVANE_COM3".
+std::string ComOverrideVariable(std::int64_t port);
+// The device $MORVANE_COM<port> names; "" when it is not set, or set empty
+// (which names no device).
+std::string ComOverride(std::int64_t port);
+
 // $MORVANE_COM<port> when set and not empty, else on Linux the device of the
 // port-th listed port ("" when there are fewer ports, or port < 1), and on
 // Windows "COM<port>".

@@ -2,10 +2,9 @@
 #include "service/port_target.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
+#include "base/device_behind.h"
+#include "link/port_list.h"
 #include "link/receiver_line.h"
 #include "link/serial_port.h"
 #include "service/escaped_text.h"
@@ -24,13 +23,6 @@ std::string SameDeviceKey(const std::string& device) {
 #endif
 }
 
-std::string DeviceBehind(const std::string& device) {
-  std::error_code ec;
-  if (device.empty() || !std::filesystem::is_symlink(device, ec)) return device;
-  const std::filesystem::path target = std::filesystem::canonical(device, ec);
-  return ec ? device : target.string();
-}
-
 std::string OpenErrorText(const PortTarget& target) {
   if (target.comNumber != 0) return OpenPortErrorText(target.comNumber);
   // A path has no number; it takes the number's place.
@@ -39,9 +31,9 @@ std::string OpenErrorText(const PortTarget& target) {
 
 std::string ComDeviceText(const PortTarget& target) {
   if (target.comNumber == 0 || target.device.empty()) return "";
-  const std::string variable = "MORVANE_COM" + std::to_string(target.comNumber);
-  const char* named = std::getenv(variable.c_str());
-  if (named != nullptr && target.device == named) return variable + " names " + TerminalText(target.device);
+  if (target.device == ComOverride(target.comNumber)) {
+    return ComOverrideVariable(target.comNumber) + " names " + TerminalText(target.device);
+  }
   return target.label + " is " + TerminalText(target.device);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace morvane {
 
 inline constexpr const char* RECORD_FILE_NAME = "service-record.jsonl";
@@ -63,8 +64,6 @@ std::string RecordTimeNow();
 // This computer's and this user's names, as the record gives them.
 std::string RecordHost();
 std::string RecordUser();
-// The device a port name leads to.
-std::string ResolvedDevice(const std::string& device);
 // "{n}" and "{port}" in a label, as in file names.
 std::string ExpandLabel(const std::string& label, std::size_t n, const std::string& portFileName);
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/device_behind.h"
+
 namespace morvane {
 
 class SerialPort;
@@ -16,9 +18,6 @@ struct PortTarget {
   std::int64_t comNumber;   // 1 to 4, or 0 for a path (and COM5 and up on Windows)
 };
 
-// The device a link (a by-id name) points at now; any other name, or a link
-// that points nowhere now, as it is.
-std::string DeviceBehind(const std::string& device);
 // What tells one device from another: two names with one key are one port
 // named twice ("COM2" and "\\.\COM2" on Windows, a by-id link and its device).
 std::string SameDeviceKey(const std::string& device);
