@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "catalogue/variants.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "command_options.h"
@@ -109,6 +110,9 @@ using enum CliCommand;
 
 constexpr unsigned EVERYWHERE = PROGRAM | EVERY_COMMAND;
 constexpr unsigned RECORDED = PROGRAM | RECORD_COMMANDS;
+
+// history --variant's help and message name the variants' range in words.
+static_assert(VARIANT_COUNT == 16, "say the new range (0 to VARIANT_COUNT - 1) in history --variant's help");
 
 const OptionRow OPTIONS[] = {
     {"-h,--help", "", "Print this help message and exit", "", HelpFlag, EVERYWHERE, Ports, {}},
