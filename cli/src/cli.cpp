@@ -10,8 +10,8 @@
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
-#include "early_failure.h"
-#include "write_failure.h"
+#include "command_line/early_failure.h"
+#include "display/write_failure.h"
 
 namespace morvane {
 

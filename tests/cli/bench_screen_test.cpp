@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_display.h"
+#include "bench/bench_display.h"
 #include "catalogue/variants.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"

@@ -14,7 +14,7 @@
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
 #include "cli_fixture.h"
-#include "command_ports.h"
+#include "commands/command_ports.h"
 #include "link/receiver_channel.h"
 
 namespace morvane {

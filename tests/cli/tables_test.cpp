@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/display_text.h"
-#include "history_table.h"
+#include "history/history_table.h"
 #include "base/json.h"
-#include "terminal_table.h"
+#include "display/terminal_table.h"
 
 namespace morvane {
 

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// history: the service record as a table, filtered, or its lines as stored
+// (--json), or the check of its chain (--check). It reads a line at a time.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/commands.h"
+#include "cli/display_text.h"
+#include "cli/exit_codes.h"
+#include "record/record_checkpoint.h"
+#include "base/json.h"
+#include "record/record_reader.h"
+#include "record/service_record.h"
+#include "command_line/early_failure.h"
+#include "history/history_filters.h"
+#include "history/history_table.h"
+#include "display/terminal_table.h"
+#include "base/system_files.h"
+
+namespace morvane {
+
+namespace {
+
+struct OpenedRecord {
+  std::FILE* file = nullptr;
+  bool owned = false;
+  std::string name;
+  ~OpenedRecord() {
+    if (owned && file != nullptr) std::fclose(file);
+  }
+};
+
+void OpenRecord(const CliRequest& request, OpenedRecord& opened) {
+  if (!request.files.empty() && request.files.front() == "-") {
+    opened.file = stdin;
+    opened.name = "standard input";
+    return;
+  }
+  std::string path;
+  if (!request.files.empty()) {
+    path = request.files.front();
+  } else {
+    const RecordPlace place = ChooseRecordPlace(request.record, request.noRecord);
+    if (!place.enabled) {
+      FailEarly(EXIT_USAGE, UsageText("there is no service record to read (" +
+                                      (place.why.empty() ? std::string("it is turned off") : place.why) +
+                                      "): name one with --record FILE."));
+    }
+    path = place.path;
+  }
+  opened.file = OpenFile(path, "rb");
+  opened.owned = true;
+  opened.name = path;
+  if (opened.file == nullptr) {
+    FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(path) + " (" + std::strerror(errno) + ").");
+  }
+}
+
+}  // namespace
+
+int RunHistory(const CliRequest& request, OutputStreams streams) {
+  const bool json = request.output == OutputMode::Json;
+  const auto& h = request.history;
+  const bool filtered = !h.ports.empty() || h.label || h.operation || h.sha256 || h.file || h.variant || h.failed ||
+                        h.since || h.until;
+  if (h.check && (filtered || json)) FailUsage("--check reads the whole record: it takes no filter and no --json.");
+  const HistoryFilters filters = MakeHistoryFilters(request);
+  OpenedRecord opened;
+  OpenRecord(request, opened);
+  RecordLineReader reader(opened.file);
+  FlatJsonObject object;
+  std::string_view line;
+
+  if (h.check) {
+    // Standard input has no checkpoint and no folder beside it: only its chain is checked.
+    const bool fromFile = opened.file != stdin;
+    RecordChain chain;
+    RecordEndCheck end(fromFile ? RecordCheckpointPath(opened.name) : std::string(),
+                       fromFile ? ReadRecordCheckpoint(opened.name) : std::nullopt,
+                       !fromFile || RotatedRecordsBeside(opened.name));
+    std::uint64_t breaks = 0;
+    while (reader.Next(line)) {
+      const RecordChain::Verdict verdict = chain.Feed(line, object);
+      end.Feed(chain, verdict, object);
+      if (verdict == RecordChain::Verdict::Broken) {
+        ++breaks;
+        streams.err << "morvane-cli: " << TerminalText(opened.name) << " line " << chain.Lines()
+                    << ": it does not carry the hash of the line before it: the record was cut or edited there.\n";
+      }
+    }
+    const std::vector<std::string> findings = end.Findings();
+    for (const std::string& finding : findings) {
+      streams.err << "morvane-cli: " << TerminalText(opened.name) << ": " << TerminalText(finding) << ".\n";
+    }
+    const std::uint64_t whole = chain.Lines() - chain.TornLines();
+    streams.out << TerminalText(opened.name) << ": " << whole << (whole == 1 ? " line" : " lines");
+    if (chain.TornLines() > 0) streams.out << ", " << chain.TornLines() << " torn (skipped)";
+    streams.out << (breaks == 0 ? ", chain whole" : ", chain broken in " + std::to_string(breaks) + " place" +
+                                                        (breaks == 1 ? "" : "s"));
+    if (!findings.empty()) {
+      streams.out << ", not as it was written at its ends\n";
+    } else {
+      streams.out << (end.EndChecked() ? ", ends as written\n" : "\n");
+    }
+    if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
+    return breaks == 0 && findings.empty() ? EXIT_OK : EXIT_FILE;
+  }
+
+  HistoryTable table(streams.outIsTerminal ? TableWidth(streams) : 0);
+  if (!json) streams.out << table.Header();
+  std::uint64_t torn = 0;
+  while (reader.Next(line)) {
+    if (!HistoryCandidate(filters, line)) {
+      if (line.empty() || line.back() != '}') ++torn;
+      continue;
+    }
+    if (!object.Parse(line)) {
+      ++torn;
+      continue;
+    }
+    if (!HistoryMatches(filters, object)) continue;
+    if (json) {
+      streams.out << line << "\n";
+    } else {
+      streams.out << table.Row(object);
+    }
+  }
+  if (torn > 0) {
+    streams.err << "morvane-cli: " << torn << (torn == 1 ? " torn line" : " torn lines") << " in "
+                << TerminalText(opened.name) << " skipped (a writer was stopped mid-line).\n";
+  }
+  if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
+  return EXIT_OK;
+}
+
+}  // namespace morvane
