@@ -11,7 +11,7 @@
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
 #include "command_line/early_failure.h"
-#include "display/write_failure.h"
+#include "terminal/write_failure.h"
 
 namespace morvane {
 

@@ -13,7 +13,7 @@
 #include "cli/display_text.h"
 #include "history/history_table.h"
 #include "base/json.h"
-#include "display/terminal_table.h"
+#include "terminal/terminal_table.h"
 
 namespace morvane {
 

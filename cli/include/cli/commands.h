@@ -3,9 +3,10 @@
 // One function per command; each returns the exit code.
 
 #include "cli/request.h"
-#include "cli/output.h"
 
 namespace morvane {
+
+struct OutputStreams;  // cli/output.h
 
 int RunPorts(const CliRequest& request, OutputStreams streams);
 int RunConnect(const CliRequest& request, OutputStreams streams);

@@ -22,6 +22,7 @@
 #include "link/port_list.h"
 #include "base/utc_time.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/stop_request.h"
 #include "cli/command_table.h"

@@ -2,6 +2,7 @@
 // connect: whether each receiver answers.
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "ports/port_recorder.h"

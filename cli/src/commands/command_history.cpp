@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "record/record_checkpoint.h"
@@ -16,7 +17,7 @@
 #include "command_line/early_failure.h"
 #include "history/history_filters.h"
 #include "history/history_table.h"
-#include "display/terminal_table.h"
+#include "terminal/terminal_table.h"
 #include "base/system_files.h"
 
 namespace morvane {

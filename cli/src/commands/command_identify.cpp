@@ -4,6 +4,7 @@
 #include "catalogue/rom_image.h"
 #include "catalogue/variants.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"

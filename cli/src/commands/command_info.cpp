@@ -5,6 +5,7 @@
 
 #include "catalogue/rom_image.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "service/receiver_transfer.h"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/key_names.h"
 #include "service/line_wait.h"

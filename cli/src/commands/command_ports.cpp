@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
 #include "cli/port_target.h"
@@ -17,7 +18,7 @@
 #include "service/command_start.h"
 #include "service/connection_check.h"
 #include "service/transfer_line.h"
-#include "display/terminal_table.h"
+#include "terminal/terminal_table.h"
 
 namespace morvane {
 

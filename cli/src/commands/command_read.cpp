@@ -2,6 +2,7 @@
 // read: each receiver's software into a file, or to standard output.
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "cli/terminal.h"

@@ -8,6 +8,7 @@
 
 #include "catalogue/variants.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "service/receiver_transfer.h"

@@ -5,6 +5,7 @@
 
 #include "service/block_comparison.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/exit_codes.h"
 #include "cli/port_runner.h"
 #include "service/receiver_transfer.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/display_text.h"
-#include "display/terminal_table.h"
+#include "terminal/terminal_table.h"
 
 namespace morvane {
 

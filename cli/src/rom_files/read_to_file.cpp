@@ -20,7 +20,7 @@
 #include "service/failure_reasons.h"
 #include "ports/port_files.h"
 #include "operations/exchange_texts.h"
-#include "display/write_failure.h"
+#include "terminal/write_failure.h"
 #include "base/utf8_path.h"
 
 namespace morvane {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/terminal_table.h"
+#include "terminal/terminal_table.h"
 
 #include <algorithm>
 #include <string_view>

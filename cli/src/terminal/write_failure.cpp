@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "display/write_failure.h"
+#include "terminal/write_failure.h"
 
 #include <ios>
 
