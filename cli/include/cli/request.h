@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "service/record_filters.h"
+
 namespace morvane {
 
 enum class CliCommand { Ports, Connect, Identify, Read, Verify, Upgrade, Info, Key, History, Bench };
@@ -38,11 +40,8 @@ struct CliRequest {
   // bench: the job's command line (the words after "--") and how many units each port takes (0: no end).
   std::vector<std::string> job;
   std::uint32_t count = 0;
-  // history: its filters, --check, and the record to read ("-": standard input).
-  struct {
-    std::vector<std::string> ports;
-    std::optional<std::string> label, operation, since, until, sha256, file, variant;  // as typed
-    bool failed = false;
+  // history: its filters (as typed) and --check; the record to read is in `files` ("-": standard input).
+  struct HistoryRequest : HistoryQuery {
     bool check = false;
   } history;
 };

@@ -15,10 +15,10 @@
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "command_line/early_failure.h"
-#include "history/history_filters.h"
 #include "history/history_table.h"
 #include "terminal/terminal_table.h"
 #include "base/system_files.h"
+#include "service/record_filters.h"
 
 namespace morvane {
 
@@ -67,7 +67,10 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   const bool filtered = !h.ports.empty() || h.label || h.operation || h.sha256 || h.file || h.variant || h.failed ||
                         h.since || h.until;
   if (h.check && (filtered || json)) FailUsage("--check reads the whole record: it takes no filter and no --json.");
-  const HistoryFilters filters = MakeHistoryFilters(request);
+  std::string refusal;
+  const std::optional<HistoryFilters> found = MakeHistoryFilters(request.history, refusal);
+  if (!found) FailUsage(refusal, "history");
+  const HistoryFilters& filters = *found;
   OpenedRecord opened;
   OpenRecord(request, opened);
   RecordLineReader reader(opened.file);

@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "history/history_filters.h"
+#include "service/record_filters.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "base/device_behind.h"
 #include "base/utc_time.h"
 #include "catalogue/variants.h"
-#include "command_line/early_failure.h"
 #include "record/record_operations.h"
 #include "record/service_record.h"
+#include "base/json.h"
 
 namespace morvane {
 
 namespace {
+
+// A value no line can match: MakeHistoryFilters gives back its words.
+struct Refused {
+  std::string why;
+};
+
+[[noreturn]] void Refuse(std::string why) { throw Refused{std::move(why)}; }
 
 // "2 days", "3 hours", "1 week" back from now, as an ISO time; "" when the text is no age.
 std::string AgeToTime(const std::string& text) {
@@ -85,9 +93,8 @@ std::string WhenOption(const std::optional<std::string>& text, const char* optio
   if (!age.empty()) return age;
   const std::string iso = IsoPrefix(*text);
   if (iso.empty()) {
-    FailUsage(std::string(option) + " takes a date (2026-12-01), a time in UTC (2026-12-01T14:00) or an age "
-                                    "(\"2 days\", \"3 hours\", \"1 week\"), not \"" + *text + "\".",
-              "history");
+    Refuse(std::string(option) + " takes a date (2026-12-01), a time in UTC (2026-12-01T14:00) or an age "
+                                    "(\"2 days\", \"3 hours\", \"1 week\"), not \"" + *text + "\".");
   }
   return iso;
 }
@@ -108,7 +115,7 @@ std::string Operation(const std::string& text) {
     names += i == 0 ? "" : i + 1 == RECORD_OPERATIONS.size() ? " or " : ", ";
     names += RECORD_OPERATIONS[i];
   }
-  FailUsage("--operation must be " + names + ", not \"" + text + "\".", "history");
+  Refuse("--operation must be " + names + ", not \"" + text + "\".");
 }
 
 // The whole SHA-256 or its start: a prefix as short as the README's "504291c2" is enough.
@@ -116,8 +123,7 @@ std::string Sha256Prefix(const std::string& text) {
   constexpr std::size_t SHORTEST = 8;
   constexpr std::size_t WHOLE = 64;
   if (text.size() < SHORTEST || text.size() > WHOLE || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    FailUsage("--sha256 must be 8 to 64 hex digits (the start of the image's SHA-256), not \"" + text + "\".",
-              "history");
+    Refuse("--sha256 must be 8 to 64 hex digits (the start of the image's SHA-256), not \"" + text + "\".");
   }
   return Lowered(text);
 }
@@ -126,9 +132,8 @@ int Variant(const std::string& text) {
   int value = 0;
   const bool number = !text.empty() && text.size() <= 2 && Digits(text, 0, text.size(), 0, VARIANT_COUNT - 1, value);
   if (!number) {
-    FailUsage("--variant must be a software variant number from 0 to " + std::to_string(VARIANT_COUNT - 1) +
-                  ", not \"" + text + "\".",
-              "history");
+    Refuse("--variant must be a software variant number from 0 to " + std::to_string(VARIANT_COUNT - 1) +
+                  ", not \"" + text + "\".");
   }
   return value;
 }
@@ -139,10 +144,22 @@ std::string Raw(const std::string& value) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
+HistoryFilters FiltersOf(const HistoryQuery& h);
+
 }  // namespace
 
-HistoryFilters MakeHistoryFilters(const CliRequest& request) {
-  const auto& h = request.history;
+std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& h, std::string& refusal) {
+  try {
+    return FiltersOf(h);
+  } catch (const Refused& refused) {
+    refusal = refused.why;
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+HistoryFilters FiltersOf(const HistoryQuery& h) {
   HistoryFilters f;
   f.ports = h.ports;
   f.label = h.label;
@@ -155,8 +172,7 @@ HistoryFilters MakeHistoryFilters(const CliRequest& request) {
   f.until = WhenOption(h.until, "--until");
   const std::size_t common = std::min(f.since.size(), f.until.size());
   if (!f.since.empty() && !f.until.empty() && f.since.compare(0, common, f.until, 0, common) > 0) {
-    FailUsage("--since " + *h.since + " is later than --until " + *h.until + ": no line can lie between them.",
-              "history");
+    Refuse("--since " + *h.since + " is later than --until " + *h.until + ": no line can lie between them.");
   }
   for (const std::string& p : f.ports) f.devices.push_back(DeviceBehind(p));
   if (!f.ports.empty()) {
@@ -177,7 +193,6 @@ HistoryFilters MakeHistoryFilters(const CliRequest& request) {
   return f;
 }
 
-namespace {
 
 std::string Value(const FlatJsonObject& line, const char* key) {
   const JsonMember* member = line.Find(key);
