@@ -120,13 +120,13 @@ Offered Fish(const std::vector<std::string>& lines) {
 // zsh: the option specs of each command's _arguments, its arrays ($output, $port, ...) spelled out.
 Names ZshSpecs(const std::string& text) {
   const std::regex braces(R"(\{(-[^}]*)\})");
-  const std::regex spec(R"('(?:\*|\([^)]*\))?(--?[A-Za-z0-9][-A-Za-z0-9]*))");
+  const std::regex quoted(R"('(?:\*|\([^)]*\))?(--?[A-Za-z0-9][-A-Za-z0-9]*))");
   Names names;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), braces); it != std::sregex_iterator(); ++it) {
     std::stringstream list((*it)[1]);
     for (std::string name; std::getline(list, name, ',');) names.insert(name);
   }
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), spec); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it) {
     names.insert((*it)[1]);
   }
   return names;
