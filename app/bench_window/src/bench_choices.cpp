@@ -18,6 +18,7 @@ namespace {
 // A file of choices is a few hundred bytes; anything far larger was not written here.
 constexpr std::uintmax_t LARGEST_FILE = 64 * 1024;
 constexpr std::size_t MOST_PORTS = 64;
+constexpr const char* UNIT_FILE_NAME = "{port}-{n}-{time}.bin";
 
 struct JobName {
   BenchJobKind job;
@@ -55,7 +56,8 @@ bool JobTakesFolder(BenchJobKind job) {
 std::vector<std::string> BenchJobWords(const BenchChoices& choices) {
   BenchChoices c = choices;
   c.image = FileWord(c.image);
-  c.folder = FileWord(c.folder);
+  // Each unit's file in the folder, named as the bench names files in a folder it is given.
+  c.folder = FileWord(PathUtf8(Utf8Path(c.folder) / UNIT_FILE_NAME));
   switch (c.job) {
     case BenchJobKind::BackupOnly: return {"read", c.folder};
     case BenchJobKind::UpgradeWithBackup: {

@@ -21,11 +21,17 @@ Rgb WordColour(const std::string& word) {
 
 }  // namespace
 
+bool BenchWrites(const BenchPort& port) {
+  // An upgrade's step has its blocks once it begins sending them (a backup before it is a step of its own).
+  return (port.state == BenchState::Working && port.operation == "upgrade" && port.total > 0) ||
+         port.state == BenchState::Saving || port.state == BenchState::NeedsAttention;
+}
+
 BenchTileView TileFor(const BenchPort& port) {
   BenchTileView view;
   view.word = BenchMarker(port);
   // While a unit is being written it must not be taken away either.
-  if (port.state == BenchState::Working && port.operation == "upgrade") view.word = "DO NOT REMOVE";
+  if (BenchWrites(port)) view.word = "DO NOT REMOVE";
   view.look.foreground = WordColour(view.word);
   view.look.bold = true;
   view.look.sizePercent = STATE_SIZE_PERCENT;

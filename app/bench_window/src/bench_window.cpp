@@ -42,11 +42,6 @@ TextLook Refused(bool refused) {
   return look;
 }
 
-bool Writing(const BenchPort& port) {
-  return (port.state == BenchState::Working && port.operation == "upgrade") || port.state == BenchState::Saving ||
-         port.state == BenchState::NeedsAttention;
-}
-
 }  // namespace
 
 BenchWindow::BenchWindow(std::function<void(Dialog& owner)> recordOpener)
@@ -321,7 +316,7 @@ void BenchWindow::Start() {
 bool BenchWindow::AgreesToStop(const std::string& action) {
   std::string written;
   for (const BenchPort& port : display->Take().ports) {
-    if (Writing(port)) written += (written.empty() ? "" : ", ") + port.port;
+    if (BenchWrites(port)) written += (written.empty() ? "" : ", ") + port.port;
   }
   if (written.empty()) return true;
   return AskYesNo(action + " while a unit is written or restarting (" + written +

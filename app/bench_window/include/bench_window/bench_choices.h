@@ -31,7 +31,8 @@ bool JobWrites(BenchJobKind job);
 bool JobTakesImage(BenchJobKind job);
 bool JobTakesFolder(BenchJobKind job);
 
-// The job's words after "--": "read F", "upgrade I --backup F [--verify]", "upgrade I [--verify]", "verify I".
+// The job's words after "--": "read F", "upgrade I --backup F [--verify]", "upgrade I [--verify]", "verify I",
+// where F is the folder's {port}-{n}-{time}.bin.
 std::vector<std::string> BenchJobWords(const BenchChoices& choices);
 // The whole command line of the bench after the program's name: "bench -p P1 ... -- JOB".
 std::vector<std::string> BenchCommandWords(const BenchChoices& choices);

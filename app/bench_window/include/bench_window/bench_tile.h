@@ -22,5 +22,7 @@ struct BenchTileView {
 };
 
 BenchTileView TileFor(const BenchPort& port);
+// Whether the slot's unit is being written, or was and is awaited: it must not be taken away.
+bool BenchWrites(const BenchPort& port);
 
 }  // namespace morvane
