@@ -336,6 +336,59 @@ TEST_F(BenchWindowTest, AnImageOrAFolderThatCannotServeIsRefusedAtOnce) {
   EXPECT_TRUE(unit->FramesReceived().empty());
 }
 
+// Stop and closing ask first while a unit is written, and say what that
+// leaves behind; No leaves the run alone, Yes closes once the unit is safe.
+TEST_F(BenchWindowTest, StopAndCloseAskFirstWhileAUnitIsWritten) {
+  WriteText(Path("new.bin"), RomFile(std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  EmulatorOptions slow;
+  slow.delayMs = 20;  // the upgrade takes some seconds
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"), slow);
+  env.Set("MORVANE_COM1", Path("slot"));
+  std::vector<std::string> seen;
+  const int result = RunModal(
+      window,
+      [&] {
+        Click(window, IDC_BENCH_JOB_UPGRADE);
+        Click(window, BenchPortId(0));
+        window.SetControlText(IDC_BENCH_IMAGE, Path("new.bin"));
+        ASSERT_TRUE(Click(window, IDC_BENCH_START));
+        ASSERT_TRUE(TickUntilWord("DO NOT REMOVE", seen)) << testing::PrintToString(seen);
+        // No: the run goes on.
+        Click(window, IDC_BENCH_STOP);
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_TRUE(prompts.Messages()[0].question);
+        EXPECT_EQ(prompts.Messages()[0].caption, "Service bench");
+        EXPECT_EQ(prompts.Messages()[0].text.rfind("Stop the bench while a unit is written or restarting (COM1)?", 0), 0u)
+            << prompts.Messages()[0].text;
+        EXPECT_NE(prompts.Messages()[0].text.find("incomplete software"), std::string::npos);
+        EXPECT_NE(prompts.Messages()[0].text.find("backup file"), std::string::npos);
+        EXPECT_FALSE(StopRequested());
+        EXPECT_TRUE(window.Running());
+        // Yes to closing: the window ends itself once the run has.
+        prompts.QueueAnswer(true);
+        Click(window, IDCANCEL);
+        EXPECT_TRUE(StopRequested());
+        EXPECT_FALSE(IsEnabled(window, IDC_BENCH_STOP));
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+          if (window.IsRunningModal()) Tick();
+          return !window.IsRunningModal();
+        }));
+      },
+      60000);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(window.Running());
+  ASSERT_EQ(prompts.Messages().size(), 2u);
+  EXPECT_EQ(prompts.Messages()[1].text.rfind("Close the bench while a unit is written", 0), 0u);
+  // The upgrade stopped where it was: some blocks, never the whole image.
+  std::size_t blocks = 0;
+  for (const std::string& event : unit->Events()) {
+    EXPECT_EQ(event.find("upgrade-complete"), std::string::npos);
+    if (event.rfind("block-received", 0) == 0) ++blocks;
+  }
+  EXPECT_GT(blocks, 0u);
+  EXPECT_LT(blocks, 256u);
+}
+
 TEST_F(BenchWindowTest, APortAnotherProgramHoldsIsShownSoAndCannotBeTicked) {
   std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"));
   const DeviceHolder holder(unit->DevicePath());
