@@ -25,7 +25,6 @@ constexpr const char* CAPTION = "Service bench";
 constexpr const char* PROGRAM = "morvane";
 constexpr const char* NO_PORTS_TEXT =
     "no serial port found: connect the receiver's cable or adapter, or name its device with MORVANE_COM1";
-constexpr Rgb REFUSED_COLOUR = 0xC62828;
 constexpr int JOB_IDS[] = {IDC_BENCH_JOB_BACKUP, IDC_BENCH_JOB_UPGRADE_BACKUP, IDC_BENCH_JOB_UPGRADE,
                            IDC_BENCH_JOB_VERIFY};
 
@@ -34,12 +33,6 @@ std::string PortLabel(const ComPort& port) {
   std::string label = port.com > 0 ? "COM" + std::to_string(port.com) + "  " + port.info.device : port.info.device;
   if (!port.info.serialNumber.empty()) label += "  serial " + port.info.serialNumber;
   return label;
-}
-
-TextLook Refused(bool refused) {
-  TextLook look;
-  if (refused) look.foreground = REFUSED_COLOUR;
-  return look;
 }
 
 }  // namespace
@@ -186,7 +179,6 @@ void BenchWindow::CheckImage() {
   const ImageCheck check = CheckImageFile(checkedImage, JobWrites(job));
   imageInfo.SetText(check.text);
   imageInfo.SetToolTip(check.text);
-  imageInfo.SetLook(Refused(!check.ok));
 }
 
 void BenchWindow::CheckFolder() {
@@ -204,7 +196,6 @@ void BenchWindow::CheckFolder() {
                            "). Make the folder, or choose another.";
   folderInfo.SetText(text);
   folderInfo.SetToolTip(text);
-  folderInfo.SetLook(Refused(!reason.empty()));
 }
 
 void BenchWindow::BrowseImage() {
@@ -306,6 +297,10 @@ void BenchWindow::Start() {
     } catch (const EarlyFailure& failure) {
       refusal = failure.message;
       exitCode = failure.exitCode;
+    } catch (const std::exception& failure) {
+      // Nothing the bench throws past its checks; should it, the window says so and stays.
+      refusal = std::string("the bench stopped: ") + failure.what();
+      exitCode = EXIT_FILE;
     }
     workerDone = true;
   });
@@ -415,6 +410,8 @@ void BenchWindow::ShowTile(int index, const BenchPort& port) {
 
 void BenchWindow::RunEnded() {
   worker.join();
+  // The stop was this run's: the process's next operation starts without it.
+  ClearStopRequest();
   if (!refusal.empty()) {
     // Refused before any port was opened: nothing started, the message whole.
     ShowTiles();
