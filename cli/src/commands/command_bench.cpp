@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "bench/bench_display.h"
 #include "bench/bench_unit_job.h"
 #include "cli/arguments.h"
+#include "cli/bench_run.h"
 #include "service/transfer_line.h"
 #include "cli/display_text.h"
 #include "link/port_error.h"
@@ -87,6 +89,7 @@ CliRequest ParseJob(const CliRequest& bench, const PortTarget& target) {
   if (bench.record && !job->record) job->record = bench.record;
   job->noRecord = job->noRecord || bench.noRecord;
   if (job->label.empty()) job->label = bench.label;
+  job->program = bench.program;
   return *job;
 }
 
@@ -116,23 +119,7 @@ void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
     FillPlaceholder(name, TIME_PLACEHOLDER, TimeStamp());
     std::filesystem::path folder = Utf8Path(PortFile(name, target)).parent_path();
     if (folder.empty()) folder = ".";
-    std::error_code status;
-    const std::filesystem::file_status found = std::filesystem::status(folder, status);
-    std::string reason;
-    if (!std::filesystem::exists(found)) {
-      reason = status ? status.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
-    } else if (!std::filesystem::is_directory(found)) {
-      reason = std::make_error_code(std::errc::not_a_directory).message();
-    } else {
-      // A file made and taken away again: the folder takes the units' files.
-      const std::filesystem::path probe = folder / (".morvane-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
-      errno = 0;
-      std::ofstream made(probe, std::ios::binary | std::ios::trunc);
-      if (!made) reason = errno != 0 ? std::strerror(errno) : "it cannot be written";
-      made.close();
-      std::error_code ignored;
-      std::filesystem::remove(probe, ignored);
-    }
+    const std::string reason = UnitFolderReason(PathUtf8(folder));
     if (reason.empty()) continue;
     FailEarly(EXIT_FILE, TerminalText(PathUtf8(folder)) + ": the units' files (" + TerminalText(*file) + ") cannot be written in this folder (" +
                              reason + "). The bench did not start: make the folder, or name another in the job, "
@@ -160,7 +147,37 @@ void CheckPorts(const std::vector<PortTarget>& targets) {
 
 }  // namespace
 
+std::string UnitFolderReason(const std::string& folderName) {
+  const std::filesystem::path folder = Utf8Path(folderName);
+  std::error_code status;
+  const std::filesystem::file_status found = std::filesystem::status(folder, status);
+  if (!std::filesystem::exists(found)) {
+    return status ? status.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+  }
+  if (!std::filesystem::is_directory(found)) return std::make_error_code(std::errc::not_a_directory).message();
+  // A file made and taken away again: the folder takes the units' files.
+  const std::filesystem::path probe =
+      folder / (".morvane-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
+  errno = 0;
+  std::ofstream made(probe, std::ios::binary | std::ios::trunc);
+  std::string reason;
+  if (!made) reason = errno != 0 ? std::strerror(errno) : "it cannot be written";
+  made.close();
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return reason;
+}
+
 int RunBench(const CliRequest& request, OutputStreams streams) {
+  // The display is made once the checks pass: a refusal shows no bench lines.
+  std::unique_ptr<BenchDisplay> display;
+  return RunBenchWith(request, [&](const std::vector<BenchPort>& initial) -> BenchDisplay& {
+    display = MakeBenchDisplay(request.output, streams, initial);
+    return *display;
+  });
+}
+
+int RunBenchWith(const CliRequest& request, const std::function<BenchDisplay&(const std::vector<BenchPort>&)>& view) {
   const auto targets = ResolvePorts(request.ports);
   CliRequest job = ParseJob(request, targets.front());
   CheckUnitNames(job, targets);
@@ -179,7 +196,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     initial.emplace_back();
     initial.back().port = target.label;
   }
-  std::unique_ptr<BenchDisplay> display = MakeBenchDisplay(request.output, streams, initial);
+  BenchDisplay& display = view(initial);
 
   std::vector<std::unique_ptr<CommandUnitJob>> jobs;
   std::vector<std::unique_ptr<BenchSlot>> loops;
@@ -187,7 +204,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     CliRequest own = job;
     own.ports = {target.label};
     jobs.push_back(std::make_unique<CommandUnitJob>(own, target));
-    loops.push_back(std::make_unique<BenchSlot>(*jobs.back(), target, request.count, *display));
+    loops.push_back(std::make_unique<BenchSlot>(*jobs.back(), target, request.count, display));
   }
   std::vector<std::thread> threads;
   for (auto& loop : loops) threads.emplace_back([&loop] { loop->Run(); });
@@ -211,7 +228,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     }
   }
   if (StopRequested()) exitCode = StopExitCode(EXIT_INTERRUPTED);
-  display->Finish(ports, exitCode);
+  display.Finish(ports, exitCode);
   return exitCode;
 }
 
