@@ -97,8 +97,7 @@ RecordRows::~RecordRows() { Close(); }
 void RecordRows::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  rows_.clear();
-  rows_.shrink_to_fit();
+  rows_ = {};
   for (Cached& cached : cache_) cached.row = SIZE_MAX;
   carry_.clear();
   skipping_ = false;

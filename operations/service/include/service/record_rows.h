@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ class RecordRows {
   bool atEnd_ = true;         // the next line found is the file's last
   std::uint64_t torn_ = 0;
   std::string failure_;
-  std::vector<std::uint64_t> rows_;  // offset (low 40 bits) and length (high 24) of each matching line
+  // Offset (low 40 bits) and length (high 24) of each matching line; a deque
+  // grows without copying, so a million rows never need twice their room.
+  std::deque<std::uint64_t> rows_;
   mutable std::uint64_t bytesRead_ = 0;
   struct Cached {
     std::size_t row = SIZE_MAX;
