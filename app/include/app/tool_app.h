@@ -12,8 +12,9 @@ class ToolApp : public Application {
   ToolApp() = default;
 
   // Fixes the settings path from the working directory, loads the port index,
-  // runs the control panel, saves the port index. Always false: the program
-  // ends when the panel has closed.
+  // runs the control panel, saves the port index; or runs the bench or the
+  // record window the command line chose. Always false: the program ends
+  // when its window has closed.
   bool InitInstance() override;
 
   // The window the command line chose; the control panel unless set.
