@@ -113,6 +113,13 @@ bool RecordWindow::OnInitDialog() {
       {&portEdit, "Port"},       {&labelEdit, "Label"}, {&operationEdit, "Operation"}, {&variantEdit, "Variant"},
       {&sha256Edit, "SHA-256"},  {&fileEdit, "File"},   {&sinceEdit, "Since"},         {&untilEdit, "Until"}};
   for (const auto& [edit, name] : names) edit->SetAccessibleName(name);
+  portEdit.SetToolTip("One port or more, as named (COM3) or by device, between commas or blanks");
+  labelEdit.SetToolTip("Lines whose label contains this text");
+  sha256Edit.SetToolTip("The start of the image's SHA-256: 8 to 64 hex digits");
+  fileEdit.SetToolTip("The file's path, or its name alone");
+  for (Edit* when : {&sinceEdit, &untilEdit}) {
+    when->SetToolTip("A date (2026-12-01), a time in UTC (2026-12-01T14:00) or an age (2 days, 3 hours, 1 week)");
+  }
   failedBox.SetAccessibleName("Failed only");
   searchButton.SetAccessibleName("Search");
   checkButton.SetAccessibleName("Check chain");
