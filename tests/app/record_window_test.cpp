@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system_files.h"
 #include "record/service_record.h"
 #include "record_window/record_window.h"
 #include "testsupport/temp_dir.h"
@@ -154,7 +155,9 @@ TEST_F(RecordWindowTest, ChecksTheChainAndSaysWhereItBreaks) {
 TEST_F(RecordWindowTest, ARecordThatCannotBeReadIsToldWithItsPathReasonAndWhatToDo) {
   ASSERT_FALSE(dir.path.empty());
   const std::string path = dir.Path("none.jsonl").string();
-  const std::string told = "Cannot read the service record " + path + " (" + std::strerror(ENOENT) +
+  std::string reason;  // the system's words, as the window gets them
+  EXPECT_EQ(OpenSharedForReading(path, reason), nullptr);
+  const std::string told = "Cannot read the service record " + path + " (" + reason +
                            "): check that the file is there and that you may read it, or set MORVANE_RECORD to the "
                            "record to show.";
   RecordWindow window(path, nullptr);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_window/record_window.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -197,10 +195,10 @@ void RecordWindow::CheckChain() {
   }
   check_.reset();
   if (checkFile_ != nullptr) std::fclose(checkFile_);
-  errno = 0;
-  checkFile_ = OpenFile(path_, "rb");
+  std::string reason;
+  checkFile_ = OpenSharedForReading(path_, reason);
   if (checkFile_ == nullptr) {
-    checkVerdict_ = CannotRead(path_, std::strerror(errno != 0 ? errno : ENOENT));
+    checkVerdict_ = CannotRead(path_, reason);
     ShowStatus();
     Refuse(checkVerdict_);
     return;
