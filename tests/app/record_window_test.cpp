@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -168,6 +169,48 @@ TEST_F(RecordWindowTest, ARecordThatCannotBeReadIsToldWithItsPathReasonAndWhatTo
     EXPECT_EQ(window.list.RowCount(), 0);
     Click(window, IDCANCEL);
   });
+}
+
+void SetRecordVariable(const char* value) {
+#ifdef _WIN32
+  ::_putenv_s("MORVANE_RECORD", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv("MORVANE_RECORD", value, 1);
+  } else {
+    ::unsetenv("MORVANE_RECORD");
+  }
+#endif
+}
+
+TEST_F(RecordWindowTest, NamedNoRecordItShowsTheOneHistoryReads) {
+  ASSERT_FALSE(dir.path.empty());
+  const std::string path = Record(2);
+  SetRecordVariable(path.c_str());
+  RecordWindow chosen("", nullptr);
+  EXPECT_EQ(chosen.RecordPath(), path);
+  RunModal(chosen, [&] {
+    EXPECT_EQ(chosen.list.RowCount(), 2);
+    Click(chosen, IDCANCEL);
+  });
+
+#ifndef _WIN32
+  // Turned off: said so, and nothing is read. (Windows keeps no empty
+  // variable: setting one to "" removes it.)
+  SetRecordVariable("");
+  RecordWindow none("", nullptr);
+  const std::string told = "There is no service record to show (it is turned off): set MORVANE_RECORD to the record "
+                           "to show.";
+  RunModal(none, [&] {
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !prompts.Messages().empty(); }, 5000));
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>{told});
+    EXPECT_EQ(Status(none), told);
+    Click(none, IDC_RECORD_CHECK);
+    EXPECT_EQ(prompts.MessageTexts(), (std::vector<std::string>{told, told}));
+    Click(none, IDCANCEL);
+  });
+#endif
+  SetRecordVariable(nullptr);
 }
 
 TEST_F(RecordWindowTest, EveryControlIsNamedAndTabReachesIt) {
