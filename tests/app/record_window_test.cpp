@@ -78,17 +78,23 @@ TEST_F(RecordWindowTest, ShowsTheRecordNewestFirstAndSearchesIt) {
     EXPECT_EQ(ListCellShown(window, IDC_RECORD_LIST, 0, LABEL), "job 2");
     EXPECT_EQ(ListCellShown(window, IDC_RECORD_LIST, 2, LABEL), "job 0");
     EXPECT_EQ(Status(window), "3 lines shown, 1 torn skipped\n" + path);
+    // The selected line whole, field by field, where a column may cut it.
+    EXPECT_EQ(Text(window, IDC_RECORD_LINE),
+              "Time (UTC): 2026-12-03T10:00:00\r\nOperation: read\r\nPort: COM1\r\nVariant: 3\r\nResult: ok\r\n"
+              "Blocks: 256/256\r\nLabel: job 2\r\nFile: /srv/shop/unit-2.bin\r\nMessage: 256/256 blocks read");
 
     window.portEdit.SetText("COM2");
     Click(window, IDC_RECORD_SEARCH);
     ASSERT_EQ(window.list.RowCount(), 1);
     EXPECT_EQ(ListCellShown(window, IDC_RECORD_LIST, 0, LABEL), "job 1");
+    EXPECT_NE(Text(window, IDC_RECORD_LINE).find("Label: job 1\r\n"), std::string::npos);
 
     window.portEdit.SetText("");
     window.failedBox.SetChecked(true);
     Click(window, IDC_RECORD_SEARCH);
     EXPECT_EQ(window.list.RowCount(), 0);
     EXPECT_EQ(Status(window), "0 lines shown, 1 torn skipped\n" + path);
+    EXPECT_EQ(Text(window, IDC_RECORD_LINE), "");
 
     // A value no line can match is refused whole, named as the window names
     // it, and what is shown stays as it was.
@@ -222,7 +228,7 @@ TEST_F(RecordWindowTest, EveryControlIsNamedAndTabReachesIt) {
         {IDC_RECORD_VARIANT, "Variant"},   {IDC_RECORD_SHA256, "SHA-256"}, {IDC_RECORD_FILE, "File"},
         {IDC_RECORD_SINCE, "Since"},       {IDC_RECORD_UNTIL, "Until"},   {IDC_RECORD_FAILED, "Failed only"},
         {IDC_RECORD_SEARCH, "Search"},     {IDC_RECORD_LIST, "Service record lines"},
-        {IDC_RECORD_CHECK, "Check chain"}, {IDCANCEL, "Close"}};
+        {IDC_RECORD_LINE, "The selected line"}, {IDC_RECORD_CHECK, "Check chain"}, {IDCANCEL, "Close"}};
     std::set<int> wanted;
     for (const auto& [id, name] : names) {
       EXPECT_EQ(AccessibleNameShown(window, id), name) << id;

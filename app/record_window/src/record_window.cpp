@@ -104,6 +104,7 @@ void RecordWindow::DoDataExchange(DataExchange& exchange) {
   exchange.Control(IDC_RECORD_FAILED, failedBox);
   exchange.Control(IDC_RECORD_SEARCH, searchButton);
   exchange.Control(IDC_RECORD_LIST, list);
+  exchange.Control(IDC_RECORD_LINE, line);
   exchange.Control(IDC_RECORD_STATUS, status);
   exchange.Control(IDC_RECORD_CHECK, checkButton);
   exchange.Control(IDCANCEL, closeButton);
@@ -127,6 +128,7 @@ bool RecordWindow::OnInitDialog() {
   checkButton.SetAccessibleName("Check chain");
   closeButton.SetAccessibleName("Close");
   list.SetAccessibleName("Service record lines");
+  line.SetAccessibleName("The selected line");
   status.SetAccessibleName("Status");
   std::vector<ListColumn> columns;
   for (std::size_t i = 0; i < RECORD_COLUMN_COUNT; ++i) columns.push_back({RECORD_COLUMN_HEADINGS[i], COLUMN_WIDTHS[i]});
@@ -140,6 +142,18 @@ bool RecordWindow::OnInitDialog() {
     SetTimer(RECORD_TIMER, RECORD_TICK_MS);
   }
   return true;
+}
+
+void RecordWindow::ShowLine(int row) {
+  std::string text;
+  if (row >= 0 && static_cast<std::size_t>(row) < rows_.RowCount()) {
+    const RecordRow& cells = rows_.Row(static_cast<std::size_t>(row));
+    for (std::size_t column = 0; column < RECORD_COLUMN_COUNT; ++column) {
+      if (cells[column].empty()) continue;
+      text += (text.empty() ? "" : "\r\n") + std::string(RECORD_COLUMN_HEADINGS[column]) + ": " + cells[column];
+    }
+  }
+  line.SetText(text);
 }
 
 bool RecordWindow::Busy() const { return (rows_.IsOpen() && !rows_.Done()) || (check_ && !check_->Done()); }
@@ -173,6 +187,7 @@ bool RecordWindow::Search() {
   if (!rows_.Open(path_, *filters, reason)) {
     openFailure_ = CannotRead(path_, reason);
     list.RowsChanged();
+    ShowLine(-1);
     shownCount_ = 0;
     ShowStatus();
     if (HasWindow() && IsVisible()) Refuse(openFailure_);
@@ -187,7 +202,8 @@ bool RecordWindow::Search() {
   shownCount_ = static_cast<int>(rows_.RowCount());
   ticksSinceShown_ = 0;
   list.RowsChanged();
-  if (list.RowCount() > 0) list.SelectRow(0);
+  list.SelectRow(list.RowCount() > 0 ? 0 : -1);
+  ShowLine(list.SelectedRow());
   ShowStatus();
   if (Busy()) SetTimer(RECORD_TIMER, RECORD_TICK_MS);
   return true;

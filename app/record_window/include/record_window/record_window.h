@@ -32,6 +32,7 @@ inline constexpr int IDC_RECORD_SEARCH = 1510;
 inline constexpr int IDC_RECORD_LIST = 1511;
 inline constexpr int IDC_RECORD_STATUS = 1512;
 inline constexpr int IDC_RECORD_CHECK = 1513;
+inline constexpr int IDC_RECORD_LINE = 1514;
 
 // The window's timer: a tick reads or checks the record in slices for at
 // most RECORD_TICK_WORK_MS of its period.
@@ -69,8 +70,19 @@ class RecordWindow : public Dialog {
   void CheckChain();
 
   Edit portEdit, labelEdit, operationEdit, variantEdit, sha256Edit, fileEdit, sinceEdit, untilEdit;
+  // The table tells the window when the user moves its selection.
+  class LineList : public ListView {
+   public:
+    explicit LineList(RecordWindow& w) : window(w) {}
+    void OnSelectionChanged(int row) override { window.ShowLine(row); }
+
+   private:
+    RecordWindow& window;
+  };
+
   Button failedBox, searchButton, checkButton, closeButton;
-  ListView list;
+  LineList list{*this};
+  Edit line;  // the selected line, every field whole: a cell of the table may be cut to its column
   StaticText status;
 
  private:
@@ -84,6 +96,7 @@ class RecordWindow : public Dialog {
   };
 
   void ShowStatus();
+  void ShowLine(int row);
   void TellVerdict();  // the check is done: its verdict for the status
   void Refuse(const std::string& text);
 
