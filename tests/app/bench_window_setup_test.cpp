@@ -70,7 +70,9 @@ TEST_F(BenchSetUpTest, EveryControlHasANameAndTabReachesEachUsableOne) {
     std::vector<int> reached;
     for (std::size_t i = 0; i < tabStops.size() * 2 && reached.size() < tabStops.size(); ++i) {
       PressKey(window, VK_TAB);
-      const int id = FocusedId(window);
+      // The job's radio buttons are one stop, at the one that is checked (arrows move within).
+      int id = FocusedId(window);
+      if (id >= IDC_BENCH_JOB_BACKUP && id <= IDC_BENCH_JOB_VERIFY) id = IDC_BENCH_JOB_BACKUP;
       if (std::find(reached.begin(), reached.end(), id) == reached.end()) reached.push_back(id);
     }
     std::sort(tabStops.begin(), tabStops.end());
