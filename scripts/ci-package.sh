@@ -156,3 +156,20 @@ await sh -c "! kill -0 $app" || fail "the program did not end on Exit"
 wait "$app" || true
 [[ $(od -An -tx1 "$home/Tovel.cfg" 2>/dev/null | tr -d ' \n') == 00000000 ]] ||
   fail "Tovel.cfg is not in the home folder with port index 0"
+
+# The desktop entry's action "Service bench" starts the bench window, which
+# leaves Tovel.cfg as it was.
+bench_line=$(sed -n '/^\[Desktop Action bench\]/,/^\[/s/^Exec=//p' /usr/share/applications/org.morvane.morvane.desktop)
+[[ -n "$bench_line" ]] || fail "the desktop entry has no action \"bench\" with an Exec line"
+(cd / && export HOME=$home MORVANE_COM1=$work/com1 QT_QPA_PLATFORM=xcb && unset XDG_CONFIG_HOME &&
+  eval "exec $bench_line") &
+app=$!
+pids+=($app)
+bench=$(await_window "Service bench")
+xdotool windowactivate --sync "$bench"
+xdotool key --clearmodifiers alt+c
+await sh -c "! kill -0 $app" || fail "the bench window did not close on Close"
+wait "$app" || true
+[[ $(od -An -tx1 "$home/Tovel.cfg" 2>/dev/null | tr -d ' \n') == 00000000 ]] ||
+  fail "the bench window changed Tovel.cfg"
+echo "ci-package: the desktop entry's \"Service bench\" action opened the bench window, which closed on Close"
