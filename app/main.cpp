@@ -12,7 +12,9 @@ using namespace morvane;
 
 int main(int argc, char** argv) {
   // Answered before the toolkit starts, so they need no display.
-  if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr)) return *exitCode;
+  StartRequest start;
+  if (const std::optional<int> exitCode = AnswerCommandLine(argc, argv, std::cout, std::cerr, start)) return *exitCode;
+  g_app.SetStart(start);
   // Killed with a dialog's port open, the program still leaves the port as it found it.
   ReleasePortsOnStopSignals();
   // Installed on Windows, the program starts in the user's own Documents.

@@ -59,7 +59,27 @@ fi
 # (ctest) would wait for them too. The output goes through a file instead.
 output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -f "$output"' EXIT
+wineserver="$(dirname "$wine64")/wineserver"
 status=0
 "$wine64" "$@" </dev/null >"$output" 2>&1 || status=$?
+
+# MORVANE_WINE_ALONE=1: the program is the only one of its prefix, on a
+# display of its own (on_desktop.sh), so the prefix's server and its desktop
+# process belong to this run and end with it: a server still going when the
+# display goes would meet the next test's program on a display that is no
+# longer there. A test program that failed before printing a word never ran
+# (each prints before it tests anything): Wine itself did not start. That is
+# said, and the program is run once more on a server of its own.
+if [ "${MORVANE_WINE_ALONE:-}" = 1 ]; then
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" --wait 2>/dev/null || true
+  if [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+    echo "wine-run.sh: Wine ended with $status before $1 printed anything; started again on a new Wine server" >&2
+    status=0
+    "$wine64" "$@" </dev/null >"$output" 2>&1 || status=$?
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" --wait 2>/dev/null || true
+  fi
+fi
 cat "$output"
 exit "$status"

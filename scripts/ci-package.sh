@@ -131,7 +131,7 @@ await test -e "$work/com1" || fail "the emulator made no link"
 
 # Start the program the way the desktop menu does: the entry's Exec line, from
 # another working directory; it must keep "Tovel.cfg" in the home folder.
-exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/org.morvane.morvane.desktop)
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' /usr/share/applications/org.morvane.morvane.desktop)
 (cd / && export HOME=$home MORVANE_COM1=$work/com1 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 &&
   eval "exec $exec_line") &
 app=$!

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and starts the program.
-# Usage: scripts/run.sh [--emulator]
+# Usage: scripts/run.sh [--emulator] [PROGRAM OPTIONS]
 #   --emulator  also starts an emulated receiver and points COM1 at it, so every
 #               operation can be tried without a receiver on a serial cable; its
 #               events go to a log file the script names, not to this terminal.
+#   The rest goes to the program: --bench opens the service bench, --record
+#   the service record.
 # The program starts in build/default/run/, where it keeps its Tovel.cfg: the
 # source tree stays clean.
 set -euo pipefail
@@ -23,6 +25,7 @@ work="$root/build/default/run"
 mkdir -p "$work"
 
 if [[ "${1:-}" == "--emulator" ]]; then
+  shift
   link=${TMPDIR:-/tmp}/morvane-com1-$(id -un)
   log="$work/receiver.log"
   "$root/build/default/emulator/morvane-receiver" --variant 0 --link "$link" >"$log" 2>&1 &
@@ -34,4 +37,4 @@ fi
 
 # The settings file lives in the working directory the program starts in.
 cd "$work"
-"$root/build/default/app/morvane"
+"$root/build/default/app/morvane" "$@"

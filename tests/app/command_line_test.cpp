@@ -20,6 +20,7 @@ struct Answer {
   std::optional<int> exitCode;
   std::string out;
   std::string err;
+  StartRequest start;
 };
 
 Answer Answered(std::vector<const char*> args) {
@@ -27,7 +28,7 @@ Answer Answered(std::vector<const char*> args) {
   std::ostringstream out;
   std::ostringstream err;
   Answer answer;
-  answer.exitCode = AnswerCommandLine(static_cast<int>(args.size()), args.data(), out, err);
+  answer.exitCode = AnswerCommandLine(static_cast<int>(args.size()), args.data(), out, err, answer.start);
   answer.out = out.str();
   answer.err = err.str();
   return answer;
@@ -37,7 +38,7 @@ Answer Answered(std::vector<const char*> args) {
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTheRestStartsThePanelOrIsRefused) {
   const std::string version = std::string("morvane ") + MORVANE_VERSION + "\n";
-  const std::string help = version + "usage: morvane [--help] [--version]\n";
+  const std::string help = version + "usage: morvane [--help] [--version] [--bench | --record [FILE]]\n";
   struct Case {
     std::vector<const char*> args;
     std::optional<int> exitCode;
@@ -51,7 +52,11 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTheRestStartsThePanelOr
       {{"-h"}, 0, help.c_str(), nullptr},
       {{"--version"}, 0, version.c_str(), nullptr},
       {{"rom.bin", "--version", "--bogus"}, 0, version.c_str(), nullptr},
-      {{"--bogus"}, 2, nullptr, "morvane: unknown option '--bogus': the program takes only --help and --version"},
+      {{"--bogus"}, 2, nullptr,
+       "morvane: unknown option '--bogus': the program takes only --help, --version, --bench and --record (see"},
+      {{"--bench", "--record"}, 2, nullptr, "cannot use '--record' with the other window's option"},
+      {{"--record=", "--help"}, 2, nullptr, "morvane: '--record=' names no file: give the record's path"},
+      {{"--bench", "--version"}, 0, version.c_str(), nullptr},
       {{"-platform", "xcb"}, 2, nullptr, "unknown option '-platform'"},
       {{"--bogus", "--help"}, 2, nullptr, "(see morvane --help)\n"},
       {{"-\x1b[2J"}, 2, nullptr, "unknown option '-\\x1B[2J'"},
@@ -70,6 +75,29 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTheRestStartsThePanelOr
     } else {
       EXPECT_NE(answer.err.find(c.errHas), std::string::npos) << shown << ": " << answer.err;
     }
+  }
+}
+
+TEST(CommandLine, BenchAndRecordChooseTheWindowAndTheRecordsFile) {
+  struct Case {
+    std::vector<const char*> args;
+    StartWindow window;
+    const char* recordFile;
+  } const cases[] = {
+      {{}, StartWindow::ControlPanel, ""},
+      {{"rom.bin"}, StartWindow::ControlPanel, ""},
+      {{"--bench"}, StartWindow::Bench, ""},
+      {{"--bench", "--bench"}, StartWindow::Bench, ""},
+      {{"--record"}, StartWindow::Record, ""},
+      {{"--record", "old.jsonl"}, StartWindow::Record, "old.jsonl"},
+      {{"--record=old.jsonl"}, StartWindow::Record, "old.jsonl"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = Answered(c.args);
+    const std::string shown = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(answer.exitCode, std::nullopt) << shown << ": " << answer.err;
+    EXPECT_EQ(answer.start.window, c.window) << shown;
+    EXPECT_EQ(answer.start.recordFile, c.recordFile) << shown;
   }
 }
 

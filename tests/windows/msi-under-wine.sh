@@ -145,6 +145,11 @@ echo "another user starts it as the shortcut does"
 # both read from the installer's Shortcut table.
 msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F '\t' 'NR > 3 { print $5 "|" $12 }' | grep -qx '\[INSTALLDIR\]morvane.exe|INSTALLDIR' ||
   fail "the shortcut does not start [INSTALLDIR]morvane.exe in INSTALLDIR: $(msiinfo export "$msi" Shortcut | tail -n 1)"
+# The service bench has a shortcut of its own: the program with --bench, in the same folder.
+[[ -f "$(dirname "$lnk")/Morvane service bench.lnk" ]] || fail "no Start-menu shortcut to the service bench beside $lnk"
+msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F '\t' 'NR > 3 { print $3 "|" $5 "|" $6 "|" $12 }' |
+  grep -qx 'Morvane service bench|\[INSTALLDIR\]morvane.exe|--bench|INSTALLDIR' ||
+  fail "the bench's shortcut does not start [INSTALLDIR]morvane.exe --bench in INSTALLDIR: $(msiinfo export "$msi" Shortcut | tr -d '\r' | tail -n 2)"
 rm -f "$settings"
 mkdir -p "$work/home2"
 (exec env USER=second LOGNAME=second HOME="$work/home2" "$wine_run" "$prefix" start /d 'C:\Program Files\Morvane' \

@@ -2,6 +2,7 @@
 #pragma once
 // The application object: the whole program run is InitInstance.
 
+#include "app/command_line.h"
 #include "ui/application.h"
 
 namespace morvane {
@@ -14,6 +15,12 @@ class ToolApp : public Application {
   // runs the control panel, saves the port index. Always false: the program
   // ends when the panel has closed.
   bool InitInstance() override;
+
+  // The window the command line chose; the control panel unless set.
+  void SetStart(const StartRequest& request) { start = request; }
+
+ private:
+  StartRequest start;
 };
 
 }  // namespace morvane
