@@ -7,6 +7,7 @@
 # ports MORVANE_COM1 to MORVANE_COM4 name, so up to four emulated receivers;
 # more need as many serial adapters.
 # Usage: bench/bench_window.sh [PORTS]   (default 4; about four minutes)
+# MORVANE_BENCH_WINDOW=launcher: the window from the tests' launcher.
 set -euo pipefail
 export MORVANE_RECORD=
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,8 +16,8 @@ ports="${1:-4}"
 targets=(morvane morvane-cli morvane-receiver)
 cmake --build "$build" --target "${targets[@]}" -j2 >/dev/null
 window=("$build/app/morvane" --bench)
-if ! "$build/app/morvane" --help 2>/dev/null | grep -q -- --bench; then
-  # Until the program opens the window itself, the tests' launcher does.
+if [[ "${MORVANE_BENCH_WINDOW:-}" == launcher ]]; then
+  # The tests' launcher opens the window alone (a test build has it).
   cmake --build "$build" --target morvane-window-launcher -j2 >/dev/null
   window=("$build/tests/e2e/morvane-window-launcher" --bench)
 fi

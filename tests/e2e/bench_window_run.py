@@ -201,7 +201,7 @@ class Run:
         for i, port in enumerate(PORTS, 1):
             env["MORVANE_COM%d" % i] = os.path.join(self.work, port.lower())
         helptext = subprocess.run([self.args.program, "--help"], capture_output=True, text=True, env=env).stdout
-        if "--bench" in helptext:
+        if "--bench" in helptext and not self.args.prefer_launcher:
             command = [self.args.program, "--bench"]
         elif self.args.launcher and os.path.exists(self.args.launcher):
             command = [self.args.launcher, "--bench"]
@@ -489,6 +489,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--launcher")
+    # The tests' launcher even when the program names the option: for a
+    # window the program does not open yet.
+    parser.add_argument("--prefer-launcher", action="store_true")
     parser.add_argument("--receiver", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work", required=True)

@@ -53,7 +53,7 @@ class Run:
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("MORVANE_RECORD", None)
         helptext = subprocess.run([self.args.program, "--help"], capture_output=True, text=True, env=env).stdout
-        if "--record" in helptext:
+        if "--record" in helptext and not self.args.prefer_launcher:
             command = [self.args.program, "--record=" + self.args.record]
         elif self.args.launcher and os.path.exists(self.args.launcher):
             command = [self.args.launcher, "--record=" + self.args.record]
@@ -157,6 +157,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--launcher")
+    # The tests' launcher even when the program names the option: for a
+    # window the program does not open yet.
+    parser.add_argument("--prefer-launcher", action="store_true")
     parser.add_argument("--cli", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--work", required=True)
