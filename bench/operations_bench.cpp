@@ -55,6 +55,10 @@ double ThreadCpuSeconds() {
 class BenchPrompts : public Prompts {
  public:
   void ShowMessage(Dialog*, const std::string& text, const std::string&) override { messages.push_back(text); }
+  bool AskYesNo(Dialog*, const std::string& text, const std::string&) override {
+    messages.push_back(text);
+    return false;
+  }
   std::optional<std::string> ChooseFile(const FileRequest&) override { return savePath; }
   std::string savePath;
   std::vector<std::string> messages;

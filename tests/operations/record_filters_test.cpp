@@ -84,5 +84,22 @@ TEST(RecordFilters, AValueNoLineCanMatchIsRefusedWithTheReason) {
   }
 }
 
+TEST(RecordFilters, ARefusalNamesTheValueAsTheAskerCallsIt) {
+  HistoryFieldNames fields;
+  fields.sha256 = "SHA-256";
+  fields.since = "Since";
+  fields.until = "Until";
+  HistoryQuery query;
+  query.sha256 = "504";
+  std::string refusal;
+  EXPECT_FALSE(MakeHistoryFilters(query, refusal, fields).has_value());
+  EXPECT_EQ(refusal, "SHA-256 must be 8 to 64 hex digits (the start of the image's SHA-256), not \"504\".");
+  query = {};
+  query.since = "2026-12-03";
+  query.until = "2026-12-01";
+  EXPECT_FALSE(MakeHistoryFilters(query, refusal, fields).has_value());
+  EXPECT_EQ(refusal, "Since 2026-12-03 is later than Until 2026-12-01: no line can lie between them.");
+}
+
 }  // namespace
 }  // namespace morvane

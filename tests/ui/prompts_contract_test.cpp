@@ -53,6 +53,23 @@ TEST(Prompts, MessageBoxWithoutOwnerShowsItsCaptionAndTextAndReturnsOk) {
   EXPECT_EQ(seen.text, "save data error！");
 }
 
+TEST(Prompts, YesNoQuestionShowsItsCaptionAndTextAndReturnsTheAnswer) {
+  for (bool yes : {true, false}) {
+    SCOPED_TRACE(yes);
+    PromptView seen;
+    WhenPromptUp([&] {
+      seen = ShownPrompt();
+      yes ? AcceptPrompt() : CancelPrompt();
+    });
+    EXPECT_EQ(CurrentPrompts().AskYesNo(nullptr, "Stop the bench?\nCOM1 is being written.", "Service bench"), yes);
+    EXPECT_EQ(ClearPendingPromptActions(), 0);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.fileDialog);
+    EXPECT_EQ(seen.caption, "Service bench");
+    EXPECT_EQ(seen.text, "Stop the bench?\nCOM1 is being written.");
+  }
+}
+
 TEST(Prompts, SaveAsDialogReturnsTheTypedPathAndAsksBeforeReplacing) {
   const TempDir folder{"morvane-prompts"};
   const std::filesystem::path target = folder.Path("read.bin");
@@ -149,6 +166,16 @@ TEST(ScriptedPrompts, RecordsMessagesRunsTheCallbackAndUninstallsItself) {
     EXPECT_THAT(seen, ElementsAre("save config info error！", "save data error！"));
   }
   EXPECT_EQ(&CurrentPrompts(), before);
+}
+
+TEST(ScriptedPrompts, AnswersQuestionsInOrderAndNoOnceTheQueueIsEmpty) {
+  uitest::ScriptedPrompts prompts;
+  prompts.QueueAnswer(true);
+  EXPECT_TRUE(CurrentPrompts().AskYesNo(nullptr, "first?", "q"));
+  EXPECT_FALSE(CurrentPrompts().AskYesNo(nullptr, "second?", "q"));
+  ASSERT_EQ(prompts.Messages().size(), 2u);
+  EXPECT_TRUE(prompts.Messages()[0].question);
+  EXPECT_EQ(prompts.Messages()[1].text, "second?");
 }
 
 }  // namespace

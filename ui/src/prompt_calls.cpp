@@ -25,6 +25,10 @@ int Dialog::MessageBox(const std::string& text, const std::string& caption) {
   return IDOK;
 }
 
+bool Dialog::AskYesNo(const std::string& text, const std::string& caption) {
+  return CurrentPrompts().AskYesNo(this, text, caption);
+}
+
 int MessageBox(const std::string& text, const std::string& caption) {
   CurrentPrompts().ShowMessage(nullptr, text, caption);
   return IDOK;

@@ -35,6 +35,8 @@ struct CliRequest {
   std::optional<std::string> record;
   bool noRecord = false;
   std::string label;
+  // The program its record lines name: the bench window runs the same commands as "morvane".
+  std::string program = "morvane-cli";
   // --wait[=SECONDS]: wait for the receiver to answer first; an empty limit waits until it does.
   std::optional<std::optional<double>> wait;
   // bench: the job's command line (the words after "--") and how many units each port takes (0: no end).

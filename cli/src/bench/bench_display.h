@@ -12,6 +12,7 @@
 
 #include "cli/request.h"
 #include "cli/output.h"
+#include "service/bench_marker.h"
 #include "service/bench_view.h"
 
 namespace morvane {
@@ -20,10 +21,6 @@ std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams st
 
 // "waiting for the receiver on COM1 (power it on)", "unit 2: upgrade 45%, 0:31 left", ...
 std::string BenchStateText(const BenchPort& port);
-// The word at the start of the slot's line, to be read from a metre away:
-// WAITING, WORKING, DO NOT REMOVE, NEEDS ATTENTION, then OK or FAILED for the
-// last unit until the next one starts (ENDED when no unit was served).
-std::string BenchMarker(const BenchPort& port);
 // The slot's line on a terminal `columns` wide: the marker (in colour when
 // `colour`), the state, the tally and every line of the last unit's result,
 // broken into rows at spaces; rows after the first start with four spaces.

@@ -125,7 +125,7 @@ void CommandUnitJob::RecordAttention(const BenchUnitIssue& issue, std::uint32_t 
   const RecordPlace place = ChooseRecordPlace(job.record, job.noRecord);
   if (!place.enabled) return;
   RecordEntry entry;
-  entry.program = "morvane-cli";
+  entry.program = job.program;
   entry.operation = CommandName(job.command);
   entry.event = "attention";
   entry.port = target.label;

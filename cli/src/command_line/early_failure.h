@@ -6,12 +6,9 @@
 
 #include <string>
 
-namespace morvane {
+#include "cli/early_failure.h"
 
-struct EarlyFailure {
-  int exitCode;
-  std::string message;  // without the "morvane-cli: " prefix
-};
+namespace morvane {
 
 [[noreturn]] void FailEarly(int exitCode, std::string message);
 // A usage error: one sentence, with a pointer to --help.

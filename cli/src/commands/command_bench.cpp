@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "bench/bench_display.h"
 #include "bench/bench_unit_job.h"
 #include "cli/arguments.h"
+#include "cli/bench_run.h"
 #include "service/transfer_line.h"
 #include "cli/display_text.h"
 #include "link/port_error.h"
@@ -87,6 +89,7 @@ CliRequest ParseJob(const CliRequest& bench, const PortTarget& target) {
   if (bench.record && !job->record) job->record = bench.record;
   job->noRecord = job->noRecord || bench.noRecord;
   if (job->label.empty()) job->label = bench.label;
+  job->program = bench.program;
   return *job;
 }
 
@@ -161,6 +164,15 @@ void CheckPorts(const std::vector<PortTarget>& targets) {
 }  // namespace
 
 int RunBench(const CliRequest& request, OutputStreams streams) {
+  // The display is made once the checks pass: a refusal shows no bench lines.
+  std::unique_ptr<BenchDisplay> display;
+  return RunBenchWith(request, [&](const std::vector<BenchPort>& initial) -> BenchDisplay& {
+    display = MakeBenchDisplay(request.output, streams, initial);
+    return *display;
+  });
+}
+
+int RunBenchWith(const CliRequest& request, const std::function<BenchDisplay&(const std::vector<BenchPort>&)>& view) {
   const auto targets = ResolvePorts(request.ports);
   CliRequest job = ParseJob(request, targets.front());
   CheckUnitNames(job, targets);
@@ -179,7 +191,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     initial.emplace_back();
     initial.back().port = target.label;
   }
-  std::unique_ptr<BenchDisplay> display = MakeBenchDisplay(request.output, streams, initial);
+  BenchDisplay& display = view(initial);
 
   std::vector<std::unique_ptr<CommandUnitJob>> jobs;
   std::vector<std::unique_ptr<BenchSlot>> loops;
@@ -187,7 +199,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     CliRequest own = job;
     own.ports = {target.label};
     jobs.push_back(std::make_unique<CommandUnitJob>(own, target));
-    loops.push_back(std::make_unique<BenchSlot>(*jobs.back(), target, request.count, *display));
+    loops.push_back(std::make_unique<BenchSlot>(*jobs.back(), target, request.count, display));
   }
   std::vector<std::thread> threads;
   for (auto& loop : loops) threads.emplace_back([&loop] { loop->Run(); });
@@ -211,7 +223,7 @@ int RunBench(const CliRequest& request, OutputStreams streams) {
     }
   }
   if (StopRequested()) exitCode = StopExitCode(EXIT_INTERRUPTED);
-  display->Finish(ports, exitCode);
+  display.Finish(ports, exitCode);
   return exitCode;
 }
 

@@ -10,7 +10,6 @@
 #include "cli/output.h"
 #include "cli/display_text.h"
 #include "cli/exit_codes.h"
-#include "record/record_checkpoint.h"
 #include "base/json.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
@@ -18,11 +17,15 @@
 #include "history/history_table.h"
 #include "terminal/terminal_table.h"
 #include "base/system_files.h"
+#include "service/record_chain_check.h"
 #include "service/record_filters.h"
 
 namespace morvane {
 
 namespace {
+
+// The check reads the record in slices, so that each break is told as it is found.
+constexpr std::uint64_t CHECK_SLICE = 1 << 20;
 
 struct OpenedRecord {
   std::FILE* file = nullptr;
@@ -73,45 +76,31 @@ int RunHistory(const CliRequest& request, OutputStreams streams) {
   const HistoryFilters& filters = *found;
   OpenedRecord opened;
   OpenRecord(request, opened);
-  RecordLineReader reader(opened.file);
-  FlatJsonObject object;
-  std::string_view line;
 
   if (h.check) {
     // Standard input has no checkpoint and no folder beside it: only its chain is checked.
-    const bool fromFile = opened.file != stdin;
-    RecordChain chain;
-    RecordEndCheck end(fromFile ? RecordCheckpointPath(opened.name) : std::string(),
-                       fromFile ? ReadRecordCheckpoint(opened.name) : std::nullopt,
-                       !fromFile || RotatedRecordsBeside(opened.name));
-    std::uint64_t breaks = 0;
-    while (reader.Next(line)) {
-      const RecordChain::Verdict verdict = chain.Feed(line, object);
-      end.Feed(chain, verdict, object);
-      if (verdict == RecordChain::Verdict::Broken) {
-        ++breaks;
-        streams.err << "morvane-cli: " << TerminalText(opened.name) << " line " << chain.Lines()
-                    << ": it does not carry the hash of the line before it: the record was cut or edited there.\n";
+    RecordChainCheck check(opened.file, opened.file != stdin ? opened.name : std::string());
+    std::size_t told = 0;
+    bool more = true;
+    while (more) {
+      more = check.CheckMore(CHECK_SLICE);
+      for (; told < check.Breaks().size(); ++told) {
+        streams.err << "morvane-cli: " << TerminalText(opened.name) << " " << ChainBreakText(check.Breaks()[told])
+                    << ".\n";
       }
     }
-    const std::vector<std::string> findings = end.Findings();
+    const std::vector<std::string> findings = check.Findings();
     for (const std::string& finding : findings) {
       streams.err << "morvane-cli: " << TerminalText(opened.name) << ": " << TerminalText(finding) << ".\n";
     }
-    const std::uint64_t whole = chain.Lines() - chain.TornLines();
-    streams.out << TerminalText(opened.name) << ": " << whole << (whole == 1 ? " line" : " lines");
-    if (chain.TornLines() > 0) streams.out << ", " << chain.TornLines() << " torn (skipped)";
-    streams.out << (breaks == 0 ? ", chain whole" : ", chain broken in " + std::to_string(breaks) + " place" +
-                                                        (breaks == 1 ? "" : "s"));
-    if (!findings.empty()) {
-      streams.out << ", not as it was written at its ends\n";
-    } else {
-      streams.out << (end.EndChecked() ? ", ends as written\n" : "\n");
-    }
-    if (reader.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
-    return breaks == 0 && findings.empty() ? EXIT_OK : EXIT_FILE;
+    streams.out << TerminalText(opened.name) << ": " << ChainVerdictText(check) << "\n";
+    if (check.Failed()) FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(opened.name) + ".");
+    return check.Whole() ? EXIT_OK : EXIT_FILE;
   }
 
+  RecordLineReader reader(opened.file);
+  FlatJsonObject object;
+  std::string_view line;
   HistoryTable table(streams.outIsTerminal ? TableWidth(streams) : 0);
   if (!json) streams.out << table.Header();
   std::uint64_t torn = 0;

@@ -53,12 +53,7 @@ int RunInfo(const CliRequest& request, OutputStreams streams) {
                          .Text("sha256", digest)
                          .Line();
     } else {
-      streams.out << TerminalText(input.where) << ": variant " << image->variant << " \"" << name << "\", " << image->blockCount
-                  << " blocks, "
-                  << (sizeAgrees ? "size agrees with the signature"
-                                 : "size " + std::to_string(image->bytes.size()) +
-                                       " bytes, more than the signature names")
-                  << ", sha256 " << digest << "\n";
+      streams.out << TerminalText(input.where) << ": " << ImageInfoText(*image) << "\n";
     }
   }
   if (json) {

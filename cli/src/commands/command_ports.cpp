@@ -13,6 +13,7 @@
 #include "cli/exit_codes.h"
 #include "cli/port_target.h"
 #include "commands/command_ports.h"
+#include "link/com_ports.h"
 #include "link/port_list.h"
 #include "link/receiver_channel.h"
 #include "service/command_start.h"
@@ -26,9 +27,6 @@ namespace {
 
 constexpr const char* NO_PORTS_TEXT =
     "no serial port found: connect the receiver's cable or adapter, or name its device with MORVANE_COM1";
-
-// COM1 to COM4 are what the program can open; a longer list is numbered on.
-constexpr std::int64_t PROGRAM_PORTS = 4;
 
 enum class Probe { NotAsked, Answered, Silent, Unopened };
 
@@ -65,24 +63,9 @@ std::string AccessText(const ListedPort& port) {
 
 std::string ComText(const ListedPort& port) { return port.com > 0 ? "COM" + std::to_string(port.com) : "-"; }
 
-std::vector<ListedPort> PortsInComOrder(const SystemRoots& roots) {
+std::vector<ListedPort> ListedInComOrder(const SystemRoots& roots) {
   std::vector<ListedPort> listed;
-  // A device named by MORVANE_COM<n> takes Com n from the n-th listed port.
-  for (std::int64_t n = 1; n <= PROGRAM_PORTS; ++n) {
-    const std::string named = ComOverride(n);
-    if (named.empty()) continue;
-    listed.push_back({n, PortInfo{named, "named by " + ComOverrideVariable(n)}, ProbePort(named, roots)});
-  }
-  const std::vector<PortInfo> ports = ListSerialPorts(roots);
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    const std::int64_t n = static_cast<std::int64_t>(i) + 1;
-    const std::int64_t com = ComPortDevice(n, roots) == ports[i].device ? n : 0;
-    listed.push_back({com, ports[i], ProbePort(ports[i].device, roots)});
-  }
-  // COM1 first, whichever way each Com number was found; unnumbered ports last, as listed.
-  std::stable_sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) {
-    return (a.com == 0 ? INT64_MAX : a.com) < (b.com == 0 ? INT64_MAX : b.com);
-  });
+  for (ComPort& port : PortsInComOrder(roots)) listed.push_back({port.com, std::move(port.info), port.access, Probe::NotAsked, {}});
   return listed;
 }
 
@@ -204,7 +187,7 @@ std::string PortTable(const std::vector<ListedPort>& ports, std::size_t width) {
 int RunPorts(const CliRequest& request, OutputStreams streams) { return ListPorts(request, streams, SystemRoots{}); }
 
 int ListPorts(const CliRequest& request, OutputStreams streams, const SystemRoots& roots) {
-  std::vector<ListedPort> ports = PortsInComOrder(roots);
+  std::vector<ListedPort> ports = ListedInComOrder(roots);
   if (request.probe) ProbeFreePorts(ports);
   if (request.output == OutputMode::Json) {
     WriteJson(ports, request.probe, streams.out);

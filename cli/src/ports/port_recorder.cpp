@@ -43,11 +43,12 @@ PortRecorder::PortRecorder(const CliRequest& request, std::ostream& err, const s
       sha256_(std::move(sha256)),
       recordStart_(recordStart),
       label_(request.label),
+      program_(request.program),
       targets_(targets) {}
 
 RecordEntry PortRecorder::Entry(const PortTarget& target, std::size_t index) const {
   RecordEntry entry;
-  entry.program = "morvane-cli";
+  entry.program = program_;
   entry.operation = operation_;
   entry.port = target.label;
   entry.device = DeviceBehind(target.device);

@@ -43,6 +43,7 @@ class PortRecorder {
   std::string sha256_;
   bool recordStart_;
   std::string label_;
+  std::string program_;
   std::vector<PortTarget> targets_;
   std::mutex mutex_;
   bool warned_ = false;

@@ -4,9 +4,11 @@
 #include "cli/display_text.h"
 
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "cli/command_table.h"
+#include "base/sha256.h"
 #include "base/system_files.h"
 #include "base/utf8_path.h"
 #include "cli/exit_codes.h"
@@ -130,6 +132,18 @@ void CheckImageSize(const RomImage& image, const std::string& file, bool ignoreS
                            " blocks in " + std::to_string(named) +
                            " bytes, and only those would be sent). Nothing was sent. Check that this is the image "
                            "you meant; --ignore-size sends the named blocks all the same.");
+}
+
+std::string ImageInfoText(const RomImage& image) {
+  const std::size_t named = ROM_SIGNATURE_LENGTH + std::size_t{image.blockCount} * ROM_BLOCK_SIZE;
+  const std::string digest =
+      Sha256Hex(std::span<const std::uint8_t>(image.bytes).subspan(ROM_SIGNATURE_LENGTH, named - ROM_SIGNATURE_LENGTH));
+  return "variant " + std::to_string(image.variant) + " \"" + std::string(DisplayName(image.variant)) + "\", " +
+         std::to_string(image.blockCount) + " blocks, " +
+         (SizeAgreesWithSignature(image) ? std::string("size agrees with the signature")
+                                         : "size " + std::to_string(image.bytes.size()) +
+                                               " bytes, more than the signature names") +
+         ", sha256 " + digest;
 }
 
 }  // namespace morvane

@@ -31,6 +31,10 @@ ImageInput LoadImageInput(const std::string& path, const CliRequest& request);
 // The image in `path`, or on standard input for "-"; a file error ends the run early.
 RomImage LoadImage(const std::string& path, const CliRequest& request);
 
+// info's words for an image: variant 3 "NAME", 4095 blocks, size agrees
+// with the signature, sha256 HEX.
+std::string ImageInfoText(const RomImage& image);
+
 // "1,048,588 bytes; a ROM image file has 1,048,589 or 2,097,165"
 std::string SizeDetail(std::uintmax_t size);
 

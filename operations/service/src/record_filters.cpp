@@ -107,7 +107,7 @@ std::string Lowered(std::string text) {
 
 
 // The operation as the record names it, in any case.
-std::string Operation(const std::string& text) {
+std::string Operation(const std::string& text, const char* field) {
   const std::string name = Lowered(text);
   if (std::find(RECORD_OPERATIONS.begin(), RECORD_OPERATIONS.end(), name) != RECORD_OPERATIONS.end()) return name;
   std::string names;
@@ -115,24 +115,24 @@ std::string Operation(const std::string& text) {
     names += i == 0 ? "" : i + 1 == RECORD_OPERATIONS.size() ? " or " : ", ";
     names += RECORD_OPERATIONS[i];
   }
-  Refuse("--operation must be " + names + ", not \"" + text + "\".");
+  Refuse(std::string(field) + " must be " + names + ", not \"" + text + "\".");
 }
 
 // The whole SHA-256 or its start: a prefix as short as the README's "504291c2" is enough.
-std::string Sha256Prefix(const std::string& text) {
+std::string Sha256Prefix(const std::string& text, const char* field) {
   constexpr std::size_t SHORTEST = 8;
   constexpr std::size_t WHOLE = 64;
   if (text.size() < SHORTEST || text.size() > WHOLE || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    Refuse("--sha256 must be 8 to 64 hex digits (the start of the image's SHA-256), not \"" + text + "\".");
+    Refuse(std::string(field) + " must be 8 to 64 hex digits (the start of the image's SHA-256), not \"" + text + "\".");
   }
   return Lowered(text);
 }
 
-int Variant(const std::string& text) {
+int Variant(const std::string& text, const char* field) {
   int value = 0;
   const bool number = !text.empty() && text.size() <= 2 && Digits(text, 0, text.size(), 0, VARIANT_COUNT - 1, value);
   if (!number) {
-    Refuse("--variant must be a software variant number from 0 to " + std::to_string(VARIANT_COUNT - 1) +
+    Refuse(std::string(field) + " must be a software variant number from 0 to " + std::to_string(VARIANT_COUNT - 1) +
                   ", not \"" + text + "\".");
   }
   return value;
@@ -144,13 +144,14 @@ std::string Raw(const std::string& value) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-HistoryFilters FiltersOf(const HistoryQuery& h);
+HistoryFilters FiltersOf(const HistoryQuery& h, const HistoryFieldNames& names);
 
 }  // namespace
 
-std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& h, std::string& refusal) {
+std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& h, std::string& refusal,
+                                                 const HistoryFieldNames& names) {
   try {
-    return FiltersOf(h);
+    return FiltersOf(h, names);
   } catch (const Refused& refused) {
     refusal = refused.why;
     return std::nullopt;
@@ -159,20 +160,20 @@ std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& h, std::str
 
 namespace {
 
-HistoryFilters FiltersOf(const HistoryQuery& h) {
+HistoryFilters FiltersOf(const HistoryQuery& h, const HistoryFieldNames& names) {
   HistoryFilters f;
   f.ports = h.ports;
   f.label = h.label;
-  if (h.operation) f.operation = Operation(*h.operation);
-  if (h.sha256) f.sha256 = Sha256Prefix(*h.sha256);
+  if (h.operation) f.operation = Operation(*h.operation, names.operation);
+  if (h.sha256) f.sha256 = Sha256Prefix(*h.sha256, names.sha256);
   f.file = h.file;
-  if (h.variant) f.variant = Variant(*h.variant);
+  if (h.variant) f.variant = Variant(*h.variant, names.variant);
   f.failed = h.failed;
-  f.since = WhenOption(h.since, "--since");
-  f.until = WhenOption(h.until, "--until");
+  f.since = WhenOption(h.since, names.since);
+  f.until = WhenOption(h.until, names.until);
   const std::size_t common = std::min(f.since.size(), f.until.size());
   if (!f.since.empty() && !f.until.empty() && f.since.compare(0, common, f.until, 0, common) > 0) {
-    Refuse("--since " + *h.since + " is later than --until " + *h.until + ": no line can lie between them.");
+    Refuse(std::string(names.since) + " " + *h.since + " is later than " + names.until + " " + *h.until + ": no line can lie between them.");
   }
   for (const std::string& p : f.ports) f.devices.push_back(DeviceBehind(p));
   if (!f.ports.empty()) {

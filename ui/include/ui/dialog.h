@@ -101,6 +101,8 @@ class Dialog {
 
   // A message box owned by this dialog (OK only, no icon). Returns IDOK.
   int MessageBox(const std::string& text, const std::string& caption = PRODUCT_TITLE);
+  // A question owned by this dialog, Yes or No; No is the default. true: Yes.
+  bool AskYesNo(const std::string& text, const std::string& caption = PRODUCT_TITLE);
 
  private:
   friend class DataExchange;

@@ -31,6 +31,8 @@ class Prompts {
   virtual ~Prompts();
   // Modal; OK only, no icon. owner may be nullptr.
   virtual void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) = 0;
+  // Modal; Yes and No, No the default (Enter and Esc answer no). true: Yes.
+  virtual bool AskYesNo(Dialog* owner, const std::string& text, const std::string& caption) = 0;
   // The chosen full path, or nothing when cancelled.
   virtual std::optional<std::string> ChooseFile(const FileRequest& request) = 0;
 };

@@ -70,6 +70,20 @@ class QtPrompts : public Prompts {
     box.exec();
   }
 
+  bool AskYesNo(Dialog* owner, const std::string& text, const std::string& caption) override {
+    QWidget* parent = ShownOwner(owner);
+    QMessageBox box(QMessageBox::NoIcon, ToQt(caption), CrLfToLf(ToQt(text)), QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+    KeepCaptionWhole(box);
+    PromptScope scope;
+    return box.exec() == QMessageBox::Yes;
+  }
+
   std::optional<std::string> ChooseFile(const FileRequest& request) override {
     QFileDialog dialog(ShownOwner(request.owner), ToQt(request.title));
     // Qt's own dialog: a platform one can hang a modal run under some desktop themes.

@@ -43,6 +43,13 @@ class Win32Prompts : public Prompts {
     if (ownerWindow != nullptr) LetTheActivationSettle();
   }
 
+  bool AskYesNo(Dialog* owner, const std::string& text, const std::string& caption) override {
+    HWND ownerWindow = OwnerWindow(owner);
+    const int answer = MessageBoxW(ownerWindow, Wide(text).c_str(), Wide(caption).c_str(), MB_YESNO | MB_DEFBUTTON2);
+    if (ownerWindow != nullptr) LetTheActivationSettle();
+    return answer == IDYES;
+  }
+
   std::optional<std::string> ChooseFile(const FileRequest& request) override {
     const std::wstring title = Wide(request.title);
     const std::wstring filter = Win32FilterFromFilterString(request.filter);

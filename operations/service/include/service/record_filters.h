@@ -35,10 +35,19 @@ struct HistoryFilters {
   std::vector<std::vector<std::string>> mustHold;
 };
 
-// The filters of `query`; nothing, with `refusal` saying why in the
-// options' names ("--sha256 must be 8 to 64 hex digits ..."), for a value no
-// line can match.
-std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& query, std::string& refusal);
+// What a refusal calls each value: the command line's options, or a window's fields.
+struct HistoryFieldNames {
+  const char* operation = "--operation";
+  const char* sha256 = "--sha256";
+  const char* variant = "--variant";
+  const char* since = "--since";
+  const char* until = "--until";
+};
+
+// The filters of `query`; nothing, with `refusal` saying why in `names`
+// ("--sha256 must be 8 to 64 hex digits ..."), for a value no line can match.
+std::optional<HistoryFilters> MakeHistoryFilters(const HistoryQuery& query, std::string& refusal,
+                                                 const HistoryFieldNames& names = {});
 // Whether the line may match, judged on its bytes: the texts each filter needs,
 // and the time the writers put first.
 bool HistoryCandidate(const HistoryFilters& filters, std::string_view line);

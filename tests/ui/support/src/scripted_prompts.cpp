@@ -13,6 +13,7 @@ ScriptedPrompts::~ScriptedPrompts() { InstallPrompts(previous); }
 
 void ScriptedPrompts::QueueFile(std::string path) { answers.emplace_back(std::move(path)); }
 void ScriptedPrompts::QueueCancel() { answers.emplace_back(std::nullopt); }
+void ScriptedPrompts::QueueAnswer(bool yes) { yesNo.push_back(yes); }
 void ScriptedPrompts::OnMessage(std::function<void(const MessageRecord&)> callback) { onMessage = std::move(callback); }
 void ScriptedPrompts::KeepMessagesOpenFor(int ms) { keepOpenMs = ms; }
 
@@ -26,10 +27,16 @@ void ScriptedPrompts::Clear() {
   messages.clear();
   files.clear();
   answers.clear();
+  yesNo.clear();
 }
 
 void ScriptedPrompts::ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) {
+  Show(owner, text, caption, false);
+}
+
+void ScriptedPrompts::Show(Dialog* owner, const std::string& text, const std::string& caption, bool question) {
   MessageRecord record;
+  record.question = question;
   record.owner = owner;
   record.text = text;
   record.caption = caption;
@@ -40,6 +47,14 @@ void ScriptedPrompts::ShowMessage(Dialog* owner, const std::string& text, const 
   messages.push_back(record);
   if (onMessage) onMessage(record);
   if (keepOpenMs > 0) RunNestedLoopFor(keepOpenMs);
+}
+
+bool ScriptedPrompts::AskYesNo(Dialog* owner, const std::string& text, const std::string& caption) {
+  Show(owner, text, caption, true);
+  if (yesNo.empty()) return false;
+  const bool yes = yesNo.front();
+  yesNo.pop_front();
+  return yes;
 }
 
 std::optional<std::string> ScriptedPrompts::ChooseFile(const FileRequest& request) {

@@ -105,7 +105,7 @@ PromptView ShownPrompt();  // the prompt on top
 // Answers the prompt on top: OK or Yes, a file dialog with path typed into its
 // name field. Takes effect once the prompt's loop runs again.
 bool AcceptPrompt(const std::string& path = "");
-bool CancelPrompt();
+bool CancelPrompt();  // Cancel, or No of a yes/no question
 
 // Counts the top-level windows shown while it lives.
 class ShowCounter {

@@ -21,6 +21,7 @@ struct MessageRecord {
   std::string caption;
   std::vector<int> ownerTimers;  // timers of the owner running when it was shown
   bool ownerVisible = false;     // whether the owner's window was on screen then
+  bool question = false;         // a yes/no question
 };
 
 struct FileRecord {
@@ -37,6 +38,9 @@ class ScriptedPrompts : public Prompts {
   // File dialogs take their answers from this queue in order; an empty queue cancels.
   void QueueFile(std::string path);
   void QueueCancel();
+  // Yes/no questions take their answers from this queue in order (recorded
+  // as messages with `question` set); an empty queue answers no.
+  void QueueAnswer(bool yes);
   // Runs when a message box is shown (after it is recorded), as if the user
   // looked at the screen while it is up.
   void OnMessage(std::function<void(const MessageRecord&)> callback);
@@ -50,11 +54,14 @@ class ScriptedPrompts : public Prompts {
   void Clear();
 
   void ShowMessage(Dialog* owner, const std::string& text, const std::string& caption) override;
+  bool AskYesNo(Dialog* owner, const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
  private:
+  void Show(Dialog* owner, const std::string& text, const std::string& caption, bool question);
   Prompts* previous = nullptr;
   std::deque<std::optional<std::string>> answers;
+  std::deque<bool> yesNo;
   std::function<void(const MessageRecord&)> onMessage;
   int keepOpenMs = 0;
   std::vector<MessageRecord> messages;

@@ -633,7 +633,8 @@ bool AcceptPrompt(const std::string& path) {
 bool CancelPrompt() {
   HWND prompt = TopPrompt();
   if (prompt == nullptr) return false;
-  PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+  // A yes/no box has no Cancel: No is its way out.
+  PostMessageW(prompt, WM_COMMAND, GetDlgItem(prompt, IDNO) != nullptr ? IDNO : IDCANCEL, 0);
   return true;
 }
 
