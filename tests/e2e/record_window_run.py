@@ -37,6 +37,30 @@ def skip(reason):
     sys.exit(77)
 
 
+def find_all(a11y, root, predicate, depth=16):
+    """The nodes under root that satisfy predicate; a table's cells are not
+    walked (the table asks its row source for each one, and a large record
+    has millions)."""
+    found = []
+    tables = (a11y.pyatspi.ROLE_TABLE, a11y.pyatspi.ROLE_TREE_TABLE, a11y.pyatspi.ROLE_TREE,
+              a11y.pyatspi.ROLE_LIST)
+
+    def walk(node, level):
+        if node is None or level > depth:
+            return
+        try:
+            if predicate(node):
+                found.append(node)
+            if node.getRole() in tables:
+                return
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), level + 1)
+        except Exception:  # a node that went away while walked
+            pass
+    walk(root, 0)
+    return found
+
+
 class Run:
     def __init__(self, args):
         self.args = args
@@ -85,7 +109,7 @@ class Run:
         return shown
 
     def expected(self):
-        """What history answers for the same filter, newest first."""
+        """What history answers for the same filter, in the record's order."""
         argv = [self.args.cli, "history", "--record", self.args.record, "--json"]
         for field, value in FILTER.items():
             argv += ["--" + field, value]
@@ -105,7 +129,7 @@ class Run:
             a11y = Accessibility()
             window = a11y.window(WINDOW)
             p = a11y.pyatspi
-            table = wait_for(lambda: (a11y.find_all(window, lambda n: n.name == TABLE, depth=16) or [None])[0],
+            table = wait_for(lambda: (find_all(a11y, window, lambda n: n.name == TABLE) or [None])[0],
                              "the table " + TABLE)
             wait_for(lambda: table.queryTable().nRows > 0, "the first rows", 30)
             first_screen = time.monotonic() - started
@@ -115,8 +139,8 @@ class Run:
             self.check("COM4" in first or "COM3" in first, "the first row is not one of the newest lines: %s" % first)
 
             for field, value in FILTER.items():
-                edit = wait_for(lambda field=field: (a11y.find_all(
-                    window, lambda n: n.getRole() == p.ROLE_TEXT and field in (n.name or "").lower(), depth=16)
+                edit = wait_for(lambda field=field: (find_all(
+                    a11y, window, lambda n: n.getRole() == p.ROLE_TEXT and (n.name or "").lower() == field)
                     or [None])[0], "the %s field" % field)
                 x, y = a11y.centre(edit)
                 desktop.xdo("mousemove", str(x), str(y), "click", "1")
@@ -137,10 +161,19 @@ class Run:
             except TimeoutError:
                 self.check(False, "rows after the filter: %s" % self.rows(table))
                 shown = []
-            for row, line in zip(shown, want):
+            # history lists the record's order, the window the newest first.
+            for row, line in zip(shown, reversed(want)):
+                self.check(line["time"][:19] in row, "row %s lacks the time %s of history's line" % (row, line["time"]))
                 for key in ("operation", "port", "label"):
                     self.check(str(line[key]) in row, "row %s lacks %s %r of history's line" % (row, key, line[key]))
                 self.check(str(line.get("variant")) in row, "row %s lacks variant %s" % (row, line.get("variant")))
+            with open("/proc/%d/status" % self.program.pid) as status:
+                peak = re.search(r"VmHWM:\s+(\d+) kB", status.read())
+            print("the window's peak memory: %s kB (the record is %d MB)"
+                  % (peak.group(1) if peak else "?", os.path.getsize(self.args.record) >> 20), flush=True)
+            # The record is read as history does: never held whole.
+            self.check(peak is not None and int(peak.group(1)) < 50 * 1024,
+                       "the window's peak memory %s kB, over 50 MB" % (peak.group(1) if peak else "unknown"))
             desktop.key("Escape")
             try:
                 self.program.wait(LIMIT)

@@ -20,7 +20,7 @@ namespace {
 
 class WindowApp : public Application {
  public:
-  explicit WindowApp(std::string which) : which(std::move(which)) {}
+  explicit WindowApp(std::string option) : which(std::move(option)) {}
   bool InitInstance() override {
     constexpr std::string_view recordOption = "--record";
 #ifdef MORVANE_HAS_BENCH_WINDOW
