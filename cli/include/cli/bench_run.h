@@ -6,6 +6,7 @@
 // its own, the same exit code.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cli/early_failure.h"
@@ -21,5 +22,9 @@ namespace morvane {
 // slots tell (from their threads); it must outlive the call.
 int RunBenchWith(const CliRequest& request,
                  const std::function<BenchDisplay&(const std::vector<BenchPort>& initial)>& view);
+
+// Why the units' files cannot be written in `folder` (the system's reason: it
+// is missing, is no folder, takes no files); "" when they can.
+std::string UnitFolderReason(const std::string& folder);
 
 }  // namespace morvane

@@ -12,6 +12,7 @@
 
 #include "cli/request.h"
 #include "cli/output.h"
+#include "cli/bench_text.h"
 #include "service/bench_marker.h"
 #include "service/bench_view.h"
 
@@ -19,14 +20,10 @@ namespace morvane {
 
 std::unique_ptr<BenchDisplay> MakeBenchDisplay(OutputMode mode, OutputStreams streams, std::vector<BenchPort> ports);
 
-// "waiting for the receiver on COM1 (power it on)", "unit 2: upgrade 45%, 0:31 left", ...
-std::string BenchStateText(const BenchPort& port);
 // The slot's line on a terminal `columns` wide: the marker (in colour when
 // `colour`), the state, the tally and every line of the last unit's result,
 // broken into rows at spaces; rows after the first start with four spaces.
 std::string BenchSlotLine(const BenchPort& port, std::size_t columns, bool colour);
-// The units that ended ok.
-std::size_t BenchOkCount(const BenchPort& port);
 // Each unit that did not end ok, those that may hold incomplete software
 // first, under "units that need attention:"; nothing when there is none.
 std::string BenchIssuesText(const std::vector<BenchPort>& ports, std::size_t columns);

@@ -119,23 +119,7 @@ void CheckUnitFolders(CliRequest& job, const std::vector<PortTarget>& targets) {
     FillPlaceholder(name, TIME_PLACEHOLDER, TimeStamp());
     std::filesystem::path folder = Utf8Path(PortFile(name, target)).parent_path();
     if (folder.empty()) folder = ".";
-    std::error_code status;
-    const std::filesystem::file_status found = std::filesystem::status(folder, status);
-    std::string reason;
-    if (!std::filesystem::exists(found)) {
-      reason = status ? status.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
-    } else if (!std::filesystem::is_directory(found)) {
-      reason = std::make_error_code(std::errc::not_a_directory).message();
-    } else {
-      // A file made and taken away again: the folder takes the units' files.
-      const std::filesystem::path probe = folder / (".morvane-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
-      errno = 0;
-      std::ofstream made(probe, std::ios::binary | std::ios::trunc);
-      if (!made) reason = errno != 0 ? std::strerror(errno) : "it cannot be written";
-      made.close();
-      std::error_code ignored;
-      std::filesystem::remove(probe, ignored);
-    }
+    const std::string reason = UnitFolderReason(PathUtf8(folder));
     if (reason.empty()) continue;
     FailEarly(EXIT_FILE, TerminalText(PathUtf8(folder)) + ": the units' files (" + TerminalText(*file) + ") cannot be written in this folder (" +
                              reason + "). The bench did not start: make the folder, or name another in the job, "
@@ -162,6 +146,27 @@ void CheckPorts(const std::vector<PortTarget>& targets) {
 }
 
 }  // namespace
+
+std::string UnitFolderReason(const std::string& folderName) {
+  const std::filesystem::path folder = Utf8Path(folderName);
+  std::error_code status;
+  const std::filesystem::file_status found = std::filesystem::status(folder, status);
+  if (!std::filesystem::exists(found)) {
+    return status ? status.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+  }
+  if (!std::filesystem::is_directory(found)) return std::make_error_code(std::errc::not_a_directory).message();
+  // A file made and taken away again: the folder takes the units' files.
+  const std::filesystem::path probe =
+      folder / (".morvane-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
+  errno = 0;
+  std::ofstream made(probe, std::ios::binary | std::ios::trunc);
+  std::string reason;
+  if (!made) reason = errno != 0 ? std::strerror(errno) : "it cannot be written";
+  made.close();
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return reason;
+}
 
 int RunBench(const CliRequest& request, OutputStreams streams) {
   // The display is made once the checks pass: a refusal shows no bench lines.
