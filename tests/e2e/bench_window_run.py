@@ -234,10 +234,11 @@ class Run:
         x, y = self.a11y.centre(node)
         self.desktop.xdo("mousemove", str(x), str(y), "click", "1")
 
-    def set_text(self, what, words, text):
-        """Types text into the edit whose accessible name holds all the words."""
+    def set_text(self, name, text):
+        """Types text into the edit of that accessible name, as a user would."""
+        what = "the edit " + name
         role = self.a11y.pyatspi.ROLE_TEXT
-        field = self.node(what, lambda n: n.getRole() == role and all(w in (n.name or "").lower() for w in words))
+        field = self.node(what, lambda n: n.getRole() == role and n.name == name)
         self.click(field)
         wait_for(lambda: self.a11y.is_focused(field), what + " focused")
         self.desktop.key("ctrl+a", "BackSpace")
@@ -260,8 +261,8 @@ class Run:
                   "upgrade" in (n.name or "").lower() and "backup" in (n.name or "").lower())
         self.tick("verify after the restart", lambda n: n.getRole() == p.ROLE_CHECK_BOX and
                   "verify after" in (n.name or "").lower())
-        self.set_text("the image file", ["image"], self.image_path)
-        self.set_text("the backup folder", ["folder"], self.backups)
+        self.set_text("Image file", self.image_path)
+        self.set_text("Backup folder", self.backups)
         for port in PORTS:
             self.tick("the check box of " + port, lambda n, port=port: n.getRole() == p.ROLE_CHECK_BOX and
                       re.match(re.escape(port) + r"\b", n.name or "") is not None)
