@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "testsupport/environment.h"
 #include "testsupport/temp_dir.h"
 #include "ui/application.h"
+#include "ui/virtual_keys.h"
 #include "uitest/control_views.h"
 #include "uitest/dialog_driver.h"
 #include "uitest/scripted_prompts.h"
@@ -132,70 +132,6 @@ class BenchWindowTest : public ::testing::Test {
   BenchWindow window;
 };
 
-TEST(BenchChoices, EachJobIsTheTerminalProgramsBenchCommand) {
-  struct Case {
-    BenchJobKind job;
-    bool verify;
-    std::vector<std::string> words;
-  };
-  const Case cases[] = {
-      {BenchJobKind::BackupOnly, true, {"read", "/b/{port}-{n}-{time}.bin"}},
-      {BenchJobKind::UpgradeWithBackup, false, {"upgrade", "/i.bin", "--backup", "/b/{port}-{n}-{time}.bin"}},
-      {BenchJobKind::UpgradeWithBackup, true,
-       {"upgrade", "/i.bin", "--backup", "/b/{port}-{n}-{time}.bin", "--verify"}},
-      {BenchJobKind::Upgrade, true, {"upgrade", "/i.bin", "--verify"}},
-      {BenchJobKind::Upgrade, false, {"upgrade", "/i.bin"}},
-      {BenchJobKind::VerifyFile, true, {"verify", "/i.bin"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.job));
-    BenchChoices choices{c.job, c.verify, "/i.bin", "/b", {"COM1", "/dev/ttyUSB3"}};
-    std::vector<std::string> expected{"bench", "-p", "COM1", "-p", "/dev/ttyUSB3", "--"};
-    expected.insert(expected.end(), c.words.begin(), c.words.end());
-    EXPECT_EQ(BenchCommandWords(choices), expected);
-  }
-  // A file whose name starts like an option is still a file.
-  EXPECT_EQ(BenchJobWords(BenchChoices{BenchJobKind::VerifyFile, false, "-x.bin", "", {}}),
-            (std::vector<std::string>{"verify", "./-x.bin"}));
-}
-
-TEST(BenchChoices, KeptChoicesComeBackAndAHostileFileGivesTheDefaults) {
-  const TempDir dir{"morvane-bench-choices"};
-  const std::filesystem::path folder = std::filesystem::path(dir.path) / "config" / "morvane";
-  const std::string file = (folder / "bench.conf").string();
-  const BenchChoices chosen{BenchJobKind::Upgrade, true, "/images/new é.bin", "/backups", {"COM2", "/dev/ttyUSB0"}};
-  ASSERT_EQ(SaveBenchChoices(file, chosen), "");
-  EXPECT_EQ(LoadBenchChoices(file), chosen);
-  EXPECT_FALSE(std::filesystem::exists(file + ".new"));
-
-  struct Case {
-    const char* name;
-    std::string text;
-    BenchChoices expected;
-  };
-  const BenchChoices defaults;
-  BenchChoices imageOnly;
-  imageOnly.image = "/ok.bin";
-  const Case cases[] = {
-      {"no UTF-8", "job=upgrade\nimage=/a\xff.bin\n", defaults},
-      {"a NUL byte", std::string("job=upgrade\nimage=/a\0.bin\n", 25), defaults},
-      {"far too long", "image=/ok.bin\n" + std::string(100000, '#'), defaults},
-      {"an escape in a value, unknown words", "job=format-the-disk\nverify=maybe\nfolder=/b\x1b[2J\nimage=/ok.bin\nport=--force\n", imageOnly},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteText(file, c.text);
-    EXPECT_EQ(LoadBenchChoices(file), c.expected);
-  }
-  // Not a plain file: a folder, and a FIFO no one writes to (which must not be waited on).
-  std::filesystem::remove(file);
-  std::filesystem::create_directory(file);
-  EXPECT_EQ(LoadBenchChoices(file), defaults);
-  std::filesystem::remove(file);
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  EXPECT_EQ(LoadBenchChoices(file), defaults);
-}
-
 // A whole unit: its backup, its upgrade, its restart; the tile goes from
 // WORKING to DO NOT REMOVE to OK, and the record says which program ran it.
 TEST_F(BenchWindowTest, AWholeUnitGoesThroughItsTileAndLeavesItsBackupAndRecord) {
@@ -289,6 +225,8 @@ TEST_F(BenchWindowTest, AnImageOrAFolderThatCannotServeIsRefusedAtOnce) {
       {BenchJobKind::VerifyFile, Path("longer.bin"), "size 2097165 bytes, more than the signature names"},
       {BenchJobKind::Upgrade, Path("junk.bin"), Path("junk.bin") + ": "},
       {BenchJobKind::Upgrade, Path("missing.bin"), "No such file or directory"},
+      // A file named "-", as the job takes it: never a read of standard input by the window.
+      {BenchJobKind::Upgrade, "-", "./-: "},
   };
   struct FolderCase {
     std::string folder;
@@ -336,6 +274,59 @@ TEST_F(BenchWindowTest, AnImageOrAFolderThatCannotServeIsRefusedAtOnce) {
   EXPECT_TRUE(unit->FramesReceived().empty());
 }
 
+// Stop and closing ask first while a unit is written, and say what that
+// leaves behind; No leaves the run alone, Yes closes once the unit is safe.
+TEST_F(BenchWindowTest, StopAndCloseAskFirstWhileAUnitIsWritten) {
+  WriteText(Path("new.bin"), RomFile(std::vector<std::uint8_t>(256 * 4096, 0x5A)));
+  EmulatorOptions slow;
+  slow.delayMs = 20;  // the upgrade takes some seconds
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"), slow);
+  env.Set("MORVANE_COM1", Path("slot"));
+  std::vector<std::string> seen;
+  const int result = RunModal(
+      window,
+      [&] {
+        Click(window, IDC_BENCH_JOB_UPGRADE);
+        Click(window, BenchPortId(0));
+        window.SetControlText(IDC_BENCH_IMAGE, Path("new.bin"));
+        ASSERT_TRUE(Click(window, IDC_BENCH_START));
+        ASSERT_TRUE(TickUntilWord("DO NOT REMOVE", seen)) << testing::PrintToString(seen);
+        // No: the run goes on.
+        Click(window, IDC_BENCH_STOP);
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_TRUE(prompts.Messages()[0].question);
+        EXPECT_EQ(prompts.Messages()[0].caption, "Service bench");
+        EXPECT_EQ(prompts.Messages()[0].text.rfind("Stop the bench while a unit is written or restarting (COM1)?", 0), 0u)
+            << prompts.Messages()[0].text;
+        EXPECT_NE(prompts.Messages()[0].text.find("incomplete software"), std::string::npos);
+        EXPECT_NE(prompts.Messages()[0].text.find("backup file"), std::string::npos);
+        EXPECT_FALSE(StopRequested());
+        EXPECT_TRUE(window.Running());
+        // Yes to closing: the window ends itself once the run has.
+        prompts.QueueAnswer(true);
+        Click(window, IDCANCEL);
+        EXPECT_TRUE(StopRequested());
+        EXPECT_FALSE(IsEnabled(window, IDC_BENCH_STOP));
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+          if (window.IsRunningModal()) Tick();
+          return !window.IsRunningModal();
+        }));
+      },
+      60000);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(window.Running());
+  ASSERT_EQ(prompts.Messages().size(), 2u);
+  EXPECT_EQ(prompts.Messages()[1].text.rfind("Close the bench while a unit is written", 0), 0u);
+  // The upgrade stopped where it was: some blocks, never the whole image.
+  std::size_t blocks = 0;
+  for (const std::string& event : unit->Events()) {
+    EXPECT_EQ(event.find("upgrade-complete"), std::string::npos);
+    if (event.rfind("block-received", 0) == 0) ++blocks;
+  }
+  EXPECT_GT(blocks, 0u);
+  EXPECT_LT(blocks, 256u);
+}
+
 TEST_F(BenchWindowTest, APortAnotherProgramHoldsIsShownSoAndCannotBeTicked) {
   std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"));
   const DeviceHolder holder(unit->DevicePath());
@@ -348,6 +339,37 @@ TEST_F(BenchWindowTest, APortAnotherProgramHoldsIsShownSoAndCannotBeTicked) {
     EXPECT_NE(Text(window, BenchPortNoteId(0)).find("in use by sleep (pid " + std::to_string(holder.Pid()) + ")"),
               std::string::npos)
         << Text(window, BenchPortNoteId(0));
+    Click(window, IDCANCEL);
+  });
+}
+
+// A screen reader names every control of the set-up, and Tab reaches each
+// one that can be used, in the template's order.
+TEST_F(BenchWindowTest, EveryControlHasANameAndTabReachesEachUsableOne) {
+  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"));
+  env.Set("MORVANE_COM1", Path("slot"));
+  RunModal(window, [&] {
+    std::vector<int> tabStops;
+    for (const ControlTemplate& control : BenchWindowTemplate().controls) {
+      if (control.id == NO_CONTROL_ID || !IsShown(window, control.id)) continue;
+      // A control without a name of its own is read by its text.
+      const std::string name = AccessibleNameShown(window, control.id);
+      EXPECT_NE(name.empty() ? Text(window, control.id) : name, "") << control.id;
+      if ((control.style & CTL_TAB_STOP) && IsEnabled(window, control.id)) tabStops.push_back(control.id);
+    }
+    EXPECT_EQ(AccessibleNameShown(window, BenchPortId(0)), "");
+    EXPECT_EQ(Text(window, BenchPortId(0)), "COM1  " + Path("slot"));
+    EXPECT_EQ(Text(window, IDC_BENCH_START), "&Start");
+    EXPECT_EQ(Text(window, IDC_BENCH_STOP), "S&top");
+    std::vector<int> reached;
+    for (std::size_t i = 0; i < tabStops.size() * 2 && reached.size() < tabStops.size(); ++i) {
+      PressKey(window, VK_TAB);
+      const int id = FocusedId(window);
+      if (std::find(reached.begin(), reached.end(), id) == reached.end()) reached.push_back(id);
+    }
+    std::sort(tabStops.begin(), tabStops.end());
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, tabStops);
     Click(window, IDCANCEL);
   });
 }

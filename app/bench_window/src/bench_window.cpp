@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The bench window's life: opening, its buttons, the run on its worker
+// thread, Stop and closing, and the timer that watches both.
 #include "bench_window/bench_window.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <sstream>
 
-#include "base/utf8_path.h"
 #include "bench_window/bench_window_ids.h"
 #include "cli/arguments.h"
 #include "cli/bench_run.h"
-#include "cli/image_check.h"
-#include "link/com_ports.h"
 #include "resources/program_icon.h"
 #include "service/result_codes.h"
 #include "service/stop_request.h"
@@ -23,24 +20,8 @@ namespace {
 
 constexpr const char* CAPTION = "Service bench";
 constexpr const char* PROGRAM = "morvane";
-constexpr const char* NO_PORTS_TEXT =
-    "no serial port found: connect the receiver's cable or adapter, or name its device with MORVANE_COM1";
-constexpr Rgb REFUSED_COLOUR = 0xC62828;
 constexpr int JOB_IDS[] = {IDC_BENCH_JOB_BACKUP, IDC_BENCH_JOB_UPGRADE_BACKUP, IDC_BENCH_JOB_UPGRADE,
                            IDC_BENCH_JOB_VERIFY};
-
-// The port's label as ports lists it: its Com number, its device, a USB adapter's serial number.
-std::string PortLabel(const ComPort& port) {
-  std::string label = port.com > 0 ? "COM" + std::to_string(port.com) + "  " + port.info.device : port.info.device;
-  if (!port.info.serialNumber.empty()) label += "  serial " + port.info.serialNumber;
-  return label;
-}
-
-TextLook Refused(bool refused) {
-  TextLook look;
-  if (refused) look.foreground = REFUSED_COLOUR;
-  return look;
-}
 
 }  // namespace
 
@@ -108,135 +89,6 @@ bool BenchWindow::OnInitDialog() {
   return true;
 }
 
-void BenchWindow::ShowChoices(const BenchChoices& choices) {
-  for (int i = 0; i < 4; ++i) jobButtons[i].SetChecked(static_cast<int>(choices.job) == i);
-  verifyAfter.SetChecked(choices.verifyAfter);
-  image.SetText(choices.image);
-  folder.SetText(choices.folder);
-}
-
-void BenchWindow::ListPorts(const BenchChoices& choices) {
-  const std::vector<ComPort> ports = PortsInComOrder();
-  noPorts.SetText(NO_PORTS_TEXT);
-  noPorts.Show(ports.empty());
-  for (int i = 0; i < BENCH_PORT_ROWS; ++i) {
-    PortRow& row = rows[i];
-    const bool used = static_cast<std::size_t>(i) < ports.size();
-    row.box.Show(used);
-    row.note.Show(used);
-    if (!used) continue;
-    const ComPort& port = ports[static_cast<std::size_t>(i)];
-    row.word = port.com > 0 ? "COM" + std::to_string(port.com) : port.info.device;
-    row.free = port.access.state == PortState::FREE;
-    row.box.SetText(PortLabel(port));
-    row.box.SetToolTip(port.info.description);
-    // A port another program holds, or this user may not open, cannot be ticked: the note says why.
-    row.box.Enable(row.free);
-    const std::string note = row.free ? "" : DescribeAccess(port.access);
-    row.note.SetText(note);
-    row.note.SetToolTip(note);
-    row.note.SetAccessibleName(note.empty() ? port.info.description : note);
-    row.box.SetChecked(row.free &&
-                       std::find(choices.ports.begin(), choices.ports.end(), row.word) != choices.ports.end());
-  }
-}
-
-BenchJobKind BenchWindow::ChosenJob() const {
-  for (int i = 0; i < 4; ++i) {
-    if (jobButtons[i].IsChecked()) return static_cast<BenchJobKind>(i);
-  }
-  return BenchJobKind::UpgradeWithBackup;
-}
-
-BenchChoices BenchWindow::ChosenNow() const {
-  BenchChoices choices;
-  choices.job = ChosenJob();
-  choices.verifyAfter = verifyAfter.IsChecked() && JobWrites(choices.job);
-  choices.image = image.Text();
-  choices.folder = folder.Text();
-  for (const PortRow& row : rows) {
-    if (row.box.IsVisible() && row.free && row.box.IsChecked()) choices.ports.push_back(row.word);
-  }
-  return choices;
-}
-
-void BenchWindow::UpdateSetUp() {
-  const bool idle = !Running();
-  const BenchJobKind job = ChosenJob();
-  for (Button& button : jobButtons) button.Enable(idle);
-  // The verify after the restart is for a job that writes the unit.
-  verifyAfter.Enable(idle && JobWrites(job));
-  image.Enable(idle && JobTakesImage(job));
-  imageBrowse.Enable(idle && JobTakesImage(job));
-  folder.Enable(idle && JobTakesFolder(job));
-  folderBrowse.Enable(idle && JobTakesFolder(job));
-  for (PortRow& row : rows) row.box.Enable(idle && row.free);
-  start.Enable(idle);
-  stop.Enable(!idle && !closing);
-}
-
-void BenchWindow::CheckImage() {
-  const BenchJobKind job = ChosenJob();
-  checkedImage = image.Text();
-  if (!JobTakesImage(job) || checkedImage.empty()) {
-    imageInfo.SetText("");
-    imageInfo.SetToolTip("");
-    return;
-  }
-  const ImageCheck check = CheckImageFile(checkedImage, JobWrites(job));
-  imageInfo.SetText(check.text);
-  imageInfo.SetToolTip(check.text);
-  imageInfo.SetLook(Refused(!check.ok));
-}
-
-void BenchWindow::CheckFolder() {
-  const BenchJobKind job = ChosenJob();
-  checkedFolder = folder.Text();
-  if (!JobTakesFolder(job) || checkedFolder.empty()) {
-    folderInfo.SetText("");
-    folderInfo.SetToolTip("");
-    return;
-  }
-  const std::string reason = UnitFolderReason(checkedFolder);
-  const std::string text =
-      reason.empty() ? "each unit's file goes here as {port}-{n}-{time}.bin"
-                     : checkedFolder + ": the units' files cannot be written in this folder (" + reason +
-                           "). Make the folder, or choose another.";
-  folderInfo.SetText(text);
-  folderInfo.SetToolTip(text);
-  folderInfo.SetLook(Refused(!reason.empty()));
-}
-
-void BenchWindow::BrowseImage() {
-  FileRequest request;
-  request.kind = FileDialogKind::Open;
-  request.title = "open rom(*.bin) file";
-  request.filter = "rom image file(*.bin)|*.bin||";
-  request.fileMustExist = true;
-  request.hideReadOnly = true;
-  request.initialName = image.Text();
-  request.owner = this;
-  FileDialog dialog(request);
-  if (dialog.DoModal() != IDOK) return;
-  image.SetText(dialog.GetPathName());
-  CheckImage();
-}
-
-void BenchWindow::BrowseFolder() {
-  // The folder of the file named in it: the units' files are named by the bench.
-  FileRequest request;
-  request.kind = FileDialogKind::Save;
-  request.title = "choose the backup folder";
-  request.filter = "rom image file(*.bin)|*.bin||";
-  request.initialName = "{port}-{n}-{time}.bin";
-  request.hideReadOnly = true;
-  request.owner = this;
-  FileDialog dialog(request);
-  if (dialog.DoModal() != IDOK) return;
-  folder.SetText(PathUtf8(Utf8Path(dialog.GetPathName()).parent_path()));
-  CheckFolder();
-}
-
 void BenchWindow::OnOK() {}  // Enter starts nothing and closes nothing
 
 void BenchWindow::OnCommand(int id) {
@@ -274,7 +126,10 @@ void BenchWindow::Start() {
   // The choices are kept whether or not the run starts: they are the last ones made.
   if (const std::optional<std::string> file = BenchChoicesFile()) {
     const std::string why = SaveBenchChoices(*file, choices);
-    status.SetText(why.empty() ? "" : "the choices were not kept in " + *file + " (" + why + ")");
+    status.SetText(why.empty() ? ""
+                               : "the choices were not kept in " + *file + " (" + why +
+                                     "): the bench runs with them all the same; make that folder writable to "
+                                     "have them at the next start");
   }
   std::vector<std::string> words = BenchCommandWords(choices);
   std::vector<const char*> argv{PROGRAM};
@@ -306,6 +161,10 @@ void BenchWindow::Start() {
     } catch (const EarlyFailure& failure) {
       refusal = failure.message;
       exitCode = failure.exitCode;
+    } catch (const std::exception& failure) {
+      // Nothing the bench throws past its checks; should it, the window says so and stays.
+      refusal = std::string("the bench stopped: ") + failure.what();
+      exitCode = EXIT_FILE;
     }
     workerDone = true;
   });
@@ -362,59 +221,10 @@ void BenchWindow::OnTimer(int id) {
   if (workerDone) RunEnded();
 }
 
-void BenchWindow::ShowTiles() {
-  const WindowBenchDisplay::Snapshot now = display->Take();
-  for (int i = 0; i < BENCH_TILES; ++i) {
-    if (static_cast<std::size_t>(i) < now.ports.size()) {
-      ShowTile(i, now.ports[static_cast<std::size_t>(i)]);
-    } else if (tiles[i].frame.IsVisible()) {
-      for (ControlWrapper* part : std::initializer_list<ControlWrapper*>{
-               &tiles[i].frame, &tiles[i].name, &tiles[i].state, &tiles[i].progress, &tiles[i].timeLeft,
-               &tiles[i].units, &tiles[i].result}) {
-        part->Show(false);
-      }
-    }
-  }
-}
-
-void BenchWindow::ShowTile(int index, const BenchPort& port) {
-  Tile& tile = tiles[index];
-  const BenchTileView view = TileFor(port);
-  if (!tile.shown) {
-    for (ControlWrapper* part : std::initializer_list<ControlWrapper*>{
-             &tile.frame, &tile.name, &tile.state, &tile.progress, &tile.timeLeft, &tile.units, &tile.result}) {
-      part->Show(true);
-    }
-    tile.name.SetText(port.port);
-    tile.name.SetAccessibleName(port.port);
-    tile.frame.SetAccessibleName(port.port + " tile");
-    tile.progress.SetAccessibleName(port.port + " progress");
-    tile.timeLeft.SetAccessibleName(port.port + " time left");
-    tile.units.SetAccessibleName(port.port + " units");
-    tile.result.SetAccessibleName(port.port + " last result");
-  }
-  // Only what changed is sent to the controls: a tick of sixteen quiet tiles costs nothing.
-  const BenchTileView* before = tile.shown ? &*tile.shown : nullptr;
-  if (!before || before->word != view.word) {
-    tile.state.SetText(view.word);
-    tile.state.SetLook(view.look);
-    tile.state.SetAccessibleName(port.port + ": " + view.word);
-  }
-  if (!before || before->progress != view.progress) tile.progress.SetPos(view.progress);
-  if (!before || before->timeLeft != view.timeLeft) {
-    tile.timeLeft.SetText(view.timeLeft);
-    tile.timeLeft.SetToolTip(view.timeLeft);
-  }
-  if (!before || before->units != view.units) tile.units.SetText(view.units);
-  if (!before || before->lastResult != view.lastResult) {
-    tile.result.SetText(view.lastResult);
-    tile.result.SetToolTip(view.lastResult);
-  }
-  tile.shown = view;
-}
-
 void BenchWindow::RunEnded() {
   worker.join();
+  // The stop was this run's: the process's next operation starts without it.
+  ClearStopRequest();
   if (!refusal.empty()) {
     // Refused before any port was opened: nothing started, the message whole.
     ShowTiles();

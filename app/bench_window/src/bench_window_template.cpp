@@ -21,7 +21,8 @@ constexpr int NONE = NO_CONTROL_ID;
 constexpr unsigned TAB = CTL_TAB_STOP;
 constexpr unsigned GROUP = CTL_GROUP;
 constexpr unsigned HIDDEN = CTL_HIDDEN;
-constexpr unsigned LINES = CTL_MULTI_LINE | CTL_NO_PREFIX;
+// Texts that are shown whole however long they are: read-only edits that scroll, in the tab order.
+constexpr unsigned WHOLE_TEXT = TAB | CTL_MULTI_LINE | CTL_READ_ONLY;
 
 constexpr int WIDTH = 640;
 constexpr int PORTS_TOP = 80;
@@ -45,11 +46,11 @@ std::vector<ControlTemplate> MakeControls() {
       {NONE, K::StaticText, "&Image file:", 214, 8, 56, 8, 0},
       {IDC_BENCH_IMAGE, K::Edit, "", 272, 6, 296, 13, TAB | CTL_BORDER | CTL_AUTO_HSCROLL},
       {IDC_BENCH_IMAGE_BROWSE, K::PushButton, "Bro&wse...", 574, 5, 60, 14, TAB},
-      {IDC_BENCH_IMAGE_INFO, K::StaticText, "", 272, 21, 362, 18, LINES},
+      {IDC_BENCH_IMAGE_INFO, K::Edit, "", 272, 21, 362, 18, WHOLE_TEXT},
       {NONE, K::StaticText, "Backup fol&der:", 214, 44, 56, 8, 0},
       {IDC_BENCH_FOLDER, K::Edit, "", 272, 42, 296, 13, TAB | CTL_BORDER | CTL_AUTO_HSCROLL},
       {IDC_BENCH_FOLDER_BROWSE, K::PushButton, "Brows&e...", 574, 41, 60, 14, TAB},
-      {IDC_BENCH_FOLDER_INFO, K::StaticText, "", 272, 57, 362, 18, LINES},
+      {IDC_BENCH_FOLDER_INFO, K::Edit, "", 272, 57, 362, 18, WHOLE_TEXT},
       {NONE, K::GroupBox, "Ports", 6, PORTS_TOP, WIDTH - 12, 14 + 8 * PORT_ROW_HEIGHT, 0},
       {IDC_BENCH_NO_PORTS, K::StaticText, "", 14, PORTS_TOP + 13, WIDTH - 28, 8, HIDDEN | CTL_NO_PREFIX},
   };
@@ -78,7 +79,7 @@ std::vector<ControlTemplate> MakeControls() {
     c.push_back({BenchTileId(tile, TILE_PROGRESS), K::ProgressBar, "", in, y + 29, w, 6, HIDDEN | CTL_BORDER});
     c.push_back({BenchTileId(tile, TILE_TIME_LEFT), K::StaticText, "", in, y + 36, w, 8, HIDDEN | CTL_NO_PREFIX});
     c.push_back({BenchTileId(tile, TILE_UNITS), K::StaticText, "", in, y + 44, w, 8, HIDDEN | CTL_NO_PREFIX});
-    c.push_back({BenchTileId(tile, TILE_RESULT), K::StaticText, "", in, y + 52, w, TILE_HEIGHT - 54, HIDDEN | LINES});
+    c.push_back({BenchTileId(tile, TILE_RESULT), K::Edit, "", in, y + 52, w, TILE_HEIGHT - 54, HIDDEN | WHOLE_TEXT});
   }
   return c;
 }

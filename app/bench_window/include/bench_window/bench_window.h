@@ -46,7 +46,8 @@ class BenchWindow : public Dialog {
 
  private:
   struct Tile {
-    StaticText frame, name, state, timeLeft, units, result;
+    StaticText frame, name, state, timeLeft, units;
+    Edit result;
     ProgressBar progress;
     std::optional<BenchTileView> shown;
   };
@@ -77,8 +78,8 @@ class BenchWindow : public Dialog {
   std::function<void(Dialog&)> openRecord;
   Button jobButtons[4];
   Button verifyAfter, imageBrowse, folderBrowse, start, stop, record;
-  Edit image, folder;
-  StaticText imageInfo, folderInfo, noPorts, status;
+  Edit image, folder, imageInfo, folderInfo;
+  StaticText noPorts, status;
   PortRow rows[16];
   Tile tiles[16];
   std::string checkedImage, checkedFolder;
