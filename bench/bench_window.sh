@@ -21,8 +21,8 @@ if [[ "${MORVANE_BENCH_WINDOW:-}" == launcher ]]; then
   cmake --build "$build" --target morvane-window-launcher -j2 >/dev/null
   window=("$build/tests/e2e/morvane-window-launcher" --bench)
 fi
-# The window's settings: backup only, into {folder}, the ports {ports} ticked.
-settings="${MORVANE_BENCH_WINDOW_SETTINGS:-job=backup\nverify=0\nimage=\nfolder={folder}\nports={ports}\n}"
+# The window's settings: backup only, into {folder}, the ports ticked ({ports}: a port= line each).
+settings="${MORVANE_BENCH_WINDOW_SETTINGS:-job=backup\nverify=no\nfolder={folder}\n{ports}}"
 exec /usr/bin/python3 "$root/bench/bench_window_cpu.py" --cli "$build/cli/morvane-cli" \
   --receiver "$build/emulator/morvane-receiver" --ports "$ports" --settings "$(printf '%b' "$settings")" \
   --window "${window[@]}"

@@ -91,8 +91,8 @@ def window_run(args, work, size):
             env["MORVANE_COM%d" % i] = link
         os.makedirs(os.path.join(config, "morvane"), exist_ok=True)
         with open(os.path.join(config, "morvane", "bench.conf"), "w") as conf:
-            conf.write(args.settings.format(folder=folder, ports=",".join("COM%d" % i
-                                                                         for i in range(1, args.ports + 1))))
+            conf.write(args.settings.replace("{folder}", folder).replace(
+                "{ports}", "".join("port=COM%d\n" % i for i in range(1, args.ports + 1))))
         program = subprocess.Popen(args.window, env=env, cwd=work, preexec_fn=dies_with_this_run)
         window = wait_for(lambda: desktop.xdo("search", "--onlyvisible", "--name", "^Service bench$").split()[:1],
                           "the bench window", 30)[0]
