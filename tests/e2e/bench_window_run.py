@@ -47,6 +47,10 @@ LONG_REBOOT_MS = 150000
 UNIT_LIMIT = 120.0  # one unit's backup, upgrade, reboot and verify
 
 
+def step(text):
+    print(time.strftime("%H:%M:%S"), text, flush=True)
+
+
 def skip(reason):
     print("SKIPPED:", reason, flush=True)
     sys.exit(77)
@@ -277,11 +281,13 @@ class Run:
         return start
 
     def text_of(self, name):
+        """What a screen reader reads of the control besides its name: an
+        edit's text, a label's description."""
         node = self.node(name, lambda n: n.name == name)
         try:
             return node.queryText().getText(0, -1)
         except NotImplementedError:
-            return node.description or ""
+            return re.sub(r"</?qt>", "", node.description or "")
 
     def counts(self, port):
         numbers = [int(n) for n in re.findall(r"\d+", self.text_of(port + " units"))]
@@ -300,33 +306,41 @@ class Run:
         # COM3: switched off in the middle of its backup's read.
         com3.wait_event("block-sent 31", UNIT_LIMIT)
         com3.off()
+        step("COM3 switched off in the middle of its backup's read")
         failed3 = t.wait("COM3", "FAILED", UNIT_LIMIT)
         self.check(self.text_of("COM3 last result") != "", "COM3's last result is empty after the unit went off")
         com3.wait_taken_for_gone(com3.mark())
         com3.on()
+        step("COM3 switched on: its next unit")
 
         # COM2: block 20 refused; the tile stays FAILED until a new unit starts.
         failed2 = t.wait("COM2", "FAILED", UNIT_LIMIT)
+        step("COM2 failed: block 20 refused")
         com2.close()
         wait_for(lambda: not os.path.exists(com2.link), "COM2's link gone with its unit")
         self.units["COM2 second"] = com2 = Unit(self.args.receiver, com2.link, "--reboot-time", "2000", "--off")
         com2.wait_taken_for_gone(0)
         self.check(t.now("COM2") == "FAILED", "COM2 shows %s without a unit after a failed one" % t.now("COM2"))
         com2.on()
+        step("COM2: a new unit")
 
         # COM1: the first unit upgraded and verified, then the next after a power cycle.
         ok1 = t.wait("COM1", "OK", UNIT_LIMIT)
+        step("COM1 ok: switched off and on")
         self.power_cycle("COM1", com1)
         t.wait("COM1", "WORKING", LIMIT + 5, after=ok1 + 1)
         t.wait("COM1", "OK", UNIT_LIMIT, after=ok1 + 1)
 
         t.wait("COM2", "OK", UNIT_LIMIT, after=failed2 + 1)
         t.wait("COM3", "OK", UNIT_LIMIT, after=failed3 + 1)
+        step("COM1, COM2 and COM3: their second units ok")
 
         # COM4: DO NOT REMOVE while it reboots, NEEDS ATTENTION past the bench's
         # wait, and out of it once the unit answers again.
         attention = t.wait("COM4", "NEEDS ATTENTION", LONG_REBOOT_MS / 1000 + 30)
+        step("COM4 needs attention")
         com4.wait_event("rebooted", LONG_REBOOT_MS / 1000 + 30)
+        step("COM4 back from its reboot")
         wait_for(lambda: len(t.states("COM4")) > attention + 1, "COM4 out of NEEDS ATTENTION once it answered",
                  LIMIT + 5)
 
@@ -356,7 +370,8 @@ class Run:
         in_order("COM1", write + ["WORKING", "DO NOT REMOVE", "OK"])
         in_order("COM2", ["WAITING", "WORKING", "FAILED", "WORKING", "DO NOT REMOVE", "OK"])
         in_order("COM3", ["WAITING", "WORKING", "FAILED", "WORKING", "DO NOT REMOVE", "OK"])
-        in_order("COM4", ["WAITING", "WORKING", "DO NOT REMOVE", "NEEDS ATTENTION"])
+        # Its verify heard nothing: once back, the unit is a failed one.
+        in_order("COM4", ["WAITING", "WORKING", "DO NOT REMOVE", "NEEDS ATTENTION", "FAILED"])
         # A failed tile stays failed until the next unit starts on it.
         for port in ("COM2", "COM3"):
             shown = t.states(port)
@@ -365,7 +380,7 @@ class Run:
                 self.check(after[:1] == ["WORKING"], "%s after FAILED showed %s before the next unit" % (port, after))
         for port, expected in (("COM1", [2, 2, 0]), ("COM2", [2, 1, 1]), ("COM3", [2, 1, 1]), ("COM4", [1, 0, 1])):
             got = self.counts(port)
-            self.check(got == expected, "%s units: %r (%r), not done, ok, failed %r" %
+            self.check(got == expected, "%s units: %r (%r over the accessibility bus), not done, ok, failed %r" %
                        (port, got, self.text_of(port + " units"), expected))
         for port in PORTS:
             self.check(self.text_of(port + " last result").strip() != "", port + "'s last result is empty")
@@ -419,7 +434,8 @@ class Run:
             self.check(len(of(port, "backup", "ended")) == units,
                        "%s: %d backup ends in the record, not %d" % (port, len(of(port, "backup", "ended")), units))
         results = {port: [line.get("result") for line in of(port, "upgrade", "ended")] for port in PORTS}
-        for port, expected in (("COM1", ["ok", "ok"]), ("COM2", ["failed", "ok"]), ("COM3", ["failed", "ok"])):
+        for port, expected in (("COM1", ["ok", "ok"]), ("COM2", ["failed", "ok"]), ("COM3", ["failed", "ok"]),
+                               ("COM4", ["failed"])):
             self.check(results[port] == expected, "%s: upgrade results %s in the record, not %s"
                        % (port, results[port], expected))
         backups3 = [line.get("result") for line in of("COM3", "backup", "ended")]
