@@ -75,7 +75,9 @@ WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
 # The bench window's choices, where it keeps them: %APPDATA%\Morvane.
 appdata=$("$wine_run" "$prefix" cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
 [[ -n "$appdata" ]] || fail "no %APPDATA% in the prefix $prefix"
-conf_dir=$(WINEPREFIX=$prefix "$(dirname "${MORVANE_WINE64:-/usr/lib/wine/wine64}")/winepath" -u "$appdata" 2>/dev/null)/Morvane
+[[ "$appdata" == [Cc]:\\* ]] || fail "%APPDATA% is not on drive C: $appdata"
+appdata=${appdata:3}
+conf_dir="$prefix/drive_c/${appdata//\\//}/Morvane"
 mkdir -p "$conf_dir"
 printf 'job=upgrade-with-backup\nverify=yes\nimage=%s\nfolder=%s\nport=COM1\n' \
   "$(winpath "$work/image.bin")" "$(winpath "$work/backups")" >"$conf_dir/bench.conf"
