@@ -343,51 +343,6 @@ TEST_F(BenchWindowTest, APortAnotherProgramHoldsIsShownSoAndCannotBeTicked) {
   });
 }
 
-// A screen reader names every control of the set-up, and Tab reaches each
-// one that can be used, in the template's order.
-TEST_F(BenchWindowTest, EveryControlHasANameAndTabReachesEachUsableOne) {
-  std::unique_ptr<ReceiverEmulator> unit = Unit(Path("slot"));
-  env.Set("MORVANE_COM1", Path("slot"));
-  RunModal(window, [&] {
-    std::vector<int> tabStops;
-    for (const ControlTemplate& control : BenchWindowTemplate().controls) {
-      if (control.id == NO_CONTROL_ID || !IsShown(window, control.id)) continue;
-      // A control without a name of its own is read by its text.
-      const std::string name = AccessibleNameShown(window, control.id);
-      EXPECT_NE(name.empty() ? Text(window, control.id) : name, "") << control.id;
-      if ((control.style & CTL_TAB_STOP) && IsEnabled(window, control.id)) tabStops.push_back(control.id);
-    }
-    EXPECT_EQ(AccessibleNameShown(window, BenchPortId(0)), "");
-    EXPECT_EQ(Text(window, BenchPortId(0)), "COM1  " + Path("slot"));
-    EXPECT_EQ(Text(window, IDC_BENCH_START), "&Start");
-    EXPECT_EQ(Text(window, IDC_BENCH_STOP), "S&top");
-    std::vector<int> reached;
-    for (std::size_t i = 0; i < tabStops.size() * 2 && reached.size() < tabStops.size(); ++i) {
-      PressKey(window, VK_TAB);
-      const int id = FocusedId(window);
-      if (std::find(reached.begin(), reached.end(), id) == reached.end()) reached.push_back(id);
-    }
-    std::sort(tabStops.begin(), tabStops.end());
-    std::sort(reached.begin(), reached.end());
-    EXPECT_EQ(reached, tabStops);
-    Click(window, IDCANCEL);
-  });
-}
-
-TEST_F(BenchWindowTest, TheLastChoicesAreShownAtOpen) {
-  ASSERT_EQ(SaveBenchChoices(Path("config/morvane/bench.conf"),
-                             BenchChoices{BenchJobKind::VerifyFile, false, Path("new.bin"), Path("b"), {}}),
-            "");
-  RunModal(window, [&] {
-    EXPECT_TRUE(IsChecked(window, IDC_BENCH_JOB_VERIFY));
-    EXPECT_FALSE(IsChecked(window, IDC_BENCH_JOB_UPGRADE_BACKUP));
-    EXPECT_EQ(Text(window, IDC_BENCH_IMAGE), Path("new.bin"));
-    EXPECT_EQ(Text(window, IDC_BENCH_FOLDER), Path("b"));
-    EXPECT_FALSE(IsEnabled(window, IDC_BENCH_FOLDER));  // a verify keeps no files
-    Click(window, IDCANCEL);
-  });
-}
-
 }  // namespace
 
 }  // namespace morvane

@@ -8,7 +8,7 @@ namespace morvane {
 
 namespace {
 
-constexpr int STATE_SIZE_PERCENT = 250;
+constexpr int STATE_SIZE_PERCENT = 200;
 
 Rgb WordColour(const std::string& word) {
   if (word == "WORKING") return 0x1565C0;          // blue

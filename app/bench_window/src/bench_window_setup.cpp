@@ -49,7 +49,7 @@ void BenchWindow::ListPorts(const BenchChoices& choices) {
     row.word = port.com > 0 ? "COM" + std::to_string(port.com) : port.info.device;
     row.free = port.access.state == PortState::FREE;
     row.box.SetText(PortLabel(port));
-    row.box.SetToolTip(port.info.description);
+    row.box.SetToolTip(PortLabel(port) + "\n" + port.info.description);
     // A port another program holds, or this user may not open, cannot be ticked: the note says why.
     row.box.Enable(row.free);
     const std::string note = row.free ? "" : DescribeAccess(port.access);

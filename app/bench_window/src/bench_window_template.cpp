@@ -31,7 +31,7 @@ constexpr int PORT_COLUMN_WIDTH = 312;
 constexpr int BUTTONS_TOP = PORTS_TOP + 14 + 8 * PORT_ROW_HEIGHT + 4;
 constexpr int TILES_TOP = BUTTONS_TOP + 18;
 constexpr int TILE_WIDTH = 154;
-constexpr int TILE_HEIGHT = 72;
+constexpr int TILE_HEIGHT = 82;
 constexpr int TILE_GAP = 4;
 constexpr int HEIGHT = TILES_TOP + 4 * (TILE_HEIGHT + TILE_GAP) + 2;
 
@@ -77,9 +77,9 @@ std::vector<ControlTemplate> MakeControls() {
     c.push_back({BenchTileId(tile, TILE_NAME), K::StaticText, "", in, y + 2, w, 8, HIDDEN | CTL_NO_PREFIX});
     c.push_back({BenchTileId(tile, TILE_STATE), K::StaticText, "", in, y + 10, w, 18, HIDDEN | CTL_NO_PREFIX});
     c.push_back({BenchTileId(tile, TILE_PROGRESS), K::ProgressBar, "", in, y + 29, w, 6, HIDDEN | CTL_BORDER});
-    c.push_back({BenchTileId(tile, TILE_TIME_LEFT), K::StaticText, "", in, y + 36, w, 8, HIDDEN | CTL_NO_PREFIX});
-    c.push_back({BenchTileId(tile, TILE_UNITS), K::StaticText, "", in, y + 44, w, 8, HIDDEN | CTL_NO_PREFIX});
-    c.push_back({BenchTileId(tile, TILE_RESULT), K::Edit, "", in, y + 52, w, TILE_HEIGHT - 54, HIDDEN | WHOLE_TEXT});
+    c.push_back({BenchTileId(tile, TILE_TIME_LEFT), K::StaticText, "", in, y + 36, w, 16, HIDDEN | CTL_NO_PREFIX});
+    c.push_back({BenchTileId(tile, TILE_UNITS), K::StaticText, "", in, y + 52, w, 8, HIDDEN | CTL_NO_PREFIX});
+    c.push_back({BenchTileId(tile, TILE_RESULT), K::Edit, "", in, y + 61, w, TILE_HEIGHT - 63, HIDDEN | WHOLE_TEXT});
   }
   return c;
 }
