@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The service record at a shop's scale: `morvane-cli history` with filters
 # over a generated record of 1,000,000 lines (wall time, peak memory), its
-# --check over the same record, and the cost of one append with 16 writers
+# --check over the same record, the record window's first screen and memory
+# over it, and the cost of one append with 16 writers
 # appending at once (50th and 99th percentile).
 #   bench/record.sh [LINES] [WRITERS] [APPENDS_EACH]   (default 1000000 16 200)
 set -euo pipefail
@@ -32,6 +33,16 @@ timed "$cli" history --record "$record" --port COM3 --label "job 4711"
 timed "$cli" history --record "$record" --sha256 "$("$cli" history --record "$record" --json | head -2 | tail -1 | sed 's/.*"sha256":"\([0-9a-f]*\)".*/\1/')" --json
 timed "$cli" history --record "$record" --failed --since "2024-03-01" --until "2024-03-31"
 timed "$cli" history --record "$record" --check
+
+# The record window over the same record: its first screen, then every line
+# indexed on its ticks, offscreen (peak memory from the whole run).
+if cmake --build "$build" --target morvane-record-window-bench -j2 >/dev/null 2>&1; then
+  for mode in "" --all; do
+    echo "== record window $mode"
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -v "$build/bench/morvane-record-window-bench" "$record" $mode 2>&1 |
+      grep -E 'first screen|all indexed|Elapsed|Maximum resident'
+  done
+fi
 
 appended="$work/appended.jsonl"
 "$helper" append "$appended" "$writers" "$each"

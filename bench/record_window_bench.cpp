@@ -2,7 +2,8 @@
 // The record window on a long record, timed: from the start of the program to
 // its first screen shown, then to every line indexed. Peak memory is read
 // around it (bench/record.sh runs it under /usr/bin/time -v).
-//   morvane-record-window-bench RECORD [--all]
+//   morvane-record-window-bench RECORD [--all | --rows]
+// --rows: the rows alone, without the window, indexed to the record's start.
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +20,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const Clock::time_point START = Clock::now();
 
+}  // namespace
+
 double MsSinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - START).count(); }
+
+namespace {
 
 constexpr int SHOWN_TIMER = 99;
 
@@ -42,16 +47,21 @@ class TimedWindow : public RecordWindow {
       if (!all_) EndDialog(0);
       return;
     }
+    const double before = MsSinceStart();
     RecordWindow::OnTimer(id);
+    inTicks_ += MsSinceStart() - before;
+    ++ticks_;
     if (all_ && !Busy()) {
-      std::printf("all indexed: %.0f ms, %zu rows, %llu torn\n", MsSinceStart(), Rows().RowCount(),
-                  static_cast<unsigned long long>(Rows().TornLines()));
+      std::printf("all indexed: %.0f ms, %zu rows, %llu torn; %d ticks, %.0f ms in them\n", MsSinceStart(),
+                  Rows().RowCount(), static_cast<unsigned long long>(Rows().TornLines()), ticks_, inTicks_);
       EndDialog(0);
     }
   }
 
  private:
   bool all_;
+  int ticks_ = 0;
+  double inTicks_ = 0;
 };
 
 class BenchApp : public Application {
@@ -76,6 +86,18 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: morvane-record-window-bench RECORD [--all]\n");
     return 4;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "--rows") == 0) {
+    morvane::RecordRows rows;
+    std::string reason;
+    if (!rows.Open(argv[1], {}, reason)) {
+      std::fprintf(stderr, "%s\n", reason.c_str());
+      return 1;
+    }
+    while (rows.IndexMore(morvane::RECORD_SLICE_BYTES)) {
+    }
+    std::printf("rows alone: %.0f ms, %zu rows\n", morvane::MsSinceStart(), rows.RowCount());
+    return 0;
   }
   morvane::BenchApp app(argv[1], argc > 2 && std::strcmp(argv[2], "--all") == 0);
   int toolkitArgc = 1;

@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "base/system_text.h"
@@ -48,6 +52,33 @@ std::string ReadingRefusal(const std::string& path) {
   const UniqueHandle file(::CreateFileW(widePath->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.Valid() ? std::string() : SystemErrorText(::GetLastError());
+}
+
+std::FILE* OpenSharedForReading(const std::string& path, std::string& reason) {
+  const std::optional<std::wstring> widePath = WideExact(path);
+  if (!widePath) {
+    reason = SystemErrorText(ERROR_NO_UNICODE_TRANSLATION);
+    return nullptr;
+  }
+  // What _wfopen cannot ask for: FILE_SHARE_DELETE, so that a writer can rename the file aside.
+  UniqueHandle file(::CreateFileW(widePath->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    reason = SystemErrorText(::GetLastError());
+    return nullptr;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  file.Release();  // the descriptor owns it now
+  std::FILE* stream = ::_fdopen(fd, "rb");
+  if (stream == nullptr) {
+    reason = std::strerror(errno);
+    ::_close(fd);
+  }
+  return stream;
 }
 
 }  // namespace morvane

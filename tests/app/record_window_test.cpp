@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/system_files.h"
 #include "record/service_record.h"
 #include "record_window/record_window.h"
 #include "testsupport/temp_dir.h"
@@ -154,7 +156,9 @@ TEST_F(RecordWindowTest, ChecksTheChainAndSaysWhereItBreaks) {
 TEST_F(RecordWindowTest, ARecordThatCannotBeReadIsToldWithItsPathReasonAndWhatToDo) {
   ASSERT_FALSE(dir.path.empty());
   const std::string path = dir.Path("none.jsonl").string();
-  const std::string told = "Cannot read the service record " + path + " (" + std::strerror(ENOENT) +
+  std::string reason;  // the system's words, as the window gets them
+  EXPECT_EQ(OpenSharedForReading(path, reason), nullptr);
+  const std::string told = "Cannot read the service record " + path + " (" + reason +
                            "): check that the file is there and that you may read it, or set MORVANE_RECORD to the "
                            "record to show.";
   RecordWindow window(path, nullptr);
@@ -165,6 +169,48 @@ TEST_F(RecordWindowTest, ARecordThatCannotBeReadIsToldWithItsPathReasonAndWhatTo
     EXPECT_EQ(window.list.RowCount(), 0);
     Click(window, IDCANCEL);
   });
+}
+
+void SetRecordVariable(const char* value) {
+#ifdef _WIN32
+  ::_putenv_s("MORVANE_RECORD", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv("MORVANE_RECORD", value, 1);
+  } else {
+    ::unsetenv("MORVANE_RECORD");
+  }
+#endif
+}
+
+TEST_F(RecordWindowTest, NamedNoRecordItShowsTheOneHistoryReads) {
+  ASSERT_FALSE(dir.path.empty());
+  const std::string path = Record(2);
+  SetRecordVariable(path.c_str());
+  RecordWindow chosen("", nullptr);
+  EXPECT_EQ(chosen.RecordPath(), path);
+  RunModal(chosen, [&] {
+    EXPECT_EQ(chosen.list.RowCount(), 2);
+    Click(chosen, IDCANCEL);
+  });
+
+#ifndef _WIN32
+  // Turned off: said so, and nothing is read. (Windows keeps no empty
+  // variable: setting one to "" removes it.)
+  SetRecordVariable("");
+  RecordWindow none("", nullptr);
+  const std::string told = "There is no service record to show (it is turned off): set MORVANE_RECORD to the record "
+                           "to show.";
+  RunModal(none, [&] {
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !prompts.Messages().empty(); }, 5000));
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>{told});
+    EXPECT_EQ(Status(none), told);
+    Click(none, IDC_RECORD_CHECK);
+    EXPECT_EQ(prompts.MessageTexts(), (std::vector<std::string>{told, told}));
+    Click(none, IDCANCEL);
+  });
+#endif
+  SetRecordVariable(nullptr);
 }
 
 TEST_F(RecordWindowTest, EveryControlIsNamedAndTabReachesIt) {

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/system_files.h"
 #include "record/record_reader.h"
 #include "record/service_record.h"
 #include "service/record_chain_check.h"
@@ -164,8 +166,27 @@ TEST_F(RecordRowsTest, AnEmptyRecordHasNoRowsAndAMissingOneSaysWhy) {
   EXPECT_TRUE(rows.Done());
   std::string reason;
   EXPECT_FALSE(rows.Open(dir.Path("none.jsonl").string(), {}, reason));
+  std::string systemWords;
+  EXPECT_EQ(OpenSharedForReading(dir.Path("none.jsonl").string(), systemWords), nullptr);
+  EXPECT_EQ(reason, systemWords);
+#ifndef _WIN32
   EXPECT_EQ(reason, std::strerror(ENOENT));
+#endif
   EXPECT_FALSE(rows.IsOpen());
+}
+
+TEST_F(RecordRowsTest, TheRecordMayBeRenamedAsideWhileItIsShown) {
+  ASSERT_FALSE(dir.path.empty());
+  const std::string path = WriteLines(ChainedLines(3));
+  std::string reason;
+  ASSERT_TRUE(rows.Open(path, {}, reason)) << reason;
+  // As a writer rotates the record while the window still reads it.
+  std::error_code error;
+  std::filesystem::rename(path, dir.Path("service-record-1.jsonl"), error);
+  EXPECT_FALSE(error) << error.message();
+  while (rows.IndexMore(1 << 20)) {
+  }
+  EXPECT_EQ(Column(LABEL), (std::vector<std::string>{"job 2", "job 1", "job 0"}));
 }
 
 TEST_F(RecordRowsTest, TheFirstScreenNeedsOnlyTheTailOfALongRecord) {

@@ -143,6 +143,33 @@ TEST(DesktopMnemonics, BareLetterPressesTheButtonWhenTheFocusIsOnAButtonNotInAnE
   EXPECT_THAT(keypad.commands, ElementsAre(KEY_7_BUTTON, KEY_7_BUTTON));
 }
 
+constexpr int IDC_NAME_FIELD = 2101;
+constexpr int IDC_PORT_FIELD = 2102;
+constexpr ControlTemplate LABELLED_FIELDS_CONTROLS[] = {
+    {NO_CONTROL_ID, ControlKind::StaticText, "&Name:", 7, 9, 30, 8, 0},
+    {IDC_NAME_FIELD, ControlKind::Edit, "", 40, 7, 80, 12, CTL_TAB_STOP | CTL_BORDER | CTL_GROUP},
+    {NO_CONTROL_ID, ControlKind::StaticText, "&Port:", 7, 26, 30, 8, 0},
+    {IDC_PORT_FIELD, ControlKind::Edit, "", 40, 24, 80, 12, CTL_TAB_STOP | CTL_BORDER},
+    {IDOK, ControlKind::DefaultPushButton, "&Start", 70, 44, 50, 14, CTL_TAB_STOP},
+};
+constexpr DialogTemplate LABELLED_FIELDS = {
+    991, "Fields", 127, 65, DLG_CAPTION | DLG_SYSTEM_MENU | DLG_MODAL_FRAME, "宋体", 9,
+    std::span<const ControlTemplate>(LABELLED_FIELDS_CONTROLS)};
+
+TEST(DesktopMnemonics, ALabelsLetterGivesTheFocusToTheFieldAfterIt) {
+  ProbeDialog dialog(LABELLED_FIELDS);
+  RunModal(dialog, [&] {
+    PressKeyOn(dialog, IDOK, VK_LETTER_A + ('P' - 'A'));
+    EXPECT_EQ(FocusedId(dialog), IDC_PORT_FIELD);
+    PressKeyOn(dialog, IDOK, VK_LETTER_A + ('N' - 'A'));
+    EXPECT_EQ(FocusedId(dialog), IDC_NAME_FIELD);
+    PressKey(dialog, VK_LETTER_A + ('P' - 'A'));  // typed into the field: no mnemonic there
+    EXPECT_EQ(FocusedId(dialog), IDC_NAME_FIELD);
+    dialog.EndDialog(ENDED_BY_TEST);
+  });
+  EXPECT_THAT(dialog.commands, IsEmpty());
+}
+
 TEST(DialogKeys, FocusStartsOnTheFirstTabStopAndF1DoesNothing) {
   ProbeDialog panel(DIALOG_CONTROL_PANEL);
   RunModal(panel, [&] {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_window/record_window.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -113,6 +111,13 @@ bool RecordWindow::OnInitDialog() {
       {&portEdit, "Port"},       {&labelEdit, "Label"}, {&operationEdit, "Operation"}, {&variantEdit, "Variant"},
       {&sha256Edit, "SHA-256"},  {&fileEdit, "File"},   {&sinceEdit, "Since"},         {&untilEdit, "Until"}};
   for (const auto& [edit, name] : names) edit->SetAccessibleName(name);
+  portEdit.SetToolTip("One port or more, as named (COM3) or by device, between commas or blanks");
+  labelEdit.SetToolTip("Lines whose label contains this text");
+  sha256Edit.SetToolTip("The start of the image's SHA-256: 8 to 64 hex digits");
+  fileEdit.SetToolTip("The file's path, or its name alone");
+  for (Edit* when : {&sinceEdit, &untilEdit}) {
+    when->SetToolTip("A date (2026-12-01), a time in UTC (2026-12-01T14:00) or an age (2 days, 3 hours, 1 week)");
+  }
   failedBox.SetAccessibleName("Failed only");
   searchButton.SetAccessibleName("Search");
   checkButton.SetAccessibleName("Check chain");
@@ -190,10 +195,10 @@ void RecordWindow::CheckChain() {
   }
   check_.reset();
   if (checkFile_ != nullptr) std::fclose(checkFile_);
-  errno = 0;
-  checkFile_ = OpenFile(path_, "rb");
+  std::string reason;
+  checkFile_ = OpenSharedForReading(path_, reason);
   if (checkFile_ == nullptr) {
-    checkVerdict_ = CannotRead(path_, std::strerror(errno != 0 ? errno : ENOENT));
+    checkVerdict_ = CannotRead(path_, reason);
     ShowStatus();
     Refuse(checkVerdict_);
     return;

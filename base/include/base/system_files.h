@@ -30,6 +30,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // process cannot access the file because it is being used by another
 // process"); "" when it can.
 std::string ReadingRefusal(const std::string& path);
+
+// A file opened to be read ("rb") for a long while: shared, so that writers
+// may go on appending to it and rename it aside meanwhile. nullptr, with
+// the system's words in `reason`, when it cannot be opened.
+std::FILE* OpenSharedForReading(const std::string& path, std::string& reason);
 #else
 inline std::optional<std::string> EnvironmentValue(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -44,6 +49,13 @@ inline std::string ReadingRefusal(const std::string& path) {
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return "";
+}
+
+inline std::FILE* OpenSharedForReading(const std::string& path, std::string& reason) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) reason = std::strerror(errno != 0 ? errno : ENOENT);
+  return file;
 }
 #endif
 

@@ -2,7 +2,6 @@
 // history: the service record as a table, filtered, or its lines as stored
 // (--json), or the check of its chain (--check). It reads a line at a time.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -54,11 +53,13 @@ void OpenRecord(const CliRequest& request, OpenedRecord& opened) {
     }
     path = place.path;
   }
-  opened.file = OpenFile(path, "rb");
+  // Shared: a writer may rotate the record while it is read.
+  std::string reason;
+  opened.file = OpenSharedForReading(path, reason);
   opened.owned = true;
   opened.name = path;
   if (opened.file == nullptr) {
-    FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(path) + " (" + std::strerror(errno) + ").");
+    FailEarly(EXIT_FILE, "cannot read the service record " + TerminalText(path) + " (" + reason + ").");
   }
 }
 

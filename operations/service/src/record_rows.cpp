@@ -110,12 +110,8 @@ void RecordRows::Close() {
 bool RecordRows::Open(const std::string& path, const HistoryFilters& filters, std::string& reason) {
   Close();
   filters_ = filters;
-  errno = 0;
-  file_ = OpenFile(path, "rb");
-  if (file_ == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : ENOENT);
-    return false;
-  }
+  file_ = OpenSharedForReading(path, reason);
+  if (file_ == nullptr) return false;
   // Unbuffered: blocks and lines are read whole, and a line read back must be
   // what the file holds now, not what a buffer kept.
   std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string_view>
+
 #include "backend.h"
 #include "dialog_impl.h"
 #include "list_view.h"
@@ -28,6 +30,33 @@ bool IsButtonKind(ControlKind kind) {
 
 bool TakesFocus(ControlKind kind) {
   return IsButtonKind(kind) || kind == ControlKind::Edit || kind == ControlKind::ListView;
+}
+
+// Whether a label's text has a mnemonic: a single '&' before a letter.
+bool HasMnemonic(const ControlTemplate& c) {
+  if (c.style & CTL_NO_PREFIX) return false;
+  const std::string_view text = c.text;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return true;
+    ++i;
+  }
+  return false;
+}
+
+// As in platform dialogs, a label's mnemonic gives the focus to the control
+// after it in the template.
+void SetBuddies(const DialogTemplate& t, const ControlSlots& controls) {
+  for (std::size_t i = 0; i + 1 < controls.size(); ++i) {
+    if (controls[i]->kind != ControlKind::StaticText || !HasMnemonic(t.controls[i])) continue;
+    for (std::size_t next = i + 1; next < controls.size(); ++next) {
+      if (!TakesFocus(controls[next]->kind)) continue;
+      auto* label = static_cast<QLabel*>(controls[i]->widget);
+      label->setBuddy(controls[next]->widget);
+      backend::SetText(*controls[i], t.controls[i].text);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -175,6 +204,7 @@ void Dialog::Impl::Build(Dialog& dialog, QWidget* parent) {
     }
     controls.push_back(std::move(slot));
   }
+  SetBuddies(t, controls);
 }
 
 void Dialog::Impl::Destroy() {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "ui/dialog.h"
 #include "ui/qt_bridge.h"
@@ -53,6 +54,14 @@ bool DialogWindow::PressMnemonic(const QKeyEvent& key) {
   if (text.size() != 1 || !text[0].isPrint()) return false;
   const QChar typed = text[0].toLower();
   for (const auto& slot : controls) {
+    if (slot->kind == ControlKind::StaticText) {
+      // A label's letter gives the focus to its buddy, the control after it.
+      auto* label = static_cast<QLabel*>(slot->widget);
+      QWidget* buddy = label->buddy();
+      if (buddy == nullptr || MnemonicOf(label->text()) != typed || !buddy->isEnabled() || buddy->isHidden()) continue;
+      buddy->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
     const bool button = slot->IsPushButton() || slot->kind == ControlKind::AutoRadioButton ||
                         slot->kind == ControlKind::AutoCheckBox;
     if (!button || slot->id == NO_CONTROL_ID || !slot->widget->isEnabled() || slot->widget->isHidden()) continue;

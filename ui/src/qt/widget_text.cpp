@@ -56,9 +56,12 @@ void backend::SetText(ControlSlot& slot, const std::string& utf8) {
     case ControlKind::GroupBox:
       static_cast<QGroupBox*>(w)->setTitle(text);
       break;
-    case ControlKind::StaticText:
-      static_cast<QLabel*>(w)->setText(StaticShown(text, slot.style));
+    case ControlKind::StaticText: {
+      // A label with a buddy keeps its '&': Qt underlines the letter and gives it the buddy's focus.
+      auto* label = static_cast<QLabel*>(w);
+      label->setText(label->buddy() != nullptr ? text : StaticShown(text, slot.style));
       break;
+    }
     case ControlKind::Edit:
       if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
         e->setPlainText(CrLfToLf(text));

@@ -128,7 +128,13 @@ int backend::ListRowCount(const ControlSlot& slot) {
 int backend::SelectedRow(const ControlSlot& slot) { return SelectedOf(slot.hwnd); }
 
 void backend::SelectRow(ControlSlot& slot, int row) {
-  SetRowState(slot.hwnd, -1, 0);
+  // Cleared row by row: one row at most is selected and one focused, where
+  // item -1 would visit every row of the source (Wine does, each time the
+  // rows change).
+  for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+    const int marked = static_cast<int>(SendMessageW(slot.hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), which));
+    if (marked >= 0) SetRowState(slot.hwnd, marked, 0);
+  }
   if (row >= 0) {
     SetRowState(slot.hwnd, row, LVIS_SELECTED | LVIS_FOCUSED);
     SendMessageW(slot.hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
