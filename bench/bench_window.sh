@@ -22,7 +22,8 @@ if [[ "${MORVANE_BENCH_WINDOW:-}" == launcher ]]; then
   window=("$build/tests/e2e/morvane-window-launcher" --bench)
 fi
 # The window's settings: backup only, into {folder}, the ports ticked ({ports}: a port= line each).
-settings="${MORVANE_BENCH_WINDOW_SETTINGS:-job=backup\nverify=no\nfolder={folder}\n{ports}}"
+settings='job=backup\nverify=no\nfolder={folder}\n{ports}'
+settings="${MORVANE_BENCH_WINDOW_SETTINGS:-$settings}"
 exec /usr/bin/python3 "$root/bench/bench_window_cpu.py" --cli "$build/cli/morvane-cli" \
   --receiver "$build/emulator/morvane-receiver" --ports "$ports" --settings "$(printf '%b' "$settings")" \
   --window "${window[@]}"
