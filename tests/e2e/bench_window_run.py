@@ -366,12 +366,14 @@ class Run:
                     return self.check(False, "%s never showed %s in order %s: %s" % (port, state, expected, shown))
                 at += 1
             return True
-        write = ["WAITING", "WORKING", "DO NOT REMOVE", "OK"]
-        in_order("COM1", write + ["WORKING", "DO NOT REMOVE", "OK"])
-        in_order("COM2", ["WAITING", "WORKING", "FAILED", "WORKING", "DO NOT REMOVE", "OK"])
-        in_order("COM3", ["WAITING", "WORKING", "FAILED", "WORKING", "DO NOT REMOVE", "OK"])
+        # Each unit is there at the start: a tile may show WAITING for less
+        # than the time between two looks, so the states from WORKING on.
+        write = ["WORKING", "DO NOT REMOVE", "OK"]
+        in_order("COM1", write + write)
+        in_order("COM2", ["WORKING", "FAILED"] + write)
+        in_order("COM3", ["WORKING", "FAILED"] + write)
         # Its verify heard nothing: once back, the unit is a failed one.
-        in_order("COM4", ["WAITING", "WORKING", "DO NOT REMOVE", "NEEDS ATTENTION", "FAILED"])
+        in_order("COM4", ["WORKING", "DO NOT REMOVE", "NEEDS ATTENTION", "FAILED"])
         # A failed tile stays failed until the next unit starts on it.
         for port in ("COM2", "COM3"):
             shown = t.states(port)
