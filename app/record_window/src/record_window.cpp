@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record_window/record_window.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,9 @@ const HistoryFieldNames FIELD_NAMES = {"Operation", "SHA-256", "Variant", "Since
 
 // The columns' widths in dialog units, in the order of RECORD_COLUMN_HEADINGS.
 constexpr int COLUMN_WIDTHS[RECORD_COLUMN_COUNT] = {78, 40, 44, 30, 36, 36, 54, 120, 220};
+
+// Ticks between two showings of the rows found meanwhile.
+constexpr int TICKS_PER_SHOWING = 10;
 
 // Breaks named in the status; the rest are counted there and listed by history --check.
 constexpr std::size_t BREAKS_NAMED = 3;
@@ -181,6 +185,7 @@ bool RecordWindow::Search() {
          rows_.IndexMore(1)) {
   }
   shownCount_ = static_cast<int>(rows_.RowCount());
+  ticksSinceShown_ = 0;
   list.RowsChanged();
   if (list.RowCount() > 0) list.SelectRow(0);
   ShowStatus();
@@ -226,30 +231,40 @@ void RecordWindow::OnTimer(int id) {
     Refuse(openFailure_);
     return;
   }
-  if (rows_.IsOpen() && !rows_.Done()) {
-    rows_.IndexMore(RECORD_SLICE_BYTES);
-    if (static_cast<int>(rows_.RowCount()) != shownCount_) {
-      shownCount_ = static_cast<int>(rows_.RowCount());
-      list.RowsChanged();
+  // Slices until the tick's time is used: the window answers between two
+  // ticks however fast the machine reads.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RECORD_TICK_WORK_MS);
+  do {
+    if (rows_.IsOpen() && !rows_.Done()) rows_.IndexMore(RECORD_SLICE_BYTES);
+    if (check_ && !check_->Done()) {
+      check_->CheckMore(RECORD_SLICE_BYTES);
+      if (check_->Done()) TellVerdict();
     }
-  }
-  if (check_ && !check_->Done()) {
-    check_->CheckMore(RECORD_SLICE_BYTES);
-    if (check_->Done()) {
-      checkVerdict_ = ChainVerdictText(*check_);
-      const auto& breaks = check_->Breaks();
-      for (std::size_t i = 0; i < breaks.size() && i < BREAKS_NAMED; ++i) checkVerdict_ += "; " + ChainBreakText(breaks[i]);
-      if (breaks.size() > BREAKS_NAMED) {
-        checkVerdict_ += "; " + Count(breaks.size() - BREAKS_NAMED, "more break", "more breaks") +
-                         " (morvane-cli history --check names every one)";
-      }
-      for (const std::string& finding : check_->Findings()) checkVerdict_ += "; " + TerminalText(finding);
-      if (check_->Failed()) checkVerdict_ = CannotRead(path_, "it stopped being readable during the check");
-      checkVerdict_ += ".";
-    }
+  } while (Busy() && std::chrono::steady_clock::now() < until);
+  // The rows found lie below those on screen: the view takes them every few
+  // ticks (a list view's count costs more to change on some systems than a
+  // slice costs to read), and all of them at the end.
+  ++ticksSinceShown_;
+  if (static_cast<int>(rows_.RowCount()) != shownCount_ && (rows_.Done() || ticksSinceShown_ >= TICKS_PER_SHOWING)) {
+    shownCount_ = static_cast<int>(rows_.RowCount());
+    ticksSinceShown_ = 0;
+    list.RowsChanged();
   }
   if (!Busy()) KillTimer(RECORD_TIMER);
   ShowStatus();
+}
+
+void RecordWindow::TellVerdict() {
+  checkVerdict_ = ChainVerdictText(*check_);
+  const auto& breaks = check_->Breaks();
+  for (std::size_t i = 0; i < breaks.size() && i < BREAKS_NAMED; ++i) checkVerdict_ += "; " + ChainBreakText(breaks[i]);
+  if (breaks.size() > BREAKS_NAMED) {
+    checkVerdict_ += "; " + Count(breaks.size() - BREAKS_NAMED, "more break", "more breaks") +
+                     " (morvane-cli history --check names every one)";
+  }
+  for (const std::string& finding : check_->Findings()) checkVerdict_ += "; " + TerminalText(finding);
+  if (check_->Failed()) checkVerdict_ = CannotRead(path_, "it stopped being readable during the check");
+  checkVerdict_ += ".";
 }
 
 void RecordWindow::ShowStatus() {
@@ -257,7 +272,7 @@ void RecordWindow::ShowStatus() {
   if (!openFailure_.empty()) {
     text = openFailure_;
   } else {
-    text = Count(rows_.RowCount(), "line shown", "lines shown") + ", " +
+    text = Count(static_cast<std::uint64_t>(shownCount_), "line shown", "lines shown") + ", " +
            Count(rows_.TornLines(), "torn skipped", "torn skipped");
     if (rows_.Failed()) {
       text += "; reading stopped: " + CannotRead(path_, rows_.Failure());

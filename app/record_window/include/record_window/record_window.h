@@ -33,11 +33,13 @@ inline constexpr int IDC_RECORD_LIST = 1511;
 inline constexpr int IDC_RECORD_STATUS = 1512;
 inline constexpr int IDC_RECORD_CHECK = 1513;
 
-// The window's timer: one slice of reading or checking a tick.
+// The window's timer: a tick reads or checks the record in slices for at
+// most RECORD_TICK_WORK_MS of its period.
 inline constexpr int RECORD_TIMER = 1;
 inline constexpr unsigned RECORD_TICK_MS = 20;
-// Bytes of the record read in one tick, and before the first screen is shown.
-inline constexpr std::uint64_t RECORD_SLICE_BYTES = 2 << 20;
+inline constexpr unsigned RECORD_TICK_WORK_MS = 12;
+// Bytes of the record read in one slice, and before the first screen is shown.
+inline constexpr std::uint64_t RECORD_SLICE_BYTES = 256 << 10;
 inline constexpr std::uint64_t RECORD_FIRST_SCREEN_BYTES = 256 << 10;
 // Rows enough to fill the table before it is shown.
 inline constexpr std::size_t RECORD_FIRST_SCREEN_ROWS = 64;
@@ -82,6 +84,7 @@ class RecordWindow : public Dialog {
   };
 
   void ShowStatus();
+  void TellVerdict();  // the check is done: its verdict for the status
   void Refuse(const std::string& text);
 
   std::string path_;
@@ -89,7 +92,8 @@ class RecordWindow : public Dialog {
   bool tellOnTick_ = false;  // openFailure_ is still to be told in a message box
   RecordRows rows_;
   Source source_{rows_};
-  int shownCount_ = 0;
+  int shownCount_ = 0;  // rows the view has taken
+  int ticksSinceShown_ = 0;
   std::FILE* checkFile_ = nullptr;
   std::unique_ptr<RecordChainCheck> check_;
   std::string checkVerdict_;
