@@ -12,10 +12,15 @@
 #   EXE opens the bench window with OPTION "--bench" and the record window
 #   with "--record=FILE" (the program, or the tests' launcher).
 set -euo pipefail
+# A step that fails outside the checks below still says which.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 wine_run=$1 prefix=$2 receiver=$3 work=$4 exe=$5
 
 fail() {
   echo "FAIL: $*" >&2
+  if command -v import >/dev/null; then
+    import -window root "$work/failure.png" 2>/dev/null && echo "the screen at that moment: $work/failure.png" >&2
+  fi
   echo "--- windows" >&2
   xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null || true
   echo "--- emulator lines" >&2
@@ -116,9 +121,17 @@ echo "record window"
 (cd "$work/run" && exec "$wine_run" "$prefix" "$exe" "--record=$(winpath "$record")") >"$work/record.log" 2>&1 &
 program=$!
 wait_until 60 "the record window" has_window "Service record"
-press "Service record" Escape
-for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the record window did not close on Escape"
+# Under Wine a window is active for X a moment before it takes keys: an Esc
+# sent in that moment is lost. Esc again after 5 s without an end, at most
+# three times; how many it took is said.
+presses=0
+while ((presses < 3)) && kill -0 "$program" 2>/dev/null; do
+  press "Service record" Escape
+  presses=$((presses + 1))
+  for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+done
+kill -0 "$program" 2>/dev/null && fail "the record window did not close on Escape, pressed $presses times"
+((presses == 1)) || echo "the record window closed on Esc number $presses"
 wait "$program" || true
 program=
 echo "PASS"
