@@ -30,8 +30,9 @@ bool BenchWrites(const BenchPort& port) {
 BenchTileView TileFor(const BenchPort& port) {
   BenchTileView view;
   view.word = BenchMarker(port);
-  // While a unit is being written it must not be taken away either.
-  if (BenchWrites(port)) view.word = "DO NOT REMOVE";
+  // While a unit is being written it must not be taken away either; one that
+  // did not come back in time keeps its own word, the one that calls for a person.
+  if (BenchWrites(port) && port.state != BenchState::NeedsAttention) view.word = "DO NOT REMOVE";
   view.look.foreground = WordColour(view.word);
   view.look.bold = true;
   view.look.sizePercent = STATE_SIZE_PERCENT;

@@ -53,7 +53,12 @@ void BenchWindow::ShowTile(int index, const BenchPort& port) {
     tile.timeLeft.SetText(view.timeLeft);
     tile.timeLeft.SetToolTip(view.timeLeft);
   }
-  if (!before || before->units != view.units) tile.units.SetText(view.units);
+  // Its accessible name says what the text is; the tool tip carries the counts
+  // to a screen reader, as for the time left.
+  if (!before || before->units != view.units) {
+    tile.units.SetText(view.units);
+    tile.units.SetToolTip(view.units);
+  }
   if (!before || before->lastResult != view.lastResult) {
     tile.result.SetText(view.lastResult);
     tile.result.SetToolTip(view.lastResult);
