@@ -7,7 +7,6 @@
 # ports MORVANE_COM1 to MORVANE_COM4 name, so up to four emulated receivers;
 # more need as many serial adapters.
 # Usage: bench/bench_window.sh [PORTS]   (default 4; about four minutes)
-# MORVANE_BENCH_WINDOW=launcher: the window from the tests' launcher.
 set -euo pipefail
 export MORVANE_RECORD=
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,11 +15,6 @@ ports="${1:-4}"
 targets=(morvane morvane-cli morvane-receiver)
 cmake --build "$build" --target "${targets[@]}" -j2 >/dev/null
 window=("$build/app/morvane" --bench)
-if [[ "${MORVANE_BENCH_WINDOW:-}" == launcher ]]; then
-  # The tests' launcher opens the window alone (a test build has it).
-  cmake --build "$build" --target morvane-window-launcher -j2 >/dev/null
-  window=("$build/tests/e2e/morvane-window-launcher" --bench)
-fi
 # The window's settings: backup only, into {folder}, the ports ticked ({ports}: a port= line each).
 settings='job=backup\nverify=no\nfolder={folder}\n{ports}'
 settings="${MORVANE_BENCH_WINDOW_SETTINGS:-$settings}"

@@ -14,11 +14,11 @@ Each tile's state is followed while the run goes; at the end every backup
 file is compared with the software the unit held, and the service record's
 lines with what each unit came to.
 
-Usage: bench_window_run.py --program MORVANE --launcher LAUNCHER --receiver
+Usage: bench_window_run.py --program MORVANE --receiver
        MORVANE_RECEIVER --cli MORVANE_CLI --work FOLDER
-Exits 0 when every check passed, 77 when neither program opens the bench
-window, 1 otherwise; prints one line per failed check. Every wait is for a
-window, a tile's state or an emulator event, with a time limit.
+Exits 0 when every check passed, 1 otherwise; prints one line per failed
+check. Every wait is for a window, a tile's state or an emulator event, with
+a time limit.
 """
 
 import argparse
@@ -49,11 +49,6 @@ UNIT_LIMIT = 120.0  # one unit's backup, upgrade, reboot and verify
 
 def step(text):
     print(time.strftime("%H:%M:%S"), text, flush=True)
-
-
-def skip(reason):
-    print("SKIPPED:", reason, flush=True)
-    sys.exit(77)
 
 
 class Unit:
@@ -204,14 +199,7 @@ class Run:
                    MORVANE_RECORD=self.record)
         for i, port in enumerate(PORTS, 1):
             env["MORVANE_COM%d" % i] = os.path.join(self.work, port.lower())
-        helptext = subprocess.run([self.args.program, "--help"], capture_output=True, text=True, env=env).stdout
-        if "--bench" in helptext and not self.args.prefer_launcher:
-            command = [self.args.program, "--bench"]
-        elif self.args.launcher and os.path.exists(self.args.launcher):
-            command = [self.args.launcher, "--bench"]
-        else:
-            skip("neither %s nor a launcher opens the bench window" % self.args.program)
-        print("bench window from:", " ".join(command), flush=True)
+        command = [self.args.program, "--bench"]
         self.program = subprocess.Popen(command, env=env, cwd=self.work, preexec_fn=dies_with_this_run)
         self.a11y = Accessibility()
         name = os.path.basename(command[0])
@@ -507,10 +495,6 @@ class Run:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--launcher")
-    # The tests' launcher even when the program names the option: for a
-    # window the program does not open yet.
-    parser.add_argument("--prefer-launcher", action="store_true")
     parser.add_argument("--receiver", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work", required=True)

@@ -5,10 +5,9 @@
 record, shows its newest lines first, and filters it as the terminal
 program's history does with the same values.
 
-Usage: record_window_run.py --program MORVANE --launcher LAUNCHER --cli
+Usage: record_window_run.py --program MORVANE --cli
        MORVANE_CLI --record FILE --work FOLDER
-Exits 0 when every check passed, 77 when neither program opens the record
-window, 1 otherwise; prints one line per failed check and the time the
+Exits 0 when every check passed, 1 otherwise; prints one line per failed check and the time the
 first rows took to show. Every wait is for the window or its rows, with a
 time limit.
 """
@@ -30,11 +29,6 @@ WINDOW = "Service record"
 TABLE = "Service record lines"
 # Two lines near the end of the generated record have both.
 FILTER = {"port": "COM3", "label": "job 146856"}
-
-
-def skip(reason):
-    print("SKIPPED:", reason, flush=True)
-    sys.exit(77)
 
 
 def find_all(a11y, root, predicate, depth=16):
@@ -76,14 +70,7 @@ class Run:
     def launch(self, desktop):
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("MORVANE_RECORD", None)
-        helptext = subprocess.run([self.args.program, "--help"], capture_output=True, text=True, env=env).stdout
-        if "--record" in helptext and not self.args.prefer_launcher:
-            command = [self.args.program, "--record=" + self.args.record]
-        elif self.args.launcher and os.path.exists(self.args.launcher):
-            command = [self.args.launcher, "--record=" + self.args.record]
-        else:
-            skip("neither %s nor a launcher opens the record window" % self.args.program)
-        print("record window from:", " ".join(command), flush=True)
+        command = [self.args.program, "--record=" + self.args.record]
         started = time.monotonic()
         self.program = subprocess.Popen(command, env=env, cwd=self.args.work, preexec_fn=dies_with_this_run)
         name = os.path.basename(command[0])
@@ -189,10 +176,6 @@ class Run:
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--launcher")
-    # The tests' launcher even when the program names the option: for a
-    # window the program does not open yet.
-    parser.add_argument("--prefer-launcher", action="store_true")
     parser.add_argument("--cli", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--work", required=True)

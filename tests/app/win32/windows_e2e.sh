@@ -8,9 +8,7 @@
 # receiver the image, and the record the unit's lines; then the record
 # window opens that record. Needs an X display with a window manager
 # (on_desktop.sh). Every wait is for a window, an emulator line or a file.
-# Usage: windows_e2e.sh WINE_RUN PREFIX RECEIVER WORK_DIR EXE [OPTION PREFIX]
-#   EXE opens the bench window with OPTION "--bench" and the record window
-#   with "--record=FILE" (the program, or the tests' launcher).
+# Usage: windows_e2e.sh WINE_RUN PREFIX RECEIVER WORK_DIR MORVANE_EXE
 set -euo pipefail
 # A step that fails outside the checks below still says which.
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
