@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_window/bench_choices.h"
+#include "cli/port_target.h"
 #include "testsupport/temp_dir.h"
 
 namespace morvane {
@@ -47,6 +48,30 @@ TEST(BenchChoices, EachJobIsTheTerminalProgramsBenchCommand) {
   // A file whose name starts like an option is still a file.
   EXPECT_EQ(BenchJobWords(BenchChoices{BenchJobKind::VerifyFile, false, "-x.bin", "", {}}),
             (std::vector<std::string>{"verify", "./-x.bin"}));
+}
+
+// Each ticked port reaches its own device through -p: past COM4 a Com number
+// names no device on Linux, so a fifth adapter goes by its device.
+TEST(BenchChoices, APortIsNamedAsMinusPReachesItsDevice) {
+  struct Case {
+    std::int64_t com;
+    const char* device;
+    const char* word;
+  } const cases[] = {
+      {1, "/dev/ttyS0", "COM1"},
+      {4, "/dev/ttyUSB3", "COM4"},
+      {5, "/dev/ttyUSB4", "/dev/ttyUSB4"},
+      {16, "/dev/ttyUSB15", "/dev/ttyUSB15"},
+      {0, "/dev/ttyACM0", "/dev/ttyACM0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BenchPortWord(c.com, c.device), c.word) << c.com;
+    if (c.com < 1 || c.com > 4) {
+      const std::optional<PortTarget> target = ResolvePort(BenchPortWord(c.com, c.device));
+      ASSERT_TRUE(target.has_value()) << c.com;
+      EXPECT_EQ(target->device, c.device) << c.com;
+    }
+  }
 }
 
 TEST(BenchChoices, KeptChoicesComeBackAndAHostileFileGivesTheDefaults) {

@@ -53,6 +53,10 @@ bool JobTakesFolder(BenchJobKind job) {
   return job == BenchJobKind::BackupOnly || job == BenchJobKind::UpgradeWithBackup;
 }
 
+std::string BenchPortWord(std::int64_t com, const std::string& device) {
+  return com >= 1 && com <= 4 ? "COM" + std::to_string(com) : device;
+}
+
 std::vector<std::string> BenchJobWords(const BenchChoices& choices) {
   BenchChoices c = choices;
   c.image = FileWord(c.image);

@@ -46,7 +46,7 @@ void BenchWindow::ListPorts(const BenchChoices& choices) {
     row.note.Show(used);
     if (!used) continue;
     const ComPort& port = ports[static_cast<std::size_t>(i)];
-    row.word = port.com > 0 ? "COM" + std::to_string(port.com) : port.info.device;
+    row.word = BenchPortWord(port.com, port.info.device);
     row.free = port.access.state == PortState::FREE;
     row.box.SetText(PortLabel(port));
     row.box.SetToolTip(PortLabel(port) + "\n" + port.info.description);

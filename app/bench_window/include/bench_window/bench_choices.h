@@ -7,6 +7,7 @@
 //   $XDG_CONFIG_HOME/morvane/bench.conf (else ~/.config/morvane/bench.conf),
 //   %APPDATA%\Morvane\bench.conf on Windows.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct BenchChoices {
 bool JobWrites(BenchJobKind job);
 bool JobTakesImage(BenchJobKind job);
 bool JobTakesFolder(BenchJobKind job);
+
+// A listed port as -p names it: "COM1" to "COM4" by number, every other by its
+// device (a Com number past 4 opens only by its device, as -p reads it).
+std::string BenchPortWord(std::int64_t com, const std::string& device);
 
 // The job's words after "--": "read F", "upgrade I --backup F [--verify]", "upgrade I [--verify]", "verify I",
 // where F is the folder's {port}-{n}-{time}.bin.
