@@ -12,9 +12,6 @@ namespace {
 
 using K = ControlKind;
 
-constexpr const char* DIALOG_FONT = "宋体";
-constexpr int DIALOG_FONT_POINTS = 9;
-
 constexpr int NONE = NO_CONTROL_ID;
 constexpr unsigned TAB = CTL_TAB_STOP;
 constexpr unsigned GROUP = CTL_GROUP;

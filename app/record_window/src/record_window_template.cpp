@@ -39,7 +39,7 @@ constexpr ControlTemplate RECORD_CONTROLS[] = {
 
 constexpr DialogTemplate RECORD_TEMPLATE = {
     DIALOG_RECORD_WINDOW, "Service record", 560, 300, DLG_CAPTION | DLG_SYSTEM_MENU | DLG_MINIMIZE_BOX,
-    "宋体",                 9,                std::span<const ControlTemplate>(RECORD_CONTROLS)};
+    DIALOG_FONT,            DIALOG_FONT_POINTS, std::span<const ControlTemplate>(RECORD_CONTROLS)};
 
 }  // namespace
 

@@ -42,6 +42,11 @@ inline constexpr unsigned DLG_MODAL_FRAME = 0x08;
 
 inline constexpr int NO_CONTROL_ID = -1;
 
+// Every window's font as its template names it: the layer draws in the
+// desktop's UI font and takes this face for the glyphs that font lacks.
+inline constexpr const char* DIALOG_FONT = "宋体";
+inline constexpr int DIALOG_FONT_POINTS = 9;
+
 struct ControlTemplate {
   int id;  // NO_CONTROL_ID for none
   ControlKind kind;
