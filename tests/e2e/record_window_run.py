@@ -6,7 +6,7 @@ record, shows its newest lines first, and filters it as the terminal
 program's history does with the same values.
 
 Usage: record_window_run.py --program MORVANE --cli
-       MORVANE_CLI --record FILE --work FOLDER
+       MORVANE_CLI --record FILE --work FOLDER [--memory-limit-mb MB]
 Exits 0 when every check passed, 1 otherwise; prints one line per failed check and the time the
 first rows took to show. Every wait is for the window or its rows, with a
 time limit.
@@ -158,9 +158,12 @@ class Run:
                 peak = re.search(r"VmHWM:\s+(\d+) kB", status.read())
             print("the window's peak memory: %s kB (the record is %d MB)"
                   % (peak.group(1) if peak else "?", os.path.getsize(self.args.record) >> 20), flush=True)
-            # The record is read as history does: never held whole.
-            self.check(peak is not None and int(peak.group(1)) < 50 * 1024,
-                       "the window's peak memory %s kB, over 50 MB" % (peak.group(1) if peak else "unknown"))
+            # The record is read as history does: never held whole. A
+            # sanitizer's build keeps its own shadow of every byte: no bound there.
+            if self.args.memory_limit_mb > 0:
+                self.check(peak is not None and int(peak.group(1)) < self.args.memory_limit_mb * 1024,
+                           "the window's peak memory %s kB, over %d MB"
+                           % (peak.group(1) if peak else "unknown", self.args.memory_limit_mb))
             desktop.key("Escape")
             try:
                 self.program.wait(LIMIT)
@@ -179,6 +182,8 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--work", required=True)
+    # The window's peak memory must stay under this; 0: not checked.
+    parser.add_argument("--memory-limit-mb", type=int, default=50)
     args = parser.parse_args()
     run = Run(args)
     try:
